@@ -1,0 +1,45 @@
+#include <QApplication>
+#include <QSocketNotifier>
+#include <clocale>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "AppWindow.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void forwardSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the program through the event loop, so windows and GL objects go in order.
+void quitOnTerminationSignals(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  struct sigaction action = {};
+  action.sa_handler = forwardSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tamlivo"));
+  QApplication::setOrganizationName(QStringLiteral("Tamlivo"));
+  // File formats and SQL never see a decimal comma.
+  std::setlocale(LC_NUMERIC, "C");
+  quitOnTerminationSignals(app);
+
+  AppWindow window;
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,34 @@
+# The README's two commands are `make run` and `make test`; each does all set-up itself.
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+.PHONY: build run test test-asan test-tsan bench clean
+
+build:
+	@scripts/build build
+
+run:
+	@scripts/build build tamlivo
+	@if [[ -n "$${DISPLAY:-}" ]]; then build/bin/tamlivo; \
+	 else scripts/with-xvfb --announce tamlivo build/bin/tamlivo; fi
+
+test:
+	@scripts/test build
+
+# AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer, in their own folders.
+test-asan:
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	 scripts/test build-asan -- -DCMAKE_BUILD_TYPE=Debug -DTAMLIVO_SANITIZER=address
+
+# Qt widget suites (label qt) cannot run under ThreadSanitizer: tests/CMakeLists.txt says why.
+test-tsan:
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 CTEST_ARGS="-LE ^qt$$" \
+	 scripts/test build-tsan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMLIVO_SANITIZER=thread
+
+bench:
+	@scripts/build build-bench run_benchmarks -- -DCMAKE_BUILD_TYPE=Release
+
+clean:
+	rm -rf build build-asan build-tsan build-bench

@@ -1,0 +1,2 @@
+tamlivo_add_benchmark(gl_baseline_bench gl_baseline_bench.cpp)
+target_link_libraries(gl_baseline_bench PRIVATE testsupport)
