@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -19,6 +20,16 @@ void putPngChunk(std::vector<std::uint8_t>& v, const char* type, const std::vect
   putBe32(v, std::uint32_t(data.size()));
   v.insert(v.end(), body.begin(), body.end());
   putBe32(v, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+// Rational arrays are stored as float or double depending on the libtiff build.
+void setRationals(TIFF* tif, std::uint32_t tag, const std::vector<double>& values) {
+  if (TIFFFieldSetGetSize(TIFFFieldWithTag(tif, tag)) == 8) {
+    TIFFSetField(tif, tag, int(values.size()), values.data());
+  } else {
+    const std::vector<float> floats(values.begin(), values.end());
+    TIFFSetField(tif, tag, int(floats.size()), floats.data());
+  }
 }
 
 }  // namespace
@@ -58,6 +69,38 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   putPngChunk(v, "IHDR", ihdr);
   putPngChunk(v, "IEND", {});
   return v;
+}
+
+void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation) {
+  CV_Assert(rgb16.type() == CV_16UC3 && rgb16.isContinuous());
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) throw std::runtime_error("cannot create " + path.string());
+  const std::uint8_t dngVersion[4] = {1, 4, 0, 0};
+  const std::uint32_t whiteLevel[3] = {65535, 65535, 65535};
+  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, rgb16.cols);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rgb16.rows);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 34892);  // linear raw
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rgb16.rows);
+  TIFFSetField(tif, TIFFTAG_MAKE, "Tamlivo");
+  TIFFSetField(tif, TIFFTAG_MODEL, "Synthetic");
+  TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
+  TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Tamlivo Synthetic");
+  TIFFSetField(tif, TIFFTAG_WHITELEVEL, 3, whiteLevel);
+  TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
+  // XYZ (D65) to linear sRGB: the camera sees sRGB.
+  setRationals(tif, TIFFTAG_COLORMATRIX1,
+               {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560, 0.0556434,
+                -0.2040259, 1.0572252});
+  setRationals(tif, TIFFTAG_ASSHOTNEUTRAL, {1.0, 1.0, 1.0});
+  const bool written = TIFFWriteEncodedStrip(tif, 0, rgb16.data, tmsize_t(rgb16.total() * 6)) >= 0;
+  TIFFClose(tif);
+  if (!written) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace fixtures
