@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Decoders.h"
+#include "HugePages.h"
 
 namespace imageio {
 namespace {
@@ -88,28 +89,27 @@ bool hasRawExtension(std::string_view name) {
 }
 
 // One decoded picture, kept from a size query for the decode of the same file that follows.
-struct CachedImage {
+struct CachedPicture {
   std::string path;
   FileStamp stamp;
-  Image image;
+  cv::Mat decoded;
 };
 std::mutex g_cacheMutex;
-std::optional<CachedImage> g_cache;
+std::optional<CachedPicture> g_cache;
 
-bool takeCached(const std::string& path, const FileStamp& stamp, Image& out) {
+bool takeCached(const std::string& path, cv::Mat& decoded) {
+  const auto stamp = statFile(path);
   std::lock_guard lock(g_cacheMutex);
-  if (!g_cache || g_cache->path != path || !(g_cache->stamp == stamp)) return false;
-  out = std::move(g_cache->image);
+  if (!stamp || !g_cache || g_cache->path != path || !(g_cache->stamp == *stamp)) return false;
+  decoded = std::move(g_cache->decoded);
   g_cache.reset();
   return true;
 }
 
-}  // namespace
-
-bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
+bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::Mat& decoded) {
   configureCodecs();
   if (hasRawExtension(fileName)) {
-    switch (detail::decodeRaw(bytes, out)) {
+    switch (detail::decodeRaw(bytes, decoded)) {
       case detail::RawResult::Decoded: return true;
       case detail::RawResult::Failed: return false;
       case detail::RawResult::NotRaw: break;
@@ -118,26 +118,65 @@ bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName,
   // Every format the codecs read has a known header; anything else (GIF included) is not read.
   const auto declared = detail::headerSize(bytes);
   if (!declared || !detail::withinPixelCap(declared->width, declared->height)) return false;
-  return detail::decodeWithCodecs(bytes, out);
+  return detail::decodeWithCodecs(bytes, decoded);
 }
 
-bool readImageSize(const std::string& path, int& width, int& height) {
+bool decodeFile(const std::string& path, cv::Mat& decoded, FileStamp& stamp) {
   std::vector<std::uint8_t> bytes;
-  FileStamp stamp;
-  Image image;
-  if (!readFile(path, bytes, stamp) || !decodeImage(bytes, path, image)) return false;
-  width = image.width;
-  height = image.height;
-  std::lock_guard lock(g_cacheMutex);
-  g_cache = CachedImage{path, stamp, std::move(image)};
+  return readFile(path, bytes, stamp) && decode(bytes, path, decoded);
+}
+
+bool write(const cv::Mat& decoded, const PixelDestination& destination, PixelLayout layout) {
+  std::uint8_t* pixels = destination(decoded.cols, decoded.rows);
+  if (!pixels) return false;
+  detail::adviseHugePages(pixels, decoded.total() * 4);
+  detail::writeRgba(decoded, pixels, layout);
   return true;
 }
 
-bool readImage(const std::string& path, Image& out) {
-  if (const auto stamp = statFile(path); stamp && takeCached(path, *stamp, out)) return true;
-  std::vector<std::uint8_t> bytes;
+// Memory for a decoded picture in an Image of that size.
+PixelDestination into(Image& image) {
+  return [&image](int width, int height) {
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(std::size_t(width) * height * 4);
+    return image.rgba.data();
+  };
+}
+
+}  // namespace
+
+bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
+  cv::Mat decoded;
+  Image image;
+  if (!decode(bytes, fileName, decoded) || !write(decoded, into(image), {})) return false;
+  out = std::move(image);
+  return true;
+}
+
+bool readImageSize(const std::string& path, int& width, int& height) {
+  cv::Mat decoded;
   FileStamp stamp;
-  return readFile(path, bytes, stamp) && decodeImage(bytes, path, out);
+  if (!decodeFile(path, decoded, stamp)) return false;
+  width = decoded.cols;
+  height = decoded.rows;
+  std::lock_guard lock(g_cacheMutex);
+  g_cache = CachedPicture{path, stamp, std::move(decoded)};
+  return true;
+}
+
+bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout) {
+  cv::Mat decoded;
+  FileStamp stamp;
+  if (!takeCached(path, decoded) && !decodeFile(path, decoded, stamp)) return false;
+  return write(decoded, destination, layout);
+}
+
+bool readImage(const std::string& path, Image& out) {
+  Image image;
+  if (!readImage(path, into(image))) return false;
+  out = std::move(image);
+  return true;
 }
 
 }  // namespace imageio

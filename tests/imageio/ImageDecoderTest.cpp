@@ -48,6 +48,45 @@ TEST(ImageDecoder, PngKeepsStraightAlphaAndTopRowFirst) {
   EXPECT_EQ(pixelAt(image, 1, 1), (Rgba{3, 2, 1, 4}));
 }
 
+TEST(ImageDecoder, WritesIntoCallerMemoryInTheAskedLayout) {
+  cv::Mat bgra(2, 1, CV_8UC4);
+  bgra.at<cv::Vec4b>(0, 0) = {0, 0, 255, 128};    // top: half-transparent red
+  bgra.at<cv::Vec4b>(1, 0) = {50, 100, 200, 255};  // bottom: opaque
+  test::TempDir dir;
+  const std::string path = dir / "two.png";
+  fixtures::writeBytes(path, fixtures::encode(".png", bgra));
+
+  struct Case {
+    imageio::PixelLayout layout;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {{}, {255, 0, 0, 128, 200, 100, 50, 255}},
+      {{.bottomRowFirst = true}, {200, 100, 50, 255, 255, 0, 0, 128}},
+      {{.premultiplied = true}, {128, 0, 0, 128, 200, 100, 50, 255}},
+      {{.bottomRowFirst = true, .premultiplied = true}, {200, 100, 50, 255, 128, 0, 0, 128}},
+  };
+  for (const Case& c : cases) {
+    Bytes memory(8, 0xAB);
+    int askedWidth = 0, askedHeight = 0;
+    ASSERT_TRUE(imageio::readImage(path, [&](int width, int height) {
+      askedWidth = width;
+      askedHeight = height;
+      return memory.data();
+    }, c.layout));
+    EXPECT_EQ(askedWidth, 1);
+    EXPECT_EQ(askedHeight, 2);
+    EXPECT_EQ(memory, c.expected);
+  }
+  EXPECT_FALSE(imageio::readImage(path, [](int, int) -> std::uint8_t* { return nullptr; }));
+  bool asked = false;
+  EXPECT_FALSE(imageio::readImage(dir / "missing.png", [&](int, int) -> std::uint8_t* {
+    asked = true;
+    return nullptr;
+  }));
+  EXPECT_FALSE(asked);
+}
+
 TEST(ImageDecoder, ConvertsDepthsAndChannelsToEightBitRgba) {
   struct Case {
     const char* name;
