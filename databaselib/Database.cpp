@@ -66,6 +66,7 @@ CDatabase::CDatabase(const std::string& path, int cacheSizePages) {
 CDatabase::~CDatabase() { CloseDB(); }
 
 int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
+  m_szFilePath = path;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -94,7 +95,6 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
     m_pDB = nullptr;
     return -1;
   }
-  m_szFilePath = path;
   m_bExit = false;
   m_hWriterThread = std::thread(&CDatabase::WriterThreadProc, this);
   return 0;
