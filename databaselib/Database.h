@@ -184,5 +184,6 @@ class CDatabase {
   std::atomic<bool> m_bExit{false};
   std::map<STROKE_POS, CELL_INFO, stroke_cmp> m_mapCellQueue;
   std::list<myeventinfo> m_listEventQueue;
+  std::vector<std::shared_ptr<CellBytes>> m_freeCells;  // spare buffers, under m_mutexQueue
   std::string m_szFilePath;
 };
