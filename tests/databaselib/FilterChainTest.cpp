@@ -1,4 +1,4 @@
-#include "FilterChainString.h"
+#include "Database.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +20,17 @@ _structAlgorithmItem record(ENUM_IMAGE_ALGORITHM n) {
 }
 
 TEST_F(FilterTableChain, EmptyChain) {
-  EXPECT_EQ(SerialStringVariable({}), "FiltersCount=0 ");
+  EXPECT_EQ(CDatabase::SerialStringVariable({}), "FiltersCount=0 ");
   for (const char* text : {"FiltersCount=0 ", "", "   ", "FiltersCount=-3 nAlgorithm=1"}) {
     std::vector<_structAlgorithmItem> out;
-    EXPECT_EQ(DecodeStringToAlgorithms(text, out), 0) << text;
+    EXPECT_EQ(CDatabase::DecodeStringToAlgorithms(text, out), 0) << text;
     EXPECT_TRUE(out.empty()) << text;
   }
 }
 
 TEST_F(FilterTableChain, EncodesTokensInOrder) {
   _structAlgorithmItem opacity = record(kImageAlgorithmOpacity);
-  EXPECT_EQ(SerialStringVariable({opacity}),
+  EXPECT_EQ(CDatabase::SerialStringVariable({opacity}),
             "FiltersCount=1 nAlgorithm=13 Name=Opactiy Type=0 ParamsCount=1 ParaType=1 "
             "opacity=1.000000 ");
 
@@ -38,9 +38,14 @@ TEST_F(FilterTableChain, EncodesTokensInOrder) {
   mono.vectorParam[0].value = UniFloat(0.5f);
   mono.vectorParam[1].value = UniFloat(0.1234567f);
   mono.vectorParam[2].value = UniColor(16777215);
-  EXPECT_EQ(SerialStringVariable({mono}),
+  EXPECT_EQ(CDatabase::SerialStringVariable({mono}),
             "FiltersCount=1 nAlgorithm=12 Name=MonoChrome Type=0 ParamsCount=3 ParaType=1 "
             "opacity=0.500000 ParaType=1 intensity=0.123457 ParaType=4 filterColor=16777215 ");
+  std::vector<_structAlgorithmItem> out;
+  ASSERT_EQ(CDatabase::DecodeStringToAlgorithms(CDatabase::SerialStringVariable({mono}), out), 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].vectorParam[2].value.uValue, 16777215u);
+  EXPECT_EQ(out[0].vectorParam[1].value.fValue, 0.123457f);
 }
 
 TEST_F(FilterTableChain, EveryAlgorithmRoundTrips) {
@@ -57,7 +62,7 @@ TEST_F(FilterTableChain, EveryAlgorithmRoundTrips) {
     chain.push_back(item);
   }
   std::vector<_structAlgorithmItem> out;
-  ASSERT_EQ(DecodeStringToAlgorithms(SerialStringVariable(chain), out), 0);
+  ASSERT_EQ(CDatabase::DecodeStringToAlgorithms(CDatabase::SerialStringVariable(chain), out), 0);
   ASSERT_EQ(out.size(), chain.size());
   for (size_t i = 0; i < chain.size(); ++i) {
     EXPECT_TRUE(IsAlgorithmEqual(out[i], chain[i])) << chain[i].strName;
@@ -68,14 +73,14 @@ TEST_F(FilterTableChain, EveryAlgorithmRoundTrips) {
 
 TEST_F(FilterTableChain, DecodeAppendsAfterWhatTheListHolds) {
   std::vector<_structAlgorithmItem> out{record(kImageAlgorithmHue)};
-  ASSERT_EQ(DecodeStringToAlgorithms(SerialStringVariable({record(kImageAlgorithmGamma)}), out), 0);
+  ASSERT_EQ(CDatabase::DecodeStringToAlgorithms(CDatabase::SerialStringVariable({record(kImageAlgorithmGamma)}), out), 0);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].strName, "Gamma");
 }
 
 TEST_F(FilterTableChain, KeysAreNotCheckedAndUnreadableValuesKeepTheDefault) {
   std::vector<_structAlgorithmItem> out;
-  ASSERT_EQ(DecodeStringToAlgorithms("a=1 b=4 c=Brightness d=0 e=2 f=1 g=0.5 h=1 i=x", out), 0);
+  ASSERT_EQ(CDatabase::DecodeStringToAlgorithms("a=1 b=4 c=Brightness d=0 e=2 f=1 g=0.5 h=1 i=x", out), 0);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].vectorParam[0].value.fValue, 0.5f);
   EXPECT_EQ(out[0].vectorParam[1].value.fValue, 0.0f);
@@ -105,7 +110,7 @@ TEST_F(FilterTableChain, MismatchesKeepTheAlgorithmsBefore) {
   };
   for (const Case& c : cases) {
     std::vector<_structAlgorithmItem> out;
-    EXPECT_EQ(DecodeStringToAlgorithms("FiltersCount=2 " + gamma + c.second, out), -1) << c.what;
+    EXPECT_EQ(CDatabase::DecodeStringToAlgorithms("FiltersCount=2 " + gamma + c.second, out), -1) << c.what;
     ASSERT_EQ(out.size(), 1u) << c.what;
     EXPECT_FLOAT_EQ(out[0].vectorParam[1].value.fValue, 1.2f) << c.what;
   }
@@ -113,8 +118,8 @@ TEST_F(FilterTableChain, MismatchesKeepTheAlgorithmsBefore) {
 
 TEST_F(FilterTableChain, HugeCountEndsAtTheStringsEnd) {
   std::vector<_structAlgorithmItem> out;
-  const std::string one = SerialStringVariable({record(kImageAlgorithmNegative)});
-  EXPECT_EQ(DecodeStringToAlgorithms("FiltersCount=2147483647" + one.substr(one.find(' ')), out), -1);
+  const std::string one = CDatabase::SerialStringVariable({record(kImageAlgorithmNegative)});
+  EXPECT_EQ(CDatabase::DecodeStringToAlgorithms("FiltersCount=2147483647" + one.substr(one.find(' ')), out), -1);
   EXPECT_EQ(out.size(), 1u);
 }
 

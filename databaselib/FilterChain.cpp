@@ -1,5 +1,7 @@
-#include "FilterChainString.h"
+// The filter chain of a layer as the event log keeps it, read back by position against the filter
+// table. Numbers are written and read without the locale.
 
+#include "Database.h"
 #include "LogTokens.h"
 
 namespace {
@@ -71,7 +73,7 @@ bool readValue(std::string_view token, UNI_VARIABLE& p) {
 
 }  // namespace
 
-std::string SerialStringVariable(const std::vector<_structAlgorithmItem>& chain) {
+std::string CDatabase::SerialStringVariable(const std::vector<_structAlgorithmItem>& chain) {
   std::string out;
   appendKeyInt(out, "FiltersCount", static_cast<int32_t>(chain.size()));
   for (const _structAlgorithmItem& item : chain) {
@@ -87,7 +89,7 @@ std::string SerialStringVariable(const std::vector<_structAlgorithmItem>& chain)
   return out;
 }
 
-int DecodeStringToAlgorithms(std::string_view text, std::vector<_structAlgorithmItem>& out) {
+int CDatabase::DecodeStringToAlgorithms(std::string_view text, std::vector<_structAlgorithmItem>& out) {
   const CImageFilterInfo* table = GetImageFilterInfo();
   TokenReader tokens(text);
   const int32_t count = static_cast<int32_t>(readUnsigned(tokens.next()).value_or(0));
