@@ -10,6 +10,9 @@
 #include "DocGLTest.h"
 #include "ImageFilter.h"
 #include "Program.h"
+#include "Resources.h"
+#include "TempDir.h"
+#include "TextStylePrograms.h"
 
 namespace {
 
@@ -102,6 +105,35 @@ TEST_F(GpuFilterProgram, UnknownAlgorithmsHaveNoProgramAndDrawNothing) {
   source.SetFilter(nullptr, 1.0f);
   target.DrawTexture(&source, 0, 0, 8, 8, 1, 1, nullptr);
   EXPECT_EQ(read(target), solid(8, 8, {255, 0, 0, 255}));
+}
+
+// A bundle whose fragment shaders are missing: the kit reports each program once.
+TEST_F(GpuFilterProgram, ProgramsThatDoNotLinkDrawNothing) {
+  test::TempDir bundleDir;
+  std::filesystem::copy_file(scene::Resources::fullPath("normal.vsh"), bundleDir / "normal.vsh");
+  scene::Resources::setRoot(bundleDir.path());
+  testing::internal::CaptureStderr();
+  auto filter = std::make_unique<CImageFilter>(kImageAlgorithmNegative);
+  int other = 0;
+  CSKContextInfo* registry = CSKContextInfo::GetInstance();
+  registry->SetCurrentCanvas(&other);
+  InitTextStylePrograms();
+  const std::string reported = testing::internal::GetCapturedStderr();
+  scene::Resources::setRoot({});
+
+  EXPECT_NE(reported.find("ColorInvertFilter.fsh"), std::string::npos) << reported;
+  EXPECT_FALSE(filter->IsValid());
+  // Registered all the same, and never drawn with.
+  ASSERT_NE(GetTextStyleProgram(11), nullptr);
+  EXPECT_FALSE(GetTextStyleProgram(11)->isLinked());
+  registry->RemoveCanvas(&other);
+
+  CDisplayTexture source(4, 4), target(4, 4);
+  source.Clear(255, 255, 255, 255);
+  source.SetFilter(filter.get(), 1.0f);
+  target.DrawTexture(&source, 0, 0, 4, 4, 1, 1, nullptr);
+  source.SetFilter(nullptr, 1.0f);
+  EXPECT_EQ(read(target), solid(4, 4, {0, 0, 0, 0}));
 }
 
 }  // namespace
