@@ -1,0 +1,2 @@
+tamlivo_add_benchmark(scene_gl_bench scene_gl_bench.cpp)
+target_link_libraries(scene_gl_bench PRIVATE scene testsupport_scene PkgConfig::EPOXY)

@@ -1,0 +1,188 @@
+#pragma once
+// The painting document file: one SQLite database of layer rows, cell versions and the event log.
+// Cells and events are written behind by the database's own writer thread; layer rows at once.
+// Every read or delete sees what was queued before it as if it were stored.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "DocumentRecords.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Cell position -> stroke id of the version that makes up the picture.
+using CellVersionMap = std::map<STROKE_POSXY, std::int32_t, stroke_posxy_cmp>;
+// Cell version -> a copy of its pixels (null when asked without pixels).
+using CellPixelsMap = std::map<STROKE_POS, std::unique_ptr<CellBytes>, stroke_cmp>;
+
+class CDatabase {
+ public:
+  // Named points where the test hook is called: each step of opening a file and, in the writer,
+  // after a pass is stored and before it is committed.
+  static constexpr const char* kHookOpenVersion = "open.version";
+  static constexpr const char* kHookOpenColumns = "open.columns";
+  static constexpr const char* kHookOpenSchema = "open.schema";
+  static constexpr const char* kHookOpenLayerRow = "open.layerrow";
+  static constexpr const char* kHookOpenFlattening = "open.flattening";
+  static constexpr const char* kHookOpenFlattened = "open.flattened";
+  static constexpr const char* kHookOpenPurged = "open.purged";
+  static constexpr const char* kHookWriterPass = "writer.pass";
+  using TestHook = std::function<void(std::string_view point)>;
+  // Process-wide; an empty function removes it.
+  static void SetTestHook(TestHook hook);
+
+  // Process-wide SQLite set-up, run once before the first connection (also by tests that open
+  // their own connections).
+  static void ConfigureSqlite();
+
+  // Opens (creating or upgrading) the file once; see IsOpen.
+  explicit CDatabase(const std::string& path, int cacheSizePages = 8000);
+  // Stores everything queued, stops the writer and closes the file.
+  ~CDatabase();
+  CDatabase(const CDatabase&) = delete;
+  CDatabase& operator=(const CDatabase&) = delete;
+
+  bool IsOpen() const { return m_pDB != nullptr; }
+  const std::string& GetDBPath() const { return m_szFilePath; }
+
+  // Schema: the file's version (0 new, 1 old, 2 current) or -1; whether a table has a column
+  // (1 yes, 0 no, -1 failure or a table of another document).
+  int GetVersion();
+  int GetTableColumns(std::string_view table, std::string_view column);
+
+  // ---- write-behind -------------------------------------------------------------------------
+  // Queues a copy of the cell's 16384 bytes; a queued copy of the same version is overwritten
+  // (its layer id stays). 0, or -1 when the file is not open.
+  int AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, int strokeID, int layerID);
+  int AddEvent(const myeventinfo& event);
+  // Returns 1 once everything queued is stored.
+  int WaitQueuesEmpty();
+  bool IsQueueEmpty();
+
+  // ---- cells --------------------------------------------------------------------------------
+  // The newest version at or below strokeID of a cell of a layer, queued or stored: 0 and its
+  // pixels (when dest is given) and stroke id, or -1.
+  int GetCellInfo(std::uint8_t* dest, int posX, int posY, int strokeID, int layerID,
+                  int* foundStrokeID = nullptr);
+  // Exactly that version: 0 and its pixels (when dest is given), or -1.
+  int GetCellInfoDirect(std::uint8_t* dest, int posX, int posY, int strokeID);
+  // Enters position -> newest stroke id at or below strokeID (layerID < 0: all layers).
+  int GetNewestCells(int strokeID, CellVersionMap& map, int layerID);
+  // Derives the picture map of a layer at `to` from the one at `from`.
+  int GetChangedCells(int from, const CellVersionMap& atFrom, int to, CellVersionMap& out,
+                      int layerID);
+  int GetStrokeInfo(int strokeID, bool withPixels, CellPixelsMap& map);
+  // The newest version of each position in a rectangle of cells, over all layers: a statement
+  // to step with GetNextCellsInfo and close with FinishCellsQuery; null on failure.
+  sqlite3_stmt* QueryCellsInRect(int strokeID, int x, int y, int width, int height);
+  // Appends up to count cells under vectorMutex; -1 when stopRequested is set.
+  int GetNextCellsInfo(sqlite3_stmt* stmt, std::vector<CELL_ITEM>& cells, int count,
+                       std::mutex& vectorMutex, const std::atomic<int>& stopRequested);
+  int FinishCellsQuery(sqlite3_stmt* stmt);
+  int GetCellBounds(int& minX, int& minY, int& maxX, int& maxY, int layerID, int strokeID);
+  int GetStrokeBounds(int strokeID, int& minX, int& minY, int& maxX, int& maxY);
+  int GetMaxStrokeID(int layerID = -1);
+  int GetMinStrokeID(int layerID = -1);
+  int GetLayerOfStroke(int strokeID);
+  int GetPrevStrokeOfLayer(int strokeID, int layerID);
+  int GetNextStrokeOfLayer(int strokeID, int layerID);
+
+  int DeleteStrokesAbove(int strokeID);
+  // Keeps, per cell position and layer, only the newest version at or below strokeID and the
+  // versions above it.
+  int DeleteBelowStrokes(int strokeID, int layerID);
+  // Copies a layer's current picture to another layer under a new stroke id.
+  int CopyLayer(int sourceLayerID, int targetLayerID);
+  // Writes RGBA rows (top row first) placed at canvas pixel (x, y) as new cell versions.
+  int PasteImageDataToLayer(int x, int y, int layerID, const std::uint8_t* rgba, int width,
+                            int height, int strokeID);
+
+  // ---- event log ----------------------------------------------------------------------------
+  int GetLastEventInfo(myeventinfo& event, int eventIndex, bool skipPoints);
+  int GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoints);
+  // para1 -1 and strokeID -1 mean any. 0 found, -1 none, -2 failure.
+  int GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1, int strokeID);
+  int GetAllSetBackgroundEvents(std::vector<myeventinfo>& events);
+  int GetMaxEventIndex();
+  int GetMaxEventOfStroke(int strokeID);
+  int GetStrokeOfEvent(int eventIndex);
+  int GetEventClass(int eventIndex);
+  int GetMaxStrokeOfClasses(int eventIndex);
+  int DeleteEventsAbove(int eventIndex);
+  int DeleteEventsAboveExcept(int eventIndex);
+  int RenumberStrokesAbove(int strokeID);
+  int TruncateAfterEvent(int eventIndex);
+  int PurgeOldEvents(int strokeID);
+
+  // ---- layer rows ---------------------------------------------------------------------------
+  int WriteLayerInfo(const sk_layer_info& layer);
+  int SetLayerDeleted(int flag, int layerID);
+  int DeleteAllLayers();
+  int DeleteLayerRow(int layerID);
+  // layerID < 0: all undeleted rows, ascending id. -1 when no row was read.
+  int ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers);
+  int GetMaxLayerIDBelow();
+
+  // ---- text layers --------------------------------------------------------------------------
+  int TEXT_GetText(std::string& text, int layerID, int strokeID);
+  int TEXT_GetFontInfo(std::string& fontFile, int& size, unsigned& charMap, int layerID,
+                       int strokeID);
+  int TEXT_GetFormat(TEXT_DRAWING_FORMAT& format, int layerID, int strokeID);
+
+  // ---- text forms of records ----------------------------------------------------------------
+  static std::string EncodeTextFormat(const TEXT_DRAWING_FORMAT& format);
+  static int DecodeTextFormat(std::string_view text, TEXT_DRAWING_FORMAT& format);
+
+ private:
+  struct PassCell {
+    STROKE_POS key;
+    CELL_INFO info;
+  };
+
+  int OpenDB(const std::string& path, int cacheSizePages);
+  void CloseDB();
+  bool UpgradeSchema();
+  bool AddMissingColumns(int version);
+  bool FlattenCells(int maxStrokeID, int layerID, bool inUpgrade);
+  bool StoreLayerRow(const sk_layer_info& layer);
+  std::optional<std::vector<std::string>> ReadColumns(std::string_view table);
+
+  void WriterThreadProc();
+  void StorePass(const std::vector<PassCell>& cells, const std::vector<myeventinfo>& events);
+  bool InsertEvent(const myeventinfo& event);
+  void WaitEventsStored();
+  bool FindQueuedCell(std::uint8_t* dest, int posX, int posY, int strokeID, int layerID,
+                      int* foundStrokeID);
+  int ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event);
+  // The first column of the first row; whenNone when there is no row or it is NULL; -1 when
+  // the statement fails.
+  int QueryInt(const char* sql, std::initializer_list<int> values, int whenNone);
+  // A direct write: 0, or -1 when the statement fails.
+  int RunWrite(const char* sql, std::initializer_list<int> values);
+
+  sqlite3* m_pDB = nullptr;
+  std::thread m_hWriterThread;
+  // Serialises explicit transactions and direct writes on the shared connection, so the
+  // writer's transactions never take in another thread's statements.
+  std::mutex m_mutexWrite;
+  std::mutex m_mutexQueue;
+  std::condition_variable m_cvWork;    // the writer waits for items or the exit request
+  std::condition_variable m_cvStored;  // waiters for the queues to drain
+  std::atomic<bool> m_bExit{false};
+  std::map<STROKE_POS, CELL_INFO, stroke_cmp> m_mapCellQueue;
+  std::list<myeventinfo> m_listEventQueue;
+  std::string m_szFilePath;
+};

@@ -1,0 +1,309 @@
+// The event log, the layer rows and the text-layer queries that read the log.
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "Database.h"
+#include "SqlStatement.h"
+
+namespace {
+
+// Every event read selects these columns in this order.
+#define EVENT_COLUMNS                                                                      \
+  "SELECT EventIndex, Time, EventClass, StrokeID, Para1, Para2, Para3, Para4, Para5, Para6, " \
+  "Para7, Para8, Para9, FileName, FileNameFrom FROM EventDataInfo "
+
+void readEventRow(const SqlStatement& row, myeventinfo& event) {
+  event.EventIndex = row.columnInt(0);
+  event.Time = static_cast<float>(row.columnDouble(1));
+  event.EventClass = row.columnInt(2);
+  event.StrokeID = row.columnInt(3);
+  for (int i = 0; i < 9; ++i) event.*kEventParas[i] = static_cast<float>(row.columnDouble(4 + i));
+  event.FileName = row.columnText(13);
+  event.FileNameFrom = row.columnText(14);
+}
+
+#define LAYER_COLUMNS                                                                        \
+  "SELECT layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive, " \
+  "bDelete, nLeft, nTop, nWidth, nHeight FROM Layer "
+
+sk_layer_info readLayerRow(const SqlStatement& row) {
+  sk_layer_info layer;
+  layer.layerID = row.columnInt(0);
+  layer.layerType = row.columnInt(1);
+  layer.dOrder = row.columnDouble(2);
+  layer.bVisible = row.columnInt(3);
+  layer.nOffsetX = row.columnInt(4);
+  layer.nOffsetY = row.columnInt(5);
+  layer.nAlpha = row.columnInt(6);
+  layer.nMethod = row.columnInt(7);
+  layer.bActive = row.columnInt(8);
+  layer.bDelete = row.columnInt(9);
+  layer.nLeft = row.columnInt(10);
+  layer.nTop = row.columnInt(11);
+  layer.nWidth = row.columnInt(12);
+  layer.nHeight = row.columnInt(13);
+  return layer;
+}
+
+constexpr int kPointEventClass = 5;
+constexpr int kBackgroundEventClass = 6;
+constexpr int kTextFontClass = 60;
+constexpr int kTextClass = 61;
+constexpr int kTextFormatClass = 62;
+
+}  // namespace
+
+// ---- event log ---------------------------------------------------------------------------------
+
+int CDatabase::ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  SqlStatement query(m_pDB, sql);
+  if (!query.ok()) return -1;
+  int index = 1;
+  for (int value : values) query.bind(index++, value);
+  const int rc = query.step();
+  if (rc == SQLITE_ROW) readEventRow(query, event);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? event.EventIndex : -1;
+}
+
+int CDatabase::GetLastEventInfo(myeventinfo& event, int eventIndex, bool skipPoints) {
+  if (skipPoints) {
+    return ReadEvent(EVENT_COLUMNS
+                     "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo "
+                     "WHERE EventIndex <? AND EventClass <> ?) ",
+                     {eventIndex, kPointEventClass}, event);
+  }
+  return ReadEvent(EVENT_COLUMNS
+                   "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo "
+                   "WHERE EventIndex <?) ",
+                   {eventIndex}, event);
+}
+
+int CDatabase::GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoints) {
+  if (skipPoints) {
+    return ReadEvent(EVENT_COLUMNS
+                     "WHERE EventIndex = (SELECT MIN(EventIndex) AS MINVALUE FROM EventDataInfo "
+                     "WHERE EventIndex >? AND EventClass <> ?) ",
+                     {eventIndex, kPointEventClass}, event);
+  }
+  return ReadEvent(EVENT_COLUMNS "WHERE EventIndex = ? ", {eventIndex + 1}, event);
+}
+
+int CDatabase::GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1,
+                                    int strokeID) {
+  if (!m_pDB) return -2;
+  WaitEventsStored();
+  const bool byPara = para1 != -1.0f;
+  const bool byStroke = strokeID != -1;
+#define NEWEST_OF_CLASS                                                                      \
+  EVENT_COLUMNS "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo " \
+                "WHERE EventClass = ? "
+  const char* sql = byPara ? (byStroke ? NEWEST_OF_CLASS "AND Para1 > ? AND Para1 < ? AND StrokeID = ?  ) "
+                                       : NEWEST_OF_CLASS "AND Para1 > ? AND Para1 < ? ) ")
+                           : (byStroke ? NEWEST_OF_CLASS "AND StrokeID = ?  ) " : NEWEST_OF_CLASS ") ");
+#undef NEWEST_OF_CLASS
+  SqlStatement query(m_pDB, sql);
+  if (!query.ok()) return -2;
+  int index = 1;
+  query.bind(index++, eventClass);
+  if (byPara) {
+    const double p = static_cast<double>(para1);
+    query.bind(index, p - 0.001).bind(index + 1, p + 0.001);
+    index += 2;
+  }
+  if (byStroke) query.bind(index, strokeID);
+  const int rc = query.step();
+  if (rc == SQLITE_ROW) {
+    readEventRow(query, event);
+    return 0;
+  }
+  return rc == SQLITE_DONE ? -1 : -2;
+}
+
+int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& events) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  SqlStatement query(m_pDB, EVENT_COLUMNS "WHERE EventClass = ? ORDER BY EventIndex");
+  if (!query.ok()) return -1;
+  query.bind(1, kBackgroundEventClass);
+  int rc;
+  while ((rc = query.step()) == SQLITE_ROW) {
+    myeventinfo event;
+    readEventRow(query, event);
+    events.push_back(std::move(event));
+  }
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
+int CDatabase::GetMaxEventIndex() {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0);
+}
+
+int CDatabase::GetMaxEventOfStroke(int strokeID) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = ?",
+                  {strokeID}, 0);
+}
+
+int CDatabase::GetStrokeOfEvent(int eventIndex) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  return QueryInt("SELECT StrokeID FROM EventDataInfo WHERE EventIndex = ?", {eventIndex}, -1);
+}
+
+int CDatabase::GetEventClass(int eventIndex) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  return QueryInt("SELECT EventClass FROM EventDataInfo WHERE EventIndex = ?", {eventIndex}, -1);
+}
+
+int CDatabase::GetMaxStrokeOfClasses(int eventIndex) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  // Stroke ended (11) and layer copied (31).
+  return QueryInt(
+      "SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND (EventClass = 11 OR "
+      "EventClass = 31)",
+      {eventIndex}, 0);
+}
+
+int CDatabase::DeleteEventsAbove(int eventIndex) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  return RunWrite("DELETE FROM EventDataInfo WHERE EventIndex > ?", {eventIndex});
+}
+
+int CDatabase::DeleteEventsAboveExcept(int eventIndex) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  // The brush events (3, 7, 8) and class 4 survive a cut.
+  return RunWrite(
+      "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != 3 AND EventClass != 4 "
+      "AND EventClass != 7 AND EventClass != 8",
+      {eventIndex});
+}
+
+int CDatabase::RenumberStrokesAbove(int strokeID) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  return RunWrite("UPDATE EventDataInfo SET StrokeID = ? WHERE StrokeID > ?", {strokeID, strokeID});
+}
+
+int CDatabase::TruncateAfterEvent(int eventIndex) {
+  DeleteEventsAboveExcept(eventIndex);
+  if (GetMaxEventOfStroke(eventIndex) != GetMaxEventIndex()) RenumberStrokesAbove(eventIndex);
+  return 0;
+}
+
+int CDatabase::PurgeOldEvents(int strokeID) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  // Layer, background and brush settings (1, 2, 3, 6, 7, 9) outlive the purge.
+  return RunWrite(
+      "DELETE FROM EventDataInfo WHERE StrokeID < ? AND EventClass != 1 AND EventClass != 2 AND "
+      "EventClass != 6 AND EventClass != 9 AND EventClass != 3 AND EventClass != 7",
+      {strokeID});
+}
+
+// ---- layer rows --------------------------------------------------------------------------------
+
+bool CDatabase::StoreLayerRow(const sk_layer_info& layer) {
+  std::lock_guard writeLock(m_mutexWrite);
+  SqlStatement insert(m_pDB,
+                      "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,"
+                      "nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, "
+                      "nHeight) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+  if (!insert.ok()) return false;
+  insert.bind(1, layer.layerID).bind(2, layer.layerType).bind(3, layer.dOrder);
+  insert.bind(4, layer.bVisible).bind(5, layer.nOffsetX).bind(6, layer.nOffsetY);
+  insert.bind(7, layer.nAlpha).bind(8, layer.nMethod).bind(9, layer.bActive);
+  insert.bind(10, layer.bDelete).bind(11, layer.nLeft).bind(12, layer.nTop);
+  insert.bind(13, layer.nWidth).bind(14, layer.nHeight);
+  return insert.run();
+}
+
+int CDatabase::WriteLayerInfo(const sk_layer_info& layer) {
+  if (!m_pDB) return -1;
+  StoreLayerRow(layer);
+  return 0;
+}
+
+int CDatabase::SetLayerDeleted(int flag, int layerID) {
+  return RunWrite("UPDATE Layer SET bDelete = ? WHERE LayerID = ?", {flag, layerID});
+}
+
+int CDatabase::DeleteAllLayers() { return RunWrite("DELETE FROM Layer", {}); }
+
+int CDatabase::DeleteLayerRow(int layerID) {
+  return RunWrite("DELETE FROM Layer WHERE layerID = ?", {layerID});
+}
+
+int CDatabase::ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers) {
+  if (!m_pDB) return -1;
+  SqlStatement query(m_pDB, layerID < 0
+                                ? LAYER_COLUMNS "where bDelete = 0 ORDER BY layerID"
+                                : LAYER_COLUMNS "where layerID = ? AND bDelete = 0");
+  if (!query.ok()) return -1;
+  if (layerID >= 0) query.bind(1, layerID);
+  std::vector<sk_layer_info> rows;
+  int rc;
+  while ((rc = query.step()) == SQLITE_ROW) rows.push_back(readLayerRow(query));
+  if (rc != SQLITE_DONE) return -1;
+  layers = std::move(rows);
+  return layers.empty() ? -1 : 0;
+}
+
+int CDatabase::GetMaxLayerIDBelow() {
+  if (!m_pDB) return -1;
+  SqlStatement query(m_pDB, "SELECT MAX(layerID) FROM Layer where layerID < ?");
+  if (!query.ok()) {
+    std::printf("Error4:%s\n", sqlite3_errmsg(m_pDB));
+    return -1;
+  }
+  query.bind(1, kSelectionLayerID);
+  if (query.step() != SQLITE_ROW || query.isNull(0)) return 0;
+  return query.columnInt(0);
+}
+
+// ---- text layers -------------------------------------------------------------------------------
+
+int CDatabase::TEXT_GetText(std::string& text, int layerID, int strokeID) {
+  myeventinfo event;
+  const int found = GetMaxEventFromClass(event, kTextClass, static_cast<float>(layerID), strokeID);
+  if (found == -2) return -1;
+  text = found == 0 ? event.FileName : std::string();
+  return 0;
+}
+
+int CDatabase::TEXT_GetFontInfo(std::string& fontFile, int& size, unsigned& charMap, int layerID,
+                                int strokeID) {
+  myeventinfo event;
+  const int found =
+      GetMaxEventFromClass(event, kTextFontClass, static_cast<float>(layerID), strokeID);
+  if (found == -2) return -1;
+  if (found != 0) {
+    fontFile.clear();
+    size = 72;
+    charMap = 0;
+    return 0;
+  }
+  fontFile = event.FileName;
+  size = static_cast<int>(event.Para2 + 0.001);
+  charMap = static_cast<unsigned>(static_cast<long long>(event.Para3 + 0.001));
+  return 0;
+}
+
+int CDatabase::TEXT_GetFormat(TEXT_DRAWING_FORMAT& format, int layerID, int strokeID) {
+  myeventinfo event;
+  const int found =
+      GetMaxEventFromClass(event, kTextFormatClass, static_cast<float>(layerID), strokeID);
+  if (found == -2) return -1;
+  if (found == 0) DecodeTextFormat(event.FileName, format);
+  return 0;
+}

@@ -1,0 +1,282 @@
+// Picture sizes from file headers, so that an oversized picture is refused before the codecs
+// allocate or decode anything. One small reader a format; none of them looks at pixel data.
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "Decoders.h"
+
+namespace imageio::detail {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+bool startsWith(Bytes b, std::string_view magic, std::size_t at = 0) {
+  return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+}
+
+std::uint32_t be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
+std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t be32(Bytes b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
+std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
+std::optional<PixelSize> png(Bytes b) {
+  if (b.size() < 24 || !startsWith(b, "IHDR", 12)) return std::nullopt;
+  return PixelSize{be32(b, 16), be32(b, 20)};
+}
+
+// Walks the marker segments up to the first start-of-frame; stray bytes between segments are
+// skipped as the JPEG library itself does.
+std::optional<PixelSize> jpeg(Bytes b) {
+  std::size_t pos = 2;
+  while (pos + 1 < b.size()) {
+    if (b[pos] != 0xFF) {
+      ++pos;
+      continue;
+    }
+    const std::uint8_t marker = b[pos + 1];
+    if (marker == 0xFF) {
+      ++pos;
+      continue;
+    }
+    pos += 2;
+    if (marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9 || marker == 0xDA || pos + 2 > b.size()) return std::nullopt;
+    const std::size_t length = be16(b, pos);
+    const bool startOfFrame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (startOfFrame) {
+      if (length < 7 || pos + 7 > b.size()) return std::nullopt;
+      const std::uint32_t height = be16(b, pos + 3), width = be16(b, pos + 5);
+      if (height == 0) return std::nullopt;  // height given later by a DNL segment
+      return PixelSize{width, height};
+    }
+    pos += length;
+  }
+  return std::nullopt;
+}
+
+std::optional<PixelSize> bmp(Bytes b) {
+  if (b.size() < 26) return std::nullopt;
+  if (le32(b, 14) == 12) return PixelSize{le16(b, 18), le16(b, 20)};
+  const auto width = static_cast<std::int32_t>(le32(b, 18));
+  const auto height = static_cast<std::int32_t>(le32(b, 22));
+  auto magnitude = [](std::int32_t v) { return v < 0 ? std::uint64_t{0} - v : std::uint64_t(v); };
+  return PixelSize{magnitude(width), magnitude(height)};
+}
+
+std::optional<PixelSize> webp(Bytes b) {
+  if (b.size() < 30) return std::nullopt;
+  if (startsWith(b, "VP8 ", 12)) return PixelSize{le16(b, 26) & 0x3FFFu, le16(b, 28) & 0x3FFFu};
+  if (startsWith(b, "VP8L", 12)) {
+    const std::uint32_t bits = le32(b, 21);
+    return PixelSize{(bits & 0x3FFFu) + 1, ((bits >> 14) & 0x3FFFu) + 1};
+  }
+  if (startsWith(b, "VP8X", 12)) {
+    const std::uint32_t width = le32(b, 24) & 0xFFFFFFu, height = le32(b, 27) & 0xFFFFFFu;
+    return PixelSize{width + 1u, height + 1u};
+  }
+  return std::nullopt;
+}
+
+// First image file directory of a classic TIFF: ImageWidth (256) and ImageLength (257).
+std::optional<PixelSize> tiff(Bytes b) {
+  const bool little = b[0] == 'I';
+  auto u16 = [&](std::size_t at) { return little ? le16(b, at) : be16(b, at); };
+  auto u32 = [&](std::size_t at) { return little ? le32(b, at) : be32(b, at); };
+  const std::size_t ifd = u32(4);
+  if (ifd + 2 > b.size()) return std::nullopt;
+  const std::size_t count = u16(ifd);
+  std::optional<std::uint64_t> width, height;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    if (entry + 12 > b.size()) return std::nullopt;
+    const std::uint32_t tag = u16(entry), type = u16(entry + 2);
+    if (tag != 256 && tag != 257) continue;
+    std::uint64_t value = 0;
+    if (type == 3) value = u16(entry + 8);
+    else if (type == 4) value = u32(entry + 8);
+    else return std::nullopt;
+    (tag == 256 ? width : height) = value;
+  }
+  if (!width || !height) return std::nullopt;
+  return PixelSize{*width, *height};
+}
+
+// Whitespace-separated decimal numbers after the magic, '#' comments allowed between them.
+class TextHeader {
+ public:
+  TextHeader(Bytes b, std::size_t pos) : m_b(b), m_pos(pos) {}
+
+  std::optional<std::uint64_t> number() {
+    skipBlanks();
+    std::uint64_t value = 0;
+    const std::size_t start = m_pos;
+    while (m_pos < m_b.size() && std::isdigit(m_b[m_pos]) && m_pos - start < 12) {
+      value = value * 10 + (m_b[m_pos++] - '0');
+    }
+    if (m_pos == start) return std::nullopt;
+    return value;
+  }
+
+  // The number after the next occurrence of a keyword, searched within the header.
+  std::optional<std::uint64_t> numberAfter(std::string_view keyword, std::string_view end) {
+    for (; m_pos < m_b.size() && !startsWith(m_b, end, m_pos); ++m_pos) {
+      if (startsWith(m_b, keyword, m_pos)) {
+        m_pos += keyword.size();
+        return number();
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A sign and an axis letter, such as "-Y"; gives the letter, or 0 when there is none.
+  char signedAxis() {
+    skipBlanks();
+    if (m_pos + 1 >= m_b.size() || (m_b[m_pos] != '+' && m_b[m_pos] != '-')) return 0;
+    m_pos += 2;
+    return static_cast<char>(m_b[m_pos - 1]);
+  }
+
+  void seek(std::size_t pos) { m_pos = pos; }
+
+ private:
+  void skipBlanks() {
+    while (m_pos < m_b.size()) {
+      if (m_b[m_pos] == '#') {
+        while (m_pos < m_b.size() && m_b[m_pos] != '\n') ++m_pos;
+      } else if (std::isspace(m_b[m_pos])) {
+        ++m_pos;
+      } else {
+        break;
+      }
+    }
+  }
+
+  Bytes m_b;
+  std::size_t m_pos;
+};
+
+std::optional<PixelSize> pair(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+  if (!a || !b) return std::nullopt;
+  return PixelSize{*a, *b};
+}
+
+std::optional<PixelSize> portableMap(Bytes b) {
+  TextHeader text(b, 2);
+  if (b[1] == '7') {
+    const auto width = text.numberAfter("WIDTH", "ENDHDR");
+    text.seek(2);
+    return pair(width, text.numberAfter("HEIGHT", "ENDHDR"));
+  }
+  const auto width = text.number();
+  return pair(width, text.number());
+}
+
+// Radiance: header lines up to an empty line, then a resolution line such as "-Y 480 +X 640",
+// whose first axis runs slowest.
+std::optional<PixelSize> radiance(Bytes b) {
+  for (std::size_t pos = 0; pos + 1 < b.size(); ++pos) {
+    if (b[pos] == '\n' && b[pos + 1] == '\n') {
+      TextHeader text(b, pos + 2);
+      const char firstAxis = text.signedAxis();
+      const auto first = text.number();
+      if (text.signedAxis() == 0) return std::nullopt;
+      const auto second = text.number();
+      return firstAxis == 'Y' ? pair(second, first) : pair(first, second);
+    }
+  }
+  return std::nullopt;
+}
+
+// OpenEXR: attributes (name, type, size, value) until an empty name; the size is dataWindow.
+std::optional<PixelSize> openExr(Bytes b) {
+  std::size_t pos = 8;
+  auto cString = [&]() -> std::optional<std::string_view> {
+    const void* end = pos < b.size() ? std::memchr(b.data() + pos, 0, b.size() - pos) : nullptr;
+    if (!end) return std::nullopt;
+    const std::size_t length = static_cast<const std::uint8_t*>(end) - (b.data() + pos);
+    std::string_view s(reinterpret_cast<const char*>(b.data() + pos), length);
+    pos += length + 1;
+    return s;
+  };
+  while (true) {
+    const auto name = cString();
+    if (!name || name->empty()) return std::nullopt;
+    const auto type = cString();
+    if (!type || pos + 4 > b.size()) return std::nullopt;
+    const std::size_t size = le32(b, pos);
+    pos += 4;
+    if (size > b.size() - pos) return std::nullopt;
+    if (*name == "dataWindow" && *type == "box2i" && size == 16) {
+      const auto minX = static_cast<std::int32_t>(le32(b, pos));
+      const auto minY = static_cast<std::int32_t>(le32(b, pos + 4));
+      const auto maxX = static_cast<std::int32_t>(le32(b, pos + 8));
+      const auto maxY = static_cast<std::int32_t>(le32(b, pos + 12));
+      if (maxX < minX || maxY < minY) return std::nullopt;
+      return PixelSize{std::uint64_t(std::int64_t(maxX) - minX + 1),
+                       std::uint64_t(std::int64_t(maxY) - minY + 1)};
+    }
+    pos += size;
+  }
+}
+
+std::optional<PixelSize> jpeg2000Codestream(Bytes b, std::size_t at) {
+  // SOC, then SIZ: length, capabilities, Xsiz, Ysiz, XOsiz, YOsiz.
+  if (at + 24 > b.size() || be16(b, at + 2) != 0xFF51) return std::nullopt;
+  const std::uint32_t xsiz = be32(b, at + 8), ysiz = be32(b, at + 12);
+  const std::uint32_t xo = be32(b, at + 16), yo = be32(b, at + 20);
+  if (xo >= xsiz || yo >= ysiz) return std::nullopt;
+  return PixelSize{xsiz - xo, ysiz - yo};
+}
+
+// JP2 boxes: the image header box inside the header superbox gives height, then width.
+std::optional<PixelSize> jp2(Bytes b) {
+  std::size_t pos = 0, end = b.size();
+  while (pos + 8 <= end) {
+    const std::uint64_t length = be32(b, pos);
+    if (startsWith(b, "jp2h", pos + 4)) {
+      end = length >= 8 ? std::min<std::size_t>(end, pos + length) : end;
+      pos += 8;
+      continue;
+    }
+    if (startsWith(b, "ihdr", pos + 4)) {
+      if (pos + 16 > b.size()) return std::nullopt;
+      return PixelSize{be32(b, pos + 12), be32(b, pos + 8)};
+    }
+    if (length < 8) return std::nullopt;  // 0 (to the end) and 1 (64-bit) hold no header after
+    pos += length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PixelSize> headerSize(Bytes b) {
+  if (b.size() < 12) return std::nullopt;
+  if (startsWith(b, "\x89PNG\r\n\x1A\n")) return png(b);
+  if (startsWith(b, "\xFF\xD8\xFF")) return jpeg(b);
+  if (startsWith(b, "BM")) return bmp(b);
+  if (startsWith(b, "RIFF") && startsWith(b, "WEBP", 8)) return webp(b);
+  if (startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4))) {
+    return tiff(b);
+  }
+  if (b[0] == 'P' && ((b[1] >= '1' && b[1] <= '7') || b[1] == 'F' || b[1] == 'f') &&
+      std::isspace(b[2])) {
+    return portableMap(b);
+  }
+  if (startsWith(b, "\x59\xA6\x6A\x95")) return PixelSize{be32(b, 4), be32(b, 8)};
+  if (startsWith(b, "#?")) return radiance(b);
+  if (startsWith(b, "\x76\x2F\x31\x01")) return openExr(b);
+  if (startsWith(b, "\xFF\x4F\xFF\x51")) return jpeg2000Codestream(b, 0);
+  if (startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12))) return jp2(b);
+  return std::nullopt;
+}
+
+bool withinPixelCap(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels &&
+         width * height <= kMaxPixels;
+}
+
+}  // namespace imageio::detail

@@ -1,0 +1,34 @@
+#pragma once
+// The program's one image decoder: every path that reads a picture file sees the same pixels.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace imageio {
+
+// 8-bit RGBA, colour not premultiplied, top row first, rows packed (width * 4 bytes), with the
+// file's EXIF orientation already applied (JPEG and camera raw files).
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// Largest picture accepted, in pixels: width * height * 4 then fits an int in every caller.
+inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
+
+// The oriented size of the picture in a file. The decoded picture is kept (one entry) for a
+// readImage of the same unchanged file that follows.
+bool readImageSize(const std::string& path, int& width, int& height);
+
+// Decodes a file. "raw" and "arw" files (any case) go to the camera raw decoder first; a file
+// that is not camera raw data, whatever its name, goes to the ordinary codecs. GIF is not read.
+bool readImage(const std::string& path, Image& out);
+
+// Decodes file contents held in memory; fileName only chooses the raw route by its extension.
+bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
+
+}  // namespace imageio

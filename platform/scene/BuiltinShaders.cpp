@@ -1,0 +1,57 @@
+#include "internal/BuiltinShaders.h"
+
+#include <array>
+
+namespace scene::detail {
+
+namespace {
+
+constexpr std::string_view kPositionTextureVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = CC_MVPMatrix * a_position;
+  v_texCoord = a_texCoord;
+}
+)";
+
+constexpr std::string_view kPositionTextureFragment = R"(
+varying vec2 v_texCoord;
+void main() {
+  gl_FragColor = texture2D(CC_Texture0, v_texCoord);
+}
+)";
+
+constexpr std::string_view kPositionUColorVertex = R"(
+attribute vec4 a_position;
+uniform float u_pointSize;
+void main() {
+  gl_Position = CC_MVPMatrix * a_position;
+  gl_PointSize = u_pointSize;
+}
+)";
+
+// Targets hold premultiplied colour.
+constexpr std::string_view kPositionUColorFragment = R"(
+uniform vec4 u_color;
+void main() {
+  gl_FragColor = vec4(u_color.rgb * u_color.a, u_color.a);
+}
+)";
+
+constexpr std::array kBuiltins{
+    BuiltinShader{"ShaderPositionTexture", kPositionTextureVertex, kPositionTextureFragment, true},
+    BuiltinShader{"ShaderPosition_uColor", kPositionUColorVertex, kPositionUColorFragment, false},
+};
+
+}  // namespace
+
+const BuiltinShader* findBuiltinShader(std::string_view key) {
+  for (const BuiltinShader& shader : kBuiltins) {
+    if (shader.key == key) return &shader;
+  }
+  return nullptr;
+}
+
+}  // namespace scene::detail

@@ -1,0 +1,205 @@
+// The write-behind queues: everything queued is stored, and reads see it before it is.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "Database.h"
+#include "DocumentTestFiles.h"
+#include "TempDir.h"
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const CellBytes& cell) { return {cell.begin(), cell.end()}; }
+
+// Holds the writer at its first pass, before the commit, until released.
+class WriterGate {
+ public:
+  WriterGate() {
+    CDatabase::SetTestHook([this](std::string_view at) {
+      if (at != CDatabase::kHookWriterPass) return;
+      std::unique_lock lock(m_mutex);
+      if (m_used) return;
+      m_used = m_paused = true;
+      m_cv.notify_all();
+      m_cv.wait(lock, [this] { return m_released; });
+    });
+  }
+  ~WriterGate() {
+    release();
+    CDatabase::SetTestHook({});
+  }
+  void waitPaused() {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_paused; });
+  }
+  void release() {
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_used = false, m_paused = false, m_released = false;
+};
+
+TEST(DocumentWriter, EverythingQueuedIsStoredByClose) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  constexpr int kCells = 20000, kEvents = 1000;
+  {
+    CDatabase db(path.string());
+    for (int i = 0; i < kCells; ++i) {
+      const auto cell = docfix::cellPattern(i);
+      db.AddCellToQueue(cell.data(), i % 100, (i / 100) % 10, 1 + i / 1000, 1 + i / 10000);
+      if (i % 20 == 0) {
+        myeventinfo event;
+        event.EventIndex = 1 + i / 20;
+        event.EventClass = 5;
+        event.Para1 = static_cast<float>(i);
+        db.AddEvent(event);
+      }
+    }
+  }
+  docfix::RawDb raw(path);
+  ASSERT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), std::to_string(kCells));
+  ASSERT_EQ(raw.one("SELECT COUNT(*) FROM EventDataInfo"), std::to_string(kEvents));
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM EventDataInfo WHERE Para1 <> (EventIndex - 1) * 20"),
+            "0");
+  for (int i = 0; i < kCells; i += 7) {
+    ASSERT_EQ(raw.cellBytes(1 + i / 1000, i % 100, (i / 100) % 10),
+              bytesOf(docfix::cellPattern(i)))
+        << "cell " << i;
+  }
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo WHERE layerID = 2"), "10000");
+}
+
+TEST(DocumentWriter, CellInFlightIsReadFromTheQueueAndRequeuedWhenOverwritten) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  const auto first = docfix::cellPattern(1), second = docfix::cellPattern(2);
+  {
+    WriterGate gate;
+    CDatabase db(path.string());
+    db.AddCellToQueue(first.data(), 3, -4, 5, 2);
+    gate.waitPaused();
+    EXPECT_FALSE(db.IsQueueEmpty());
+
+    CellBytes read{};
+    int stroke = 0;
+    ASSERT_EQ(db.GetCellInfo(read.data(), 3, -4, 7, 2, &stroke), 0);
+    EXPECT_EQ(stroke, 5);
+    EXPECT_EQ(read, first);
+    EXPECT_EQ(db.GetCellInfo(read.data(), 3, -4, 7, 1), -1);  // another layer
+    EXPECT_EQ(db.GetCellInfo(read.data(), 3, -4, 4, 2), -1);  // an older stroke
+
+    db.AddCellToQueue(second.data(), 3, -4, 5, 2);
+    ASSERT_EQ(db.GetCellInfoDirect(read.data(), 3, -4, 5), 0);
+    EXPECT_EQ(read, second);
+    gate.release();
+    db.WaitQueuesEmpty();
+    EXPECT_TRUE(db.IsQueueEmpty());
+    ASSERT_EQ(db.GetCellInfo(read.data(), 3, -4, 7, 2, &stroke), 0);
+    EXPECT_EQ(read, second);
+  }
+  docfix::RawDb raw(path);
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "1");
+  EXPECT_EQ(raw.cellBytes(5, 3, -4), bytesOf(second));
+}
+
+TEST(DocumentWriter, EventReadsAndDeletesSeeQueuedEvents) {
+  test::TempDir dir;
+  CDatabase db((dir / "doc.skdb").string());
+  myeventinfo event;
+  for (int i = 1; i <= 200; ++i) {
+    event.EventIndex = i;
+    event.EventClass = 5;
+    db.AddEvent(event);
+    ASSERT_EQ(db.GetMaxEventIndex(), i);
+  }
+  for (int round = 0; round < 50; ++round) {
+    event.EventIndex = 212;
+    db.AddEvent(event);
+    ASSERT_EQ(db.DeleteEventsAbove(210), 0);
+    db.WaitQueuesEmpty();
+    ASSERT_EQ(db.GetEventClass(212), -1) << "round " << round;
+  }
+}
+
+TEST(DocumentWriter, PathInAMissingFolderIsNotOpenAndFailsEveryQuery) {
+  test::TempDir dir;
+  const auto path = dir / "missing" / "doc.skdb";
+  auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto threadsBefore = threads();
+  CDatabase db(path.string());
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_EQ(threads(), threadsBefore);
+
+  CellBytes cell{};
+  myeventinfo event;
+  std::vector<sk_layer_info> layers;
+  std::vector<myeventinfo> events;
+  CellVersionMap versions;
+  CellPixelsMap pixels;
+  int a = 0, b = 0, c = 0, d = 0;
+  std::string text;
+  unsigned code = 0;
+  TEXT_DRAWING_FORMAT format;
+  const std::pair<const char*, int> results[] = {
+      {"AddCellToQueue", db.AddCellToQueue(cell.data(), 0, 0, 1, 1)},
+      {"AddEvent", db.AddEvent(event)},
+      {"GetCellInfo", db.GetCellInfo(cell.data(), 0, 0, 1, 1)},
+      {"GetCellInfoDirect", db.GetCellInfoDirect(cell.data(), 0, 0, 1)},
+      {"GetNewestCells", db.GetNewestCells(1, versions, -1)},
+      {"GetChangedCells", db.GetChangedCells(1, versions, 2, versions, 1)},
+      {"GetStrokeInfo", db.GetStrokeInfo(1, true, pixels)},
+      {"GetCellBounds", db.GetCellBounds(a, b, c, d, -1, -1)},
+      {"GetStrokeBounds", db.GetStrokeBounds(1, a, b, c, d)},
+      {"GetMaxStrokeID", db.GetMaxStrokeID(-1)},
+      {"GetMinStrokeID", db.GetMinStrokeID(-1)},
+      {"GetLayerOfStroke", db.GetLayerOfStroke(1)},
+      {"GetPrevStrokeOfLayer", db.GetPrevStrokeOfLayer(2, 1)},
+      {"GetNextStrokeOfLayer", db.GetNextStrokeOfLayer(0, 1)},
+      {"DeleteStrokesAbove", db.DeleteStrokesAbove(0)},
+      {"DeleteBelowStrokes", db.DeleteBelowStrokes(1, -1)},
+      {"CopyLayer", db.CopyLayer(1, 2)},
+      {"PasteImageDataToLayer", db.PasteImageDataToLayer(0, 0, 1, cell.data(), 64, 64, 1)},
+      {"GetLastEventInfo", db.GetLastEventInfo(event, 5, false)},
+      {"GetNextEventInfo", db.GetNextEventInfo(event, 5, true)},
+      {"GetMaxEventFromClass", db.GetMaxEventFromClass(event, 61, 1, -1) + 1},
+      {"GetAllSetBackgroundEvents", db.GetAllSetBackgroundEvents(events)},
+      {"GetMaxEventIndex", db.GetMaxEventIndex()},
+      {"GetMaxEventOfStroke", db.GetMaxEventOfStroke(1)},
+      {"GetStrokeOfEvent", db.GetStrokeOfEvent(1)},
+      {"GetEventClass", db.GetEventClass(1)},
+      {"GetMaxStrokeOfClasses", db.GetMaxStrokeOfClasses(1)},
+      {"DeleteEventsAbove", db.DeleteEventsAbove(1)},
+      {"DeleteEventsAboveExcept", db.DeleteEventsAboveExcept(1)},
+      {"RenumberStrokesAbove", db.RenumberStrokesAbove(1)},
+      {"PurgeOldEvents", db.PurgeOldEvents(1)},
+      {"WriteLayerInfo", db.WriteLayerInfo(sk_layer_info{})},
+      {"SetLayerDeleted", db.SetLayerDeleted(1, 1)},
+      {"DeleteAllLayers", db.DeleteAllLayers()},
+      {"DeleteLayerRow", db.DeleteLayerRow(1)},
+      {"ReadLayerInfo", db.ReadLayerInfo(-1, layers)},
+      {"GetMaxLayerIDBelow", db.GetMaxLayerIDBelow()},
+      {"TEXT_GetText", db.TEXT_GetText(text, 1, -1)},
+      {"TEXT_GetFontInfo", db.TEXT_GetFontInfo(text, a, code, 1, -1)},
+      {"TEXT_GetFormat", db.TEXT_GetFormat(format, 1, -1)},
+      {"GetVersion", db.GetVersion()},
+  };
+  for (const auto& [name, result] : results) EXPECT_EQ(result, -1) << name;
+  EXPECT_EQ(db.QueryCellsInRect(1, 0, 0, 4, 4), nullptr);
+  EXPECT_EQ(db.WaitQueuesEmpty(), 1);
+  EXPECT_TRUE(db.IsQueueEmpty());
+  EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "ImageDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+
+#include "Decoders.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::array<std::uint8_t, 4> pixelAt(const imageio::Image& image, int x, int y) {
+  const std::uint8_t* p = image.rgba.data() + (std::size_t(y) * image.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+// Any decode sets up the codecs, EXR support included, before it reads.
+void decodeOnce() {
+  imageio::Image image;
+  ASSERT_TRUE(imageio::decodeImage(fixtures::encode(".png", cv::Mat(1, 1, CV_8UC3)), "a.png", image));
+  ASSERT_STREQ(std::getenv("OPENCV_IO_ENABLE_OPENEXR"), "1");
+}
+
+TEST(ImageDecoder, PngKeepsStraightAlphaAndTopRowFirst) {
+  cv::Mat bgra(2, 3, CV_8UC4);
+  bgra.at<cv::Vec4b>(0, 0) = {0, 0, 255, 255};    // red
+  bgra.at<cv::Vec4b>(0, 1) = {0, 255, 0, 128};    // half-transparent green
+  bgra.at<cv::Vec4b>(0, 2) = {10, 20, 30, 0};     // transparent, colour kept
+  bgra.at<cv::Vec4b>(1, 0) = {255, 0, 0, 255};    // blue
+  bgra.at<cv::Vec4b>(1, 1) = {1, 2, 3, 4};
+  bgra.at<cv::Vec4b>(1, 2) = {255, 255, 255, 255};
+  imageio::Image image;
+  ASSERT_TRUE(imageio::decodeImage(fixtures::encode(".png", bgra), "a.png", image));
+  ASSERT_EQ(image.width, 3);
+  ASSERT_EQ(image.height, 2);
+  ASSERT_EQ(image.rgba.size(), 24u);
+  EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{0, 255, 0, 128}));
+  EXPECT_EQ(pixelAt(image, 2, 0), (Rgba{30, 20, 10, 0}));
+  EXPECT_EQ(pixelAt(image, 0, 1), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(pixelAt(image, 1, 1), (Rgba{3, 2, 1, 4}));
+}
+
+TEST(ImageDecoder, ConvertsDepthsAndChannelsToEightBitRgba) {
+  struct Case {
+    const char* name;
+    const char* extension;
+    cv::Mat pixel;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"16-bit colour", ".png", cv::Mat(1, 1, CV_16UC3, cv::Scalar(65535, 32896, 0)), {0, 128, 255, 255}},
+      {"16-bit colour and alpha", ".png", cv::Mat(1, 1, CV_16UC4, cv::Scalar(0, 0, 65535, 32896)),
+       {255, 0, 0, 128}},
+      {"grey", ".png", cv::Mat(1, 1, CV_8UC1, cv::Scalar(77)), {77, 77, 77, 255}},
+      {"16-bit grey", ".tiff", cv::Mat(1, 1, CV_16UC1, cv::Scalar(257 * 9)), {9, 9, 9, 255}},
+      {"grey JPEG", ".jpg", cv::Mat(8, 8, CV_8UC1, cv::Scalar(200)), {200, 200, 200, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(fixtures::encode(c.extension, c.pixel), "x", image));
+    EXPECT_EQ(pixelAt(image, 0, 0), c.expected);
+  }
+}
+
+TEST(ImageDecoder, ExrIsClampedToUnitRange) {
+  decodeOnce();
+  cv::Mat hdr(1, 3, CV_32FC3);
+  hdr.at<cv::Vec3f>(0, 0) = {-0.5f, 0.0f, 0.25f};
+  hdr.at<cv::Vec3f>(0, 1) = {0.5f, 0.5f, 0.5f};
+  hdr.at<cv::Vec3f>(0, 2) = {2.0f, 1.0f, 40.0f};
+  imageio::Image image;
+  ASSERT_TRUE(imageio::decodeImage(fixtures::encode(".exr", hdr), "a.exr", image));
+  EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{64, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(image, 1, 0), (Rgba{128, 128, 128, 255}));
+  EXPECT_EQ(pixelAt(image, 2, 0), (Rgba{255, 255, 255, 255}));
+}
+
+// The orientation is applied once: red marks where the picture's left half ends up.
+TEST(ImageDecoder, JpegExifOrientationIsApplied) {
+  cv::Mat bgr(20, 40, CV_8UC3, cv::Scalar(255, 0, 0));
+  bgr(cv::Rect(0, 0, 20, 20)).setTo(cv::Scalar(0, 0, 255));
+  struct Case {
+    int orientation, width, height;
+    cv::Point red, blue;
+  };
+  const Case cases[] = {
+      {1, 40, 20, {5, 10}, {35, 10}},
+      {3, 40, 20, {35, 10}, {5, 10}},
+      {6, 20, 40, {10, 5}, {10, 35}},
+      {8, 20, 40, {10, 35}, {10, 5}},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const std::string path = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+    fixtures::writeBytes(path, fixtures::jpegWithOrientation(bgr, c.orientation));
+    int width = 0, height = 0;
+    ASSERT_TRUE(imageio::readImageSize(path, width, height));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    imageio::Image image;
+    ASSERT_TRUE(imageio::readImage(path, image));
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    const Rgba red = pixelAt(image, c.red.x, c.red.y), blue = pixelAt(image, c.blue.x, c.blue.y);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 50);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_LT(blue[0], 50);
+  }
+}
+
+// The header readers agree with real encoders for every format the codecs decode.
+TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
+  decodeOnce();
+  struct Case {
+    const char* extension;
+    int type;
+    std::vector<int> params;
+  };
+  const Case cases[] = {
+      {".png", CV_8UC3, {}},   {".jpg", CV_8UC3, {}},   {".jpg", CV_8UC3, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+      {".bmp", CV_8UC3, {}},   {".tiff", CV_8UC3, {}},  {".webp", CV_8UC3, {cv::IMWRITE_WEBP_QUALITY, 50}},
+      {".webp", CV_8UC3, {cv::IMWRITE_WEBP_QUALITY, 101}}, {".webp", CV_8UC4, {cv::IMWRITE_WEBP_QUALITY, 50}},
+      {".ppm", CV_8UC3, {}},   {".pgm", CV_8UC1, {}},   {".pbm", CV_8UC1, {}},
+      {".pam", CV_8UC3, {}},   {".pfm", CV_32FC3, {}},  {".sr", CV_8UC3, {}},
+      {".hdr", CV_32FC3, {}},  {".exr", CV_32FC3, {}},  {".jp2", CV_8UC3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " params " + std::to_string(c.params.size()));
+    cv::Mat picture(45, 67, c.type);
+    cv::randu(picture, 0, 255);
+    Bytes bytes;
+    ASSERT_TRUE(cv::imencode(c.extension, picture, bytes, c.params));
+    const auto size = imageio::detail::headerSize(bytes);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 67u);
+    EXPECT_EQ(size->height, 45u);
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(bytes, "x", image));
+    EXPECT_EQ(image.width, 67);
+    EXPECT_EQ(image.height, 45);
+  }
+}
+
+TEST(ImageDecoder, RefusesOversizedAndUnknownDataAndLeavesOutputAlone) {
+  Bytes hugeJpeg = fixtures::encode(".jpg", cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(90)));
+  for (std::size_t i = 0; i + 8 < hugeJpeg.size(); ++i) {
+    if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
+      hugeJpeg[i + 5] = hugeJpeg[i + 6] = hugeJpeg[i + 7] = hugeJpeg[i + 8] = 0xFF;  // 65535 x 65535
+      break;
+    }
+  }
+  Bytes tallBmp = fixtures::encode(".bmp", cv::Mat(2, 2, CV_8UC3));
+  tallBmp[22] = 0x00, tallBmp[23] = 0x00, tallBmp[24] = 0x00, tallBmp[25] = 0x90;  // height -2^31+...
+  const std::string text = "just some words, not a picture";
+  const Bytes smallPng = fixtures::pngHeaderOnly(4, 4);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"PNG header claiming 20000 x 20000", fixtures::pngHeaderOnly(20000, 20000)},
+      {"PNG header claiming 16385 x 16385", fixtures::pngHeaderOnly(16385, 16385)},
+      {"JPEG claiming 65535 x 65535", hugeJpeg},
+      {"BMP with a huge negative height", tallBmp},
+      {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3B}},
+      {"text", Bytes(text.begin(), text.end())},
+      {"empty", {}},
+      {"PNG cut inside its header", Bytes(smallPng.begin(), smallPng.begin() + 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imageio::Image image{7, 9, {1, 2, 3}};
+    EXPECT_FALSE(imageio::decodeImage(c.bytes, "x.png", image));
+    EXPECT_FALSE(imageio::decodeImage(c.bytes, "x.raw", image));
+    EXPECT_EQ(image.width, 7);
+    EXPECT_EQ(image.height, 9);
+    EXPECT_EQ(image.rgba, (Bytes{1, 2, 3}));
+  }
+}
+
+TEST(ImageDecoder, PixelCapIsTwoToThe28) {
+  using imageio::detail::withinPixelCap;
+  EXPECT_TRUE(withinPixelCap(1, 1));
+  EXPECT_TRUE(withinPixelCap(16384, 16384));
+  EXPECT_TRUE(withinPixelCap(std::uint64_t{1} << 28, 1));
+  EXPECT_FALSE(withinPixelCap((std::uint64_t{1} << 28) + 1, 1));
+  EXPECT_FALSE(withinPixelCap(16385, 16384));
+  EXPECT_FALSE(withinPixelCap(std::uint64_t{1} << 32, std::uint64_t{1} << 32));  // product wraps
+  EXPECT_FALSE(withinPixelCap(0, 5));
+}
+
+TEST(ImageDecoder, RawNamesFallBackToCodecsForOtherData) {
+  const Bytes png = fixtures::encode(".png", cv::Mat(3, 5, CV_8UC3, cv::Scalar(0, 0, 255)));
+  for (const char* name : {"photo.ARW", "x.raw", "dir.raw/x.Raw", "y.png"}) {
+    SCOPED_TRACE(name);
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(png, name, image));
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(pixelAt(image, 4, 2), (Rgba{255, 0, 0, 255}));
+  }
+}
+
+TEST(ImageDecoder, FilesMissingOrNotRegularAreRefused) {
+  test::TempDir dir;
+  int width = -5, height = -6;
+  imageio::Image image;
+  for (const std::string& path : {std::string(dir / "missing.png"), dir.path().string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(imageio::readImageSize(path, width, height));
+    EXPECT_FALSE(imageio::readImage(path, image));
+  }
+  EXPECT_EQ(width, -5);
+  EXPECT_EQ(height, -6);
+  EXPECT_TRUE(image.rgba.empty());
+}
+
+// The picture kept by a size query serves only the same, unchanged file.
+TEST(ImageDecoder, SizeQueryCacheServesOnlyTheSameUnchangedFile) {
+  test::TempDir dir;
+  const std::string a = dir / "a.png", b = dir / "b.png";
+  fixtures::writeBytes(a, fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(0, 0, 255))));
+  fixtures::writeBytes(b, fixtures::encode(".png", cv::Mat(4, 4, CV_8UC3, cv::Scalar(255, 0, 0))));
+  int width = 0, height = 0;
+  imageio::Image image;
+
+  ASSERT_TRUE(imageio::readImageSize(a, width, height));
+  ASSERT_TRUE(imageio::readImage(b, image));
+  EXPECT_EQ(image.width, 4);
+  EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{0, 0, 255, 255}));
+
+  ASSERT_TRUE(imageio::readImageSize(a, width, height));
+  fixtures::writeBytes(a, fixtures::encode(".png", cv::Mat(5, 6, CV_8UC3, cv::Scalar(0, 255, 0))));
+  ASSERT_TRUE(imageio::readImage(a, image));
+  EXPECT_EQ(image.width, 6);
+  EXPECT_EQ(image.height, 5);
+  EXPECT_EQ(pixelAt(image, 0, 0), (Rgba{0, 255, 0, 255}));
+
+  ASSERT_TRUE(imageio::readImageSize(a, width, height));
+  ASSERT_TRUE(imageio::readImage(a, image));
+  ASSERT_TRUE(imageio::readImage(a, image));  // after the kept picture is used, decoded again
+  EXPECT_EQ(image.width, 6);
+  EXPECT_EQ(pixelAt(image, 5, 4), (Rgba{0, 255, 0, 255}));
+}
+
+}  // namespace

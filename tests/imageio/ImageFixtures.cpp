@@ -1,0 +1,106 @@
+#include "ImageFixtures.h"
+
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <stdexcept>
+
+namespace fixtures {
+namespace {
+
+void putBe32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  for (int shift = 24; shift >= 0; shift -= 8) v.push_back(std::uint8_t(x >> shift));
+}
+
+void putPngChunk(std::vector<std::uint8_t>& v, const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  putBe32(v, std::uint32_t(data.size()));
+  v.insert(v.end(), body.begin(), body.end());
+  putBe32(v, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+// Rational arrays are stored as float or double depending on the libtiff build.
+void setRationals(TIFF* tif, std::uint32_t tag, const std::vector<double>& values) {
+  if (TIFFFieldSetGetSize(TIFFFieldWithTag(tif, tag)) == 8) {
+    TIFFSetField(tif, tag, int(values.size()), values.data());
+  } else {
+    const std::vector<float> floats(values.begin(), values.end());
+    TIFFSetField(tif, tag, int(floats.size()), floats.data());
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const std::string& extension, const cv::Mat& bgr) {
+  std::vector<std::uint8_t> bytes;
+  if (!cv::imencode(extension, bgr, bytes)) throw std::runtime_error("cannot encode " + extension);
+  return bytes;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientation) {
+  const std::vector<std::uint8_t> jpeg = encode(".jpg", bgr);
+  // APP1: "Exif", then a big-endian TIFF header and one directory with the Orientation tag.
+  const std::vector<std::uint8_t> app1 = {
+      0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,               // marker, length 34
+      'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,                    // TIFF header
+      0x00, 0x01,                                                      // one entry
+      0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,                  // Orientation, SHORT, 1
+      0x00, std::uint8_t(orientation), 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // value, no next IFD
+  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // SOI
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> v = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  putBe32(ihdr, width);
+  putBe32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  putPngChunk(v, "IHDR", ihdr);
+  putPngChunk(v, "IEND", {});
+  return v;
+}
+
+void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation) {
+  CV_Assert(rgb16.type() == CV_16UC3 && rgb16.isContinuous());
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) throw std::runtime_error("cannot create " + path.string());
+  const std::uint8_t dngVersion[4] = {1, 4, 0, 0};
+  const std::uint32_t whiteLevel[3] = {65535, 65535, 65535};
+  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, rgb16.cols);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rgb16.rows);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 34892);  // linear raw
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rgb16.rows);
+  TIFFSetField(tif, TIFFTAG_MAKE, "Tamlivo");
+  TIFFSetField(tif, TIFFTAG_MODEL, "Synthetic");
+  TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
+  TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Tamlivo Synthetic");
+  TIFFSetField(tif, TIFFTAG_WHITELEVEL, 3, whiteLevel);
+  TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
+  // XYZ (D65) to linear sRGB: the camera sees sRGB.
+  setRationals(tif, TIFFTAG_COLORMATRIX1,
+               {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560, 0.0556434,
+                -0.2040259, 1.0572252});
+  setRationals(tif, TIFFTAG_ASSHOTNEUTRAL, {1.0, 1.0, 1.0});
+  const bool written = TIFFWriteEncodedStrip(tif, 0, rgb16.data, tmsize_t(rgb16.total() * 6)) >= 0;
+  TIFFClose(tif);
+  if (!written) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace fixtures

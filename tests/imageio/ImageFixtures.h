@@ -1,0 +1,25 @@
+#pragma once
+// Picture files made by the tests themselves.
+
+#include <cstdint>
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+std::vector<std::uint8_t> encode(const std::string& extension, const cv::Mat& bgr);
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// A JPEG of the picture with an EXIF block carrying the given orientation (1-8).
+std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientation);
+
+// A PNG header (signature, IHDR, IEND) that claims a size and holds no pixels.
+std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height);
+
+// A linear DNG of a 16-bit picture (CV_16UC3, channels R, G, B). Its camera space is linear
+// sRGB under a neutral white balance, so it develops to the colours it holds.
+void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation);
+
+}  // namespace fixtures
