@@ -113,3 +113,31 @@ TEST(Matting, WatershedNumbersBlobsAndGrowsThem) {
   EXPECT_EQ(cv::countNonZero(failed), 0);
   EXPECT_EQ(kept, 0);
 }
+
+// The expansion takes the first match of its scan: the left pixel of a row before the right one,
+// but in the row pass the bottom pixel replaces the top one at equal distance.
+TEST(Matting, ExpansionOrderDecidesBetweenEqualNeighbours) {
+  const struct {
+    cv::Point foreground, background;  // (column, row) of the two known pixels
+    int expectedAlpha;
+  } cases[] = {
+      {{9, 10}, {11, 10}, 255},   // left foreground, right background
+      {{11, 10}, {9, 10}, 0},     // left background
+      {{10, 9}, {10, 11}, 0},     // above foreground, below background: below wins
+      {{10, 11}, {10, 9}, 255},
+  };
+  const cv::Mat photo(21, 21, CV_8UC3, cv::Scalar(90, 90, 90));
+  const std::vector<std::uint8_t> host = test::hostPixels(photo);
+  for (const auto& c : cases) {
+    test::CallbackRecorder recorder;
+    SharedMatting m(recorder.show(), recorder.trimap());
+    ASSERT_EQ(m.loadImageFromMemory(host.data(), 21, 21, 4), 0);
+    cv::Mat trimap(21, 21, CV_8UC1, cv::Scalar(128));
+    trimap.at<uchar>(c.foreground) = 255;
+    trimap.at<uchar>(c.background) = 0;
+    ASSERT_EQ(m.loadTrimapFromMemory(trimap.data, 21, 21, 1), 0);
+    ASSERT_EQ(m.runMatting(), 0);
+    ASSERT_EQ(recorder.order, "S");
+    EXPECT_EQ(recorder.cutout.at<cv::Vec4b>(10, 10)[3], c.expectedAlpha) << c.foreground << c.background;
+  }
+}
