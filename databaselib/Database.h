@@ -58,6 +58,8 @@ class CDatabase {
 
   bool IsOpen() const { return m_pDB != nullptr; }
   const std::string& GetDBPath() const { return m_szFilePath; }
+  // The connection, for statement tracing.
+  sqlite3* GetHandle() const { return m_pDB; }
 
   // Schema: the file's version (0 new, 1 old, 2 current) or -1; whether a table has a column
   // (1 yes, 0 no, -1 failure or a table of another document).
