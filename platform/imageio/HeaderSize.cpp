@@ -19,6 +19,7 @@ bool startsWith(Bytes b, std::string_view magic, std::size_t at = 0) {
 std::uint32_t be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t be32(Bytes b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
+std::uint32_t le24(Bytes b, std::size_t at) { return le16(b, at) | (b[at + 2] << 16); }
 std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 std::optional<PixelSize> png(Bytes b) {
@@ -74,8 +75,7 @@ std::optional<PixelSize> webp(Bytes b) {
     return PixelSize{(bits & 0x3FFFu) + 1, ((bits >> 14) & 0x3FFFu) + 1};
   }
   if (startsWith(b, "VP8X", 12)) {
-    const std::uint32_t width = le32(b, 24) & 0xFFFFFFu, height = le32(b, 27) & 0xFFFFFFu;
-    return PixelSize{width + 1u, height + 1u};
+    return PixelSize{le24(b, 24) + 1u, le24(b, 27) + 1u};
   }
   return std::nullopt;
 }
@@ -116,7 +116,8 @@ class TextHeader {
     while (m_pos < m_b.size() && std::isdigit(m_b[m_pos]) && m_pos - start < 12) {
       value = value * 10 + (m_b[m_pos++] - '0');
     }
-    if (m_pos == start) return std::nullopt;
+    // A number runs to the byte after it: one cut short at the end of the data is no number.
+    if (m_pos == start || m_pos == m_b.size()) return std::nullopt;
     return value;
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
@@ -158,8 +159,13 @@ TEST(ImageDecoder, JpegExifOrientationIsApplied) {
   }
 }
 
-// The header readers agree with real encoders for every format the codecs decode.
-TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
+// One small picture in every format the codecs decode, with the size it was made at.
+struct EncodedPicture {
+  std::string name;
+  Bytes bytes;
+};
+
+std::vector<EncodedPicture> everyFormat(int width, int height) {
   decodeOnce();
   struct Case {
     const char* extension;
@@ -174,20 +180,48 @@ TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
       {".pam", CV_8UC3, {}},   {".pfm", CV_32FC3, {}},  {".sr", CV_8UC3, {}},
       {".hdr", CV_32FC3, {}},  {".exr", CV_32FC3, {}},  {".jp2", CV_8UC3, {}},
   };
+  std::vector<EncodedPicture> pictures;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.extension) + " params " + std::to_string(c.params.size()));
-    cv::Mat picture(45, 67, c.type);
+    cv::Mat picture(height, width, c.type);
     cv::randu(picture, 0, 255);
-    Bytes bytes;
-    ASSERT_TRUE(cv::imencode(c.extension, picture, bytes, c.params));
-    const auto size = imageio::detail::headerSize(bytes);
+    EncodedPicture encoded{std::string(c.extension) + " with " + std::to_string(c.params.size() / 2) +
+                               " option(s), " + std::to_string(CV_MAT_CN(c.type)) + " channel(s)",
+                           {}};
+    if (!cv::imencode(c.extension, picture, encoded.bytes, c.params)) ADD_FAILURE() << encoded.name;
+    pictures.push_back(std::move(encoded));
+  }
+  return pictures;
+}
+
+// The header readers agree with real encoders for every format the codecs decode.
+TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
+  for (const EncodedPicture& picture : everyFormat(67, 45)) {
+    SCOPED_TRACE(picture.name);
+    const auto size = imageio::detail::headerSize(picture.bytes);
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(size->width, 67u);
     EXPECT_EQ(size->height, 45u);
     imageio::Image image;
-    ASSERT_TRUE(imageio::decodeImage(bytes, "x", image));
+    ASSERT_TRUE(imageio::decodeImage(picture.bytes, "x", image));
     EXPECT_EQ(image.width, 67);
     EXPECT_EQ(image.height, 45);
+  }
+}
+
+// Headers cut anywhere are read within their bytes (the sanitizer build checks every read) and
+// give either nothing or the true size.
+TEST(ImageDecoder, HeaderReadersStayInsideCutData) {
+  for (const EncodedPicture& picture : everyFormat(67, 45)) {
+    SCOPED_TRACE(picture.name);
+    const std::size_t longest = std::min<std::size_t>(picture.bytes.size(), 1024);
+    for (std::size_t length = 0; length < longest; ++length) {
+      const Bytes cut(picture.bytes.begin(), picture.bytes.begin() + std::ptrdiff_t(length));
+      const auto size = imageio::detail::headerSize(cut);
+      if (size) {
+        EXPECT_EQ(size->width, 67u) << "cut at " << length;
+        EXPECT_EQ(size->height, 45u) << "cut at " << length;
+      }
+    }
   }
 }
 
