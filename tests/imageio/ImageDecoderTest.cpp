@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "Decoders.h"
 #include "ImageFixtures.h"
@@ -324,6 +325,33 @@ TEST(ImageDecoder, SizeQueryCacheServesOnlyTheSameUnchangedFile) {
   ASSERT_TRUE(imageio::readImage(a, image));  // after the kept picture is used, decoded again
   EXPECT_EQ(image.width, 6);
   EXPECT_EQ(pixelAt(image, 5, 4), (Rgba{0, 255, 0, 255}));
+}
+
+// Threads that each query and decode their own file never get another thread's picture.
+TEST(ImageDecoder, ThreadsGetTheirOwnPictures) {
+  test::TempDir dir;
+  constexpr int kThreads = 4;
+  std::vector<std::string> paths;
+  for (int t = 0; t < kThreads; ++t) {
+    paths.push_back(dir / ("t" + std::to_string(t) + ".png"));
+    fixtures::writeBytes(paths.back(), fixtures::encode(".png", cv::Mat(3 + t, 5, CV_8UC3, cv::Scalar(0, 0, 40 * t))));
+  }
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        int width = 0, height = 0;
+        imageio::Image image;
+        const bool ok = imageio::readImageSize(paths[t], width, height) && imageio::readImage(paths[t], image);
+        if (!ok || height != 3 + t || image.height != 3 + t || pixelAt(image, 4, 2 + t)[0] != 40 * t) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace
