@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 #include "Decoders.h"
 #include "HugePages.h"
@@ -82,6 +83,17 @@ bool write(const cv::Mat& decoded, const PixelDestination& destination, PixelLay
   return true;
 }
 
+// Decoding files from users must not throw at callers: a picture too large for memory (or any
+// library error) is a failure like any other.
+template <typename Work>
+bool guarded(Work work) {
+  try {
+    return work();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // Memory for a decoded picture in an Image of that size.
 PixelDestination into(Image& image) {
   return [&image](int width, int height) {
@@ -95,29 +107,35 @@ PixelDestination into(Image& image) {
 }  // namespace
 
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
-  cv::Mat decoded;
-  Image image;
-  if (!decode(bytes, fileName, decoded) || !write(decoded, into(image), {})) return false;
-  out = std::move(image);
-  return true;
+  return guarded([&] {
+    cv::Mat decoded;
+    Image image;
+    if (!decode(bytes, fileName, decoded) || !write(decoded, into(image), {})) return false;
+    out = std::move(image);
+    return true;
+  });
 }
 
 bool readImageSize(const std::string& path, int& width, int& height) {
-  cv::Mat decoded;
-  FileStamp stamp;
-  if (!decodeFile(path, decoded, stamp)) return false;
-  width = decoded.cols;
-  height = decoded.rows;
-  std::lock_guard lock(g_cacheMutex);
-  g_cache = CachedPicture{path, stamp, std::move(decoded)};
-  return true;
+  return guarded([&] {
+    cv::Mat decoded;
+    FileStamp stamp;
+    if (!decodeFile(path, decoded, stamp)) return false;
+    width = decoded.cols;
+    height = decoded.rows;
+    std::lock_guard lock(g_cacheMutex);
+    g_cache = CachedPicture{path, stamp, std::move(decoded)};
+    return true;
+  });
 }
 
 bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout) {
-  cv::Mat decoded;
-  FileStamp stamp;
-  if (!takeCached(path, decoded) && !decodeFile(path, decoded, stamp)) return false;
-  return write(decoded, destination, layout);
+  return guarded([&] {
+    cv::Mat decoded;
+    FileStamp stamp;
+    if (!takeCached(path, decoded) && !decodeFile(path, decoded, stamp)) return false;
+    return write(decoded, destination, layout);
+  });
 }
 
 bool readImage(const std::string& path, Image& out) {
