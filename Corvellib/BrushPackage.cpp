@@ -2,9 +2,26 @@
 
 #include <zip.h>
 
+#include <fstream>
+
 #include "BrushText.h"
 
 namespace corvel {
+
+bool BrushPackage::read_key_file(const std::string& path, std::string* key) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char text[18];
+  in.read(text, sizeof text);
+  std::size_t n = std::size_t(in.gcount());
+  if (n == 17 && text[16] == '\n') n = 16;
+  if (n != 16) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] <= ' ' || text[i] > '~') return false;
+  }
+  key->assign(text, n);
+  return true;
+}
 
 std::unique_ptr<BrushPackage> BrushPackage::open(const char* path) {
   int error = 0;

@@ -21,6 +21,9 @@ class BrushPackage {
   BrushPackage(const BrushPackage&) = delete;
   BrushPackage& operator=(const BrushPackage&) = delete;
 
+  // A key file: exactly 16 printable ASCII characters without blanks, then an optional "\n".
+  static bool read_key_file(const std::string& path, std::string* key);
+
   // Handed to every entry open; entries that are not encrypted ignore it. Empty: none.
   void set_password(std::string password) { m_password = std::move(password); }
 

@@ -1,11 +1,8 @@
 #include "BrushText.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
-
 #include "Brush.h"
 
 namespace corvel {
@@ -30,10 +27,12 @@ bool copy_bounded(char* out, std::size_t size, const char* text, std::size_t n) 
 
 }  // namespace
 
-double c_atof(const char* text) {
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-  return strtod_l(text, nullptr, c_locale);
+locale_t c_locale() {
+  static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  return locale;
 }
+
+double c_atof(const char* text) { return strtod_l(text, nullptr, c_locale()); }
 
 const char* NextToken(char* out, std::size_t out_size, const char* text, char separator,
                       bool* too_long) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include <locale.h>
+
 namespace corvel {
 
 class Brush;
@@ -14,7 +16,9 @@ constexpr std::size_t kMaxPiece = 500;     // one "|" piece
 constexpr std::size_t kMaxName = 30;       // a setting or input name
 constexpr std::size_t kMaxPointText = 50;  // the x text of a point
 
-// A number as atof reads it in the C locale, whatever the process's locale.
+// The C locale, for reading and formatting numbers whatever the process's locale is.
+locale_t c_locale();
+// A number as atof reads it in the C locale.
 double c_atof(const char* text);
 
 // Skips blanks and separators, copies the next token (up to a separator or the end) into out

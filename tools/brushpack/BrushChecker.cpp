@@ -1,7 +1,5 @@
 #include "BrushChecker.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,8 +21,7 @@ const char* number_problem(const std::string& text) {
   if (start == std::string::npos) return "missing number";
   // strtod_l in the C locale, as the engine reads it; the rest must be empty.
   char* stop = nullptr;
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-  strtod_l(trimmed.c_str() + start, &stop, c_locale);
+  strtod_l(trimmed.c_str() + start, &stop, corvel::c_locale());
   if (*stop != '\0') return "not a number";
   if (!std::isfinite(v)) return "not a finite number";
   return nullptr;

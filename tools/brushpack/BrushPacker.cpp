@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "BrushChecker.h"
+#include "BrushPackage.h"
 
 namespace brushpack {
 
@@ -25,17 +26,6 @@ bool read_file(const std::string& path, std::string* text) {
   s << in.rdbuf();
   *text = s.str();
   return bool(in) || in.eof();
-}
-
-// Exactly 16 printable characters without blanks, then an optional line end.
-bool read_password(const std::string& path, std::string* password) {
-  std::string text;
-  if (!read_file(path, &text)) return false;
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (text.size() != 16) return false;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c <= '~'; })) return false;
-  *password = text;
-  return true;
 }
 
 std::string lower(std::string s) {
@@ -123,7 +113,7 @@ int run_brushpack(const std::vector<std::string>& args, std::ostream& out, std::
     return 2;
   }
   std::string password;
-  if (!read_password(password_file, &password)) {
+  if (!corvel::BrushPackage::read_key_file(password_file, &password)) {
     err << password_file << ": needs exactly 16 printable characters without blanks\n";
     return 1;
   }
