@@ -2,6 +2,8 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -31,18 +33,9 @@ std::unique_ptr<corvel::BrushPackage> s_ufBrushPackage;
 corvel::Brush* brush_of(CR_HBRUSH brush) { return reinterpret_cast<corvel::Brush*>(brush); }
 CR_HBRUSH handle_of(corvel::Brush* brush) { return reinterpret_cast<CR_HBRUSH>(brush); }
 
-// Appends a history line formatted in the C locale, cut to 299 characters that still end
-// "\n\r", and echoes it to standard output when asked.
-void log_line(CR_HCANVAS canvas, bool echo, const char* format, ...) {
-  char buffer[corvel::kMaxHistoryLine + 1];
-  const locale_t previous = uselocale(corvel::c_locale());
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  uselocale(previous);
-  if (n < 0) return;
-  std::size_t length = std::size_t(n);
+// Appends a history line of length characters from buffer (which holds at least 300), cut to
+// 299 characters that still end "\n\r", and echoes it to standard output when asked.
+void append_line(CR_HCANVAS canvas, char* buffer, std::size_t length, bool echo) {
   if (length > corvel::kMaxHistoryLine) {
     length = corvel::kMaxHistoryLine;
     std::memcpy(buffer + length - 2, "\n\r", 2);
@@ -53,6 +46,47 @@ void log_line(CR_HCANVAS canvas, bool echo, const char* format, ...) {
   }
   canvas->HistoryRecord.append(std::string_view(buffer, length));
 }
+
+// A history line formatted in the C locale.
+void log_line(CR_HCANVAS canvas, bool echo, const char* format, ...) {
+  char buffer[corvel::kMaxHistoryLine + 1];
+  const locale_t previous = uselocale(corvel::c_locale());
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  uselocale(previous);
+  if (n >= 0) append_line(canvas, buffer, std::size_t(n), echo);
+}
+
+// The StrokeTo line comes with every input point, so it is built with to_chars, which needs no
+// locale and writes what printf's %u, %d and %f write.
+class LineBuilder {
+ public:
+  LineBuilder& text(std::string_view s) { return put(s.data(), s.size()); }
+  template <class T>
+  LineBuilder& number(T v) {
+    char digits[64];
+    return put(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+  }
+  LineBuilder& fixed6(double v) {
+    char digits[400];  // %f of the largest double
+    const auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6).ptr;
+    return put(digits, std::size_t(end - digits));
+  }
+  char* data() { return m_buffer; }
+  std::size_t size() const { return m_size; }
+
+ private:
+  LineBuilder& put(const char* p, std::size_t n) {
+    n = std::min(n, sizeof m_buffer - m_size);
+    std::memcpy(m_buffer + m_size, p, n);
+    m_size += n;
+    return *this;
+  }
+  char m_buffer[corvel::kMaxHistoryLine + 1];
+  std::size_t m_size = 0;
+};
 
 // "brush.dat" → "brush.key", beside it.
 std::string key_path(const std::string& package) {
@@ -165,9 +199,13 @@ void CR_StrokeTo(CR_HCANVAS canvas, CR_HBRUSH brush, unsigned int colour, int x,
   else
     b->stroketo(&surface, float(x), float(y), pressure, double(interval));
   surface.end_atomic();
-  log_line(canvas, false,
-           "StrokeTo canvas = %u, color=%u, x= %d, y= %d, pressure = %f, interval=%f\n\r",
-           canvas->id, colour, x, y, double(pressure), double(interval));
+  // "StrokeTo canvas = %u, color=%u, x= %d, y= %d, pressure = %f, interval=%f\n\r"
+  LineBuilder line;
+  line.text("StrokeTo canvas = ").number(canvas->id).text(", color=").number(colour);
+  line.text(", x= ").number(x).text(", y= ").number(y);
+  line.text(", pressure = ").fixed6(double(pressure)).text(", interval=").fixed6(double(interval));
+  line.text("\n\r");
+  append_line(canvas, line.data(), line.size(), false);
 }
 
 void CR_SetBackGround(CR_HCANVAS canvas, const char* path) {
