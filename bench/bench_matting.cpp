@@ -50,9 +50,7 @@ void BM_ScribbleCutEndToEnd(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1)), type = int(state.range(2));
   const test::CutFixture f = test::makeCutFixture(width, height);
   const std::vector<std::uint8_t> host = test::hostPixels(f.image);
-  cv::Mat labels(f.image.size(), CV_8UC1, cv::Scalar(3));
-  labels(f.foregroundScribble).setTo(1);
-  labels(f.backgroundScribble).setTo(0);
+  const cv::Mat labels = test::scribbleLabels(f);
   cv::Mat cutout;
   SharedMatting m([&](cv::Mat& image) { cutout = image.clone(); }, [](int* pixels, int, int) { std::free(pixels); });
   for (auto _ : state) {
