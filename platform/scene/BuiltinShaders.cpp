@@ -40,9 +40,19 @@ void main() {
 }
 )";
 
+// Texture times a straight tint and opacity, written premultiplied.
+constexpr std::string_view kPositionTextureUColorFragment = R"(
+uniform vec4 u_color;
+varying vec2 v_texCoord;
+void main() {
+  gl_FragColor = texture2D(CC_Texture0, v_texCoord) * vec4(u_color.rgb * u_color.a, u_color.a);
+}
+)";
+
 constexpr std::array kBuiltins{
     BuiltinShader{"ShaderPositionTexture", kPositionTextureVertex, kPositionTextureFragment, true},
     BuiltinShader{"ShaderPosition_uColor", kPositionUColorVertex, kPositionUColorFragment, false},
+    BuiltinShader{"ShaderPositionTexture_uColor", kPositionTextureVertex, kPositionTextureUColorFragment, true},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Programs by key, one cache per RenderContext. The kit's own programs are compiled on their
-// first get(): "ShaderPositionTexture" (texture colour) and "ShaderPosition_uColor" (u_color,
-// straight RGBA, written premultiplied; u_pointSize).
+// first get(): "ShaderPositionTexture" (texture colour), "ShaderPosition_uColor" (u_color,
+// straight RGBA, written premultiplied; u_pointSize) and "ShaderPositionTexture_uColor" (texture
+// times u_color, likewise).
 
 #include <map>
 #include <memory>

@@ -1,0 +1,44 @@
+#pragma once
+// A line or lines of text drawn with FreeType: UTF-8 (invalid bytes show as U+FFFD), "\n" breaks
+// lines. The glyph coverage is a white premultiplied texture tinted by the colour. Content size:
+// the widest line's advances with kerning by the line height times the lines, rounded up.
+// Fonts come from fontconfig; a "Family-Style" name is split first. Anchor (0.5, 0.5).
+
+#include <string>
+
+#include "Node.h"
+#include "RefPtr.h"
+#include "Texture2D.h"
+
+namespace scene {
+
+class Label : public Node {
+ public:
+  // Null when no font file can be found for the name.
+  static Label* create(const std::string& text, const std::string& fontName, float fontSize);
+
+  void setString(const std::string& text);
+  const std::string& string() const { return m_text; }
+  const std::string& fontFile() const { return m_fontFile; }
+  void setColor(Color3B colour) { m_colour = colour; }
+  Color3B color() const { return m_colour; }
+  void setOpacity(std::uint8_t opacity) { m_opacity = opacity; }
+  std::uint8_t opacity() const { return m_opacity; }
+
+  void draw() override;
+
+ protected:
+  Label() { m_anchor = {0.5f, 0.5f}; }
+
+ private:
+  void render();
+
+  std::string m_text;
+  std::string m_fontFile;
+  float m_fontSize = 12;
+  RefPtr<Texture2D> m_texture;
+  Color3B m_colour;
+  std::uint8_t m_opacity = 255;
+};
+
+}  // namespace scene

@@ -1,0 +1,44 @@
+#pragma once
+// A textured rectangle the size of its texture, tinted by a colour and an opacity. Anchor
+// (0.5, 0.5); the texture's row 0 is at the top edge unless flipped.
+
+#include <string>
+
+#include "Node.h"
+#include "RefPtr.h"
+#include "Texture2D.h"
+
+namespace scene {
+
+class Sprite : public Node {
+ public:
+  // A picture through the texture cache; null when it cannot be read.
+  static Sprite* create(const std::string& file);
+  static Sprite* createWithTexture(Texture2D* texture);
+  bool initWithTexture(Texture2D* texture);
+
+  // Content size := the texture's size.
+  void setTexture(Texture2D* texture);
+  Texture2D* texture() const { return m_texture.get(); }
+  void setFlipX(bool flip) { m_flipX = flip; }
+  void setFlipY(bool flip) { m_flipY = flip; }
+  bool isFlipX() const { return m_flipX; }
+  bool isFlipY() const { return m_flipY; }
+  void setColor(Color3B colour) { m_colour = colour; }
+  Color3B color() const { return m_colour; }
+  void setOpacity(std::uint8_t opacity) { m_opacity = opacity; }
+  std::uint8_t opacity() const { return m_opacity; }
+
+  void draw() override;
+
+ protected:
+  Sprite();
+
+ private:
+  RefPtr<Texture2D> m_texture;
+  bool m_flipX = false, m_flipY = false;
+  Color3B m_colour;
+  std::uint8_t m_opacity = 255;
+};
+
+}  // namespace scene
