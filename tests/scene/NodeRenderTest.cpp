@@ -50,10 +50,17 @@ class SceneNodeRender : public ::testing::Test {
     director.setOpenGLView(nullptr);
     director.setClock(nullptr);
   }
-  Rgba frameAt(int x, int y) {
+  // Draws one frame into the window.
+  void frame() {
     window.bind();
     director.mainLoop();
-    return window.pixel(x, y);
+  }
+  struct Probe {
+    int x, y;
+    Rgba colour;
+  };
+  void expectPixels(std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) EXPECT_EQ(window.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
   }
   static void expectNear(const Rgba& got, const Rgba& want) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << "component " << i;
@@ -79,22 +86,19 @@ TEST_F(SceneNodeRender, SpriteShowsItsFileUprightFlippedAndTinted) {
   sprite->setScale(8);
   scene->addChild(sprite);
 
-  window.bind();
-  director.mainLoop();
-  EXPECT_EQ(window.pixel(11, 24), kRed);
-  EXPECT_EQ(window.pixel(24, 24), kGreen);
-  EXPECT_EQ(window.pixel(11, 11), kBlue);
-  EXPECT_EQ(window.pixel(24, 11), kWhite);
-  for (auto [x, y] : {std::pair{9, 11}, {26, 24}, {11, 9}, {24, 26}}) EXPECT_EQ(window.pixel(x, y), kBlack);
+  frame();
+  expectPixels({{11, 24, kRed}, {24, 24, kGreen}, {11, 11, kBlue}, {24, 11, kWhite}, {9, 11, kBlack},
+                {26, 24, kBlack}, {11, 9, kBlack}, {24, 26, kBlack}});
 
   sprite->setFlipY(true);
-  EXPECT_EQ(frameAt(11, 24), kBlue);
-  EXPECT_EQ(window.pixel(11, 11), kRed);
+  frame();
+  expectPixels({{11, 24, kBlue}, {11, 11, kRed}});
 
   sprite->setFlipY(false);
   sprite->setColor({255, 0, 0});
   sprite->setOpacity(128);
-  expectNear(frameAt(24, 11), {128, 0, 0, 255});
+  frame();
+  expectNear(window.pixel(24, 11), {128, 0, 0, 255});
 }
 
 TEST_F(SceneNodeRender, NineSliceCoversItsPreferredSize) {
@@ -104,14 +108,9 @@ TEST_F(SceneNodeRender, NineSliceCoversItsPreferredSize) {
   slices->setPreferredSize({90, 30});
   slices->setPosition({100, 50});
   scene->addChild(slices);
-  window.bind();
-  director.mainLoop();
-  for (auto [x, y] : {std::pair{55, 35}, {144, 35}, {55, 64}, {144, 64}, {100, 50}}) {
-    EXPECT_EQ(window.pixel(x, y), kWhite) << x << "," << y;
-  }
-  for (auto [x, y] : {std::pair{54, 50}, {145, 50}, {100, 34}, {100, 65}}) {
-    EXPECT_EQ(window.pixel(x, y), kBlack) << x << "," << y;
-  }
+  frame();
+  expectPixels({{55, 35, kWhite}, {144, 35, kWhite}, {55, 64, kWhite}, {144, 64, kWhite}, {100, 50, kWhite},
+                {54, 50, kBlack}, {145, 50, kBlack}, {100, 34, kBlack}, {100, 65, kBlack}});
 }
 
 TEST_F(SceneNodeRender, NineSliceKeepsItsCorners) {
@@ -126,12 +125,8 @@ TEST_F(SceneNodeRender, NineSliceKeepsItsCorners) {
   slices->setAnchorPoint({0, 0});
   slices->setPreferredSize({90, 10});
   scene->addChild(slices);
-  window.bind();
-  director.mainLoop();
-  EXPECT_EQ(window.pixel(3, 5), kRed);
-  EXPECT_EQ(window.pixel(7, 5), kGreen);
-  EXPECT_EQ(window.pixel(82, 5), kGreen);
-  EXPECT_EQ(window.pixel(86, 5), kRed);
+  frame();
+  expectPixels({{3, 5, kRed}, {7, 5, kGreen}, {82, 5, kGreen}, {86, 5, kRed}});
 }
 
 TEST_F(SceneNodeRender, LabelIsAsWideAsItsAdvancesAndInksInsideItsBox) {
@@ -156,8 +151,7 @@ TEST_F(SceneNodeRender, LabelIsAsWideAsItsAdvancesAndInksInsideItsBox) {
   label->setAnchorPoint({0, 0});
   label->setPosition({20, 20});
   scene->addChild(label);
-  window.bind();
-  director.mainLoop();
+  frame();
   const int w = int(label->contentSize().width), h = int(label->contentSize().height);
   int inside = 0;
   for (int y = 0; y < 100; ++y) {
@@ -173,8 +167,7 @@ TEST_F(SceneNodeRender, LabelIsAsWideAsItsAdvancesAndInksInsideItsBox) {
 
   label->setString("");
   EXPECT_EQ(label->contentSize(), (scene::Size{0, 0}));
-  window.bind();
-  director.mainLoop();
+  frame();
   EXPECT_EQ(window.pixel(25, 30), kBlack);
 }
 
