@@ -13,6 +13,8 @@ namespace {
 
 // Items stored in one writer transaction, of each kind.
 constexpr std::size_t kPassItems = 64;
+// Stored cell buffers kept for reuse (8 MiB).
+constexpr std::size_t kSpareCells = 512;
 
 std::mutex g_hookMutex;
 CDatabase::TestHook g_hook;
@@ -64,6 +66,7 @@ CDatabase::CDatabase(const std::string& path, int cacheSizePages) {
 CDatabase::~CDatabase() { CloseDB(); }
 
 int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
+  m_szFilePath = path;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -92,7 +95,6 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
     m_pDB = nullptr;
     return -1;
   }
-  m_szFilePath = path;
   m_bExit = false;
   m_hWriterThread = std::thread(&CDatabase::WriterThreadProc, this);
   return 0;
@@ -117,21 +119,27 @@ int CDatabase::AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, in
                               int layerID) {
   if (!m_pDB || !pixels) return -1;
   const STROKE_POS key{strokeID, posX, posY};
+  std::shared_ptr<CellBytes> buffer;
   {
     std::lock_guard lock(m_mutexQueue);
     auto it = m_mapCellQueue.find(key);
-    if (it == m_mapCellQueue.end()) {
-      auto data = std::make_shared<CellBytes>();
-      std::memcpy(data->data(), pixels, kCellBytes);
-      m_mapCellQueue.emplace(key, CELL_INFO{layerID, std::move(data)});
-    } else if (it->second.pData.use_count() == 1) {
+    if (it != m_mapCellQueue.end() && it->second.pData.use_count() == 1) {
       std::memcpy(it->second.pData->data(), pixels, kCellBytes);
-    } else {
-      // The writer is storing the old bytes: the new ones stay queued for another store.
-      auto data = std::make_shared<CellBytes>();
-      std::memcpy(data->data(), pixels, kCellBytes);
-      it->second.pData = std::move(data);
+      return 0;
     }
+    if (!m_freeCells.empty()) {
+      buffer = std::move(m_freeCells.back());
+      m_freeCells.pop_back();
+    }
+  }
+  // A new copy, or one beside the copy the writer is storing, is filled outside the lock.
+  if (!buffer) buffer = std::make_shared<CellBytes>();
+  std::memcpy(buffer->data(), pixels, kCellBytes);
+  {
+    std::lock_guard lock(m_mutexQueue);
+    auto [it, inserted] = m_mapCellQueue.try_emplace(key);
+    if (inserted) it->second.layerID = layerID;  // a queued copy keeps its layer id
+    it->second.pData = std::move(buffer);
   }
   m_cvWork.notify_one();
   return 0;
@@ -191,15 +199,19 @@ void CDatabase::WriterThreadProc() {
       // Items leave the queues only now that they are committed; a cell overwritten while
       // in flight holds a new buffer and stays queued.
       std::lock_guard lock(m_mutexQueue);
-      for (const auto& cell : cells) {
+      for (auto& cell : cells) {
         auto it = m_mapCellQueue.find(cell.key);
         if (it != m_mapCellQueue.end() && it->second.pData == cell.info.pData) {
           m_mapCellQueue.erase(it);
         }
+        // Stored buffers are kept for the next cells: their pages are already mapped.
+        if (cell.info.pData.use_count() == 1 && m_freeCells.size() < kSpareCells) {
+          m_freeCells.push_back(std::move(cell.info.pData));
+        }
       }
       for (std::size_t i = 0; i < events.size(); ++i) m_listEventQueue.pop_front();
-      cells.clear();
     }
+    cells.clear();
     events.clear();
     m_cvStored.notify_all();
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DocumentRecords.h"
+#include "ImageFilterInfo.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -145,6 +146,12 @@ class CDatabase {
   // ---- text forms of records ----------------------------------------------------------------
   static std::string EncodeTextFormat(const TEXT_DRAWING_FORMAT& format);
   static int DecodeTextFormat(std::string_view text, TEXT_DRAWING_FORMAT& format);
+  // A layer's filter chain: "FiltersCount=n ", then per algorithm "nAlgorithm=.. Name=.. Type=..
+  // ParamsCount=.. " and per parameter "ParaType=t name=value ".
+  static std::string SerialStringVariable(const std::vector<_structAlgorithmItem>& chain);
+  // Appends the decoded algorithms: 0; -1 at the first one that does not match the filter table
+  // or holds an over-long name or value (those before it stay appended).
+  static int DecodeStringToAlgorithms(std::string_view text, std::vector<_structAlgorithmItem>& out);
 
  private:
   struct PassCell {
@@ -184,5 +191,6 @@ class CDatabase {
   std::atomic<bool> m_bExit{false};
   std::map<STROKE_POS, CELL_INFO, stroke_cmp> m_mapCellQueue;
   std::list<myeventinfo> m_listEventQueue;
+  std::vector<std::shared_ptr<CellBytes>> m_freeCells;  // spare buffers, under m_mutexQueue
   std::string m_szFilePath;
 };

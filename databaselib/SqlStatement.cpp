@@ -30,7 +30,9 @@ SqlStatement& SqlStatement::bind(int index, double value) {
 }
 
 SqlStatement& SqlStatement::bind(int index, std::string_view text) {
-  sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // A null pointer would bind NULL: an empty text stays a text.
+  sqlite3_bind_text64(m_stmt, index, text.data() ? text.data() : "", text.size(),
+                      SQLITE_TRANSIENT, SQLITE_UTF8);
   return *this;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,5 +31,18 @@ bool readImage(const std::string& path, Image& out);
 
 // Decodes file contents held in memory; fileName only chooses the raw route by its extension.
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
+
+// For callers that decode into memory of their own, in the row order and alpha form they keep.
+struct PixelLayout {
+  bool bottomRowFirst = false;
+  bool premultiplied = false;  // colour times alpha, rounded: (c * a + 127) / 255
+};
+// Given the decoded picture's size, gives where to write its width * height * 4 bytes (rows
+// packed), or null to write nothing. It is called only once the picture has been decoded.
+using PixelDestination = std::function<std::uint8_t*(int width, int height)>;
+
+// readImage into the caller's memory; false when the file cannot be decoded or the destination
+// gave null.
+bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout = {});
 
 }  // namespace imageio

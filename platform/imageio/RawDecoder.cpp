@@ -3,12 +3,13 @@
 #include <libraw/libraw.h>
 
 #include <memory>
+#include <opencv2/imgproc.hpp>
 
 #include "Decoders.h"
 
 namespace imageio::detail {
 
-RawResult decodeRaw(std::span<const std::uint8_t> bytes, Image& out) {
+RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
   auto& params = raw->imgdata.params;
   params.output_bps = 8;
@@ -36,20 +37,10 @@ RawResult decodeRaw(std::span<const std::uint8_t> bytes, Image& out) {
       p->data_size < std::size_t(p->width) * p->height * p->colors) {
     return RawResult::Failed;
   }
-  Image image;
-  image.width = p->width;
-  image.height = p->height;
-  const std::size_t pixels = std::size_t(p->width) * p->height;
-  image.rgba.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t* src = p->data + i * p->colors;
-    std::uint8_t* dst = image.rgba.data() + i * 4;
-    dst[0] = src[0];
-    dst[1] = src[p->colors == 3 ? 1 : 0];
-    dst[2] = src[p->colors == 3 ? 2 : 0];
-    dst[3] = 255;
-  }
-  out = std::move(image);
+  const cv::Mat developedPixels(p->height, p->width, p->colors == 3 ? CV_8UC3 : CV_8UC1,
+                                const_cast<std::uint8_t*>(p->data));
+  if (p->colors == 3) cv::cvtColor(developedPixels, out, cv::COLOR_RGB2BGR);
+  else out = developedPixels.clone();
   return RawResult::Decoded;
 }
 

@@ -1,0 +1,2 @@
+tamlivo_add_benchmark(databaselib_bench databaselib_bench.cpp)
+target_link_libraries(databaselib_bench PRIVATE databaselib testsupport SQLite::SQLite3)

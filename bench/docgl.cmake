@@ -1,0 +1,3 @@
+tamlivo_add_benchmark(docgl_bench docgl_bench.cpp)
+target_link_libraries(docgl_bench PRIVATE databaselib testsupport_scene PkgConfig::EPOXY)
+add_dependencies(docgl_bench tamlivo_resources)

@@ -1,0 +1,78 @@
+// GetImageInfo's two calls (size query, then decode into the caller's buffer) on a 6000 x 4000
+// JPEG, against one cv::imread of the same file. The target is at most 1.3 times the plain read.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "ImageToBuffer.h"
+
+namespace {
+
+// A photo-like picture: smooth colour gradients with some texture, so the JPEG is of a usual size.
+class LargeJpeg {
+ public:
+  LargeJpeg() {
+    char pattern[] = "/tmp/imageio_bench.XXXXXX";
+    m_dir = mkdtemp(pattern);
+    m_path = m_dir + "/photo.jpg";
+    cv::Mat bgr(4000, 6000, CV_8UC3);
+    for (int y = 0; y < bgr.rows; ++y) {
+      auto* row = bgr.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < bgr.cols; ++x) {
+        row[x] = {std::uint8_t(x * 255 / bgr.cols), std::uint8_t(y * 255 / bgr.rows),
+                  std::uint8_t(128 + 100 * ((x / 40 + y / 40) % 2))};
+      }
+    }
+    cv::Mat noise(bgr.size(), bgr.type());
+    cv::randn(noise, 0, 12);
+    bgr += noise;
+    cv::GaussianBlur(bgr, bgr, cv::Size(3, 3), 0);
+    cv::imwrite(m_path, bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
+  }
+  ~LargeJpeg() { std::filesystem::remove_all(m_dir); }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_dir, m_path;
+};
+
+const LargeJpeg& photo() {
+  static const LargeJpeg jpeg;
+  return jpeg;
+}
+
+void BM_CvImread(benchmark::State& state) {
+  const std::string& path = photo().path();
+  for (auto _ : state) {
+    cv::Mat decoded = cv::imread(path, cv::IMREAD_COLOR);
+    benchmark::DoNotOptimize(decoded.data);
+  }
+}
+BENCHMARK(BM_CvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_GetImageInfo(benchmark::State& state) {
+  const std::string& path = photo().path();
+  for (auto _ : state) {
+    int width = 0, height = 0;
+    if (GetImageInfo(path.c_str(), false, &width, &height, nullptr, 1) != 0) {
+      state.SkipWithError("size query failed");
+      break;
+    }
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[std::size_t(width) * height * 4]);
+    if (GetImageInfo(path.c_str(), false, &width, &height, buffer.get(), 1) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.get());
+  }
+}
+BENCHMARK(BM_GetImageInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// A render target of fixed pixel size with a current image filter: cleared, drawn into, composed
+// into another one through its filter and opacity, drawn onto the window, read back as
+// premultiplied RGBA. Rectangles given to the drawing calls have y measured down from the top of
+// their target. Every drawing call leaves the blend state as it found it. GL thread only, with a
+// current canvas in the shared registry.
+
+#include <cstdint>
+#include <memory>
+
+#include "AffineTransform.h"
+#include "Geometry.h"
+
+namespace scene {
+class RenderTexture;
+}
+class CImageFilter;
+class CTexture2D;
+
+class CDisplayTexture {
+ public:
+  CDisplayTexture(int width, int height);
+  virtual ~CDisplayTexture();
+  CDisplayTexture(const CDisplayTexture&) = delete;
+  CDisplayTexture& operator=(const CDisplayTexture&) = delete;
+
+  // The current canvas's 4096 × 4096 scratch target, made on first use.
+  static CDisplayTexture* GetSharedScratchTexture();
+
+  // Null means the canvas's default filter. Writes the opacity into the filter's parameter 0;
+  // the filter's program is what DrawTexture draws this texture through.
+  void SetFilter(CImageFilter* filter, float opacity);
+
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  // The smallest power of two, at least 2, not below the width (height).
+  int GetPOTWidth() const;
+  int GetPOTHeight() const;
+
+  // Fills the whole target; components 0..255. 0.
+  int Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+  // Onto the window: into the framebuffer bound now, under the window projection in force,
+  // upright, blended premultiplied. The filter plays no part.
+  virtual void Draw(int x, int y, int w, int h);
+  virtual void DrawInRect(float x, float y, float w, float h, float maxS, float maxT);
+  // The source rectangle s0..s1, t0..t1 of the texture (fractions, t from the top) into
+  // (x, y, w, h) of the window, each corner mapped through the transform when there is one.
+  void DrawToScreen(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
+                    const AFFINE_TRANSFORM* transform);
+
+  // Composes the source into this target through the source's current filter. 0.
+  int DrawTexture(CDisplayTexture* source, float x, float y, float w, float h, float maxS,
+                  float maxT, const AFFINE_TRANSFORM* transform);
+  // Draws a texture into this target through its filter: blended premultiplied, or with blend
+  // false replacing the pixels, alpha included. 0.
+  int DrawTexture2D(CTexture2D* texture, float x, float y, float w, float h, float maxS,
+                    float maxT, bool blend);
+  // Copies the rectangle (GL coordinates of the texture, origin bottom-left; the whole target
+  // when null) into buffer, which holds w × h × 4 bytes, bottom row first. 0; −1 for an empty
+  // rectangle or a target that could not be made.
+  int ReadPixels(void* buffer, const scene::PixelRect* rect);
+
+  scene::RenderTexture* GetRenderTexture() const { return m_pRenderTexture.get(); }
+
+ private:
+  void drawToWindow(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                    const AFFINE_TRANSFORM* transform);
+
+  int m_nWidth;
+  int m_nHeight;
+  std::unique_ptr<scene::RenderTexture> m_pRenderTexture;
+  CImageFilter* m_pDefaultFilter = nullptr;
+};

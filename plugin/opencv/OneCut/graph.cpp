@@ -1,0 +1,220 @@
+#include "graph.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void graph_check_failed(const char* operation, const char* condition) {
+  std::fprintf(stderr, "Graph::%s: check failed: %s\n", operation, condition);
+}
+
+namespace {
+
+// Zeroed memory for count records; null when the system has none.
+template <typename T>
+T* allocate_zeroed(std::size_t count) {
+  return static_cast<T*>(std::calloc(count, sizeof(T)));
+}
+
+}  // namespace
+
+template <typename captype, typename tcaptype, typename flowtype>
+Graph<captype, tcaptype, flowtype>::Graph(int node_reserve, int edge_reserve,
+                                          void (*handler)(const char*))
+    : error_handler(handler) {
+  int node_max = node_reserve < 16 ? 16 : node_reserve;
+  int edge_max = edge_reserve < 16 ? 16 : edge_reserve;
+  nodes = allocate_zeroed<node>(std::size_t(node_max));
+  arcs = allocate_zeroed<arc>(2 * std::size_t(edge_max));
+  if (!nodes || !arcs) fail("Not enough memory!");
+  node_last = nodes;
+  node_limit = nodes + node_max;
+  arc_last = arcs;
+  arc_limit = arcs + 2 * std::size_t(edge_max);
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+Graph<captype, tcaptype, flowtype>::~Graph() {
+  delete orphan_pool;
+  std::free(nodes);
+  std::free(arcs);
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::fail(const char* message) {
+  if (error_handler) error_handler(message);
+  std::exit(1);
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::reset() {
+  node_last = nodes;
+  arc_last = arcs;
+  node_num = 0;
+  delete orphan_pool;
+  orphan_pool = nullptr;
+  flow = 0;
+  maxflow_calls = 0;
+}
+
+// Both arrays move as a whole: every pointer into them is rebased from the old block to the new
+// one before the old block is freed.
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::grow_nodes(int num) {
+  std::size_t capacity = std::size_t(node_limit - nodes);
+  std::size_t grown = capacity + capacity / 2;
+  if (grown < std::size_t(node_num) + std::size_t(num)) grown = std::size_t(node_num) + std::size_t(num);
+  node* moved = allocate_zeroed<node>(grown);
+  if (!moved) fail("Not enough memory!");
+  std::memcpy(static_cast<void*>(moved), nodes, capacity * sizeof(node));
+  auto rebase = [&](node* p) { return p ? moved + (p - nodes) : nullptr; };
+  for (node* i = moved; i < moved + capacity; ++i) i->next_queued = rebase(i->next_queued);
+  for (arc* a = arcs; a < arc_last; ++a) a->head = rebase(a->head);
+  for (int r = 0; r < 2; ++r) {
+    queue_first[r] = rebase(queue_first[r]);
+    queue_last[r] = rebase(queue_last[r]);
+  }
+  std::free(nodes);
+  nodes = moved;
+  node_last = nodes + node_num;
+  node_limit = nodes + grown;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::grow_arcs() {
+  std::size_t capacity = std::size_t(arc_limit - arcs);
+  std::size_t grown = capacity + capacity / 2;
+  if (grown & 1) ++grown;
+  arc* moved = allocate_zeroed<arc>(grown);
+  if (!moved) fail("Not enough memory!");
+  std::memcpy(static_cast<void*>(moved), arcs, capacity * sizeof(arc));
+  auto rebase = [&](arc* a) { return is_real_arc(a) ? moved + (a - arcs) : a; };
+  for (arc* a = moved; a < moved + capacity; ++a) {
+    a->next_out = rebase(a->next_out);
+    a->sister = rebase(a->sister);
+  }
+  for (node* i = nodes; i < node_limit; ++i) {
+    i->first_out = rebase(i->first_out);
+    i->parent = rebase(i->parent);
+  }
+  std::free(arcs);
+  arc_last = moved + (arc_last - arcs);
+  arcs = moved;
+  arc_limit = arcs + grown;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+typename Graph<captype, tcaptype, flowtype>::node_id Graph<captype, tcaptype, flowtype>::add_node(int num) {
+  if (!(num > 0)) {
+    graph_check_failed("add_node", "num > 0");
+    return -1;
+  }
+  if (node_last + num > node_limit) grow_nodes(num);
+  node_id first = node_num;
+  node_num += num;
+  if (num == 1) {
+    node_last->first_out = nullptr;
+    node_last->tr_cap = 0;
+    node_last->is_marked = 0;
+    node_last->is_in_changed_list = 0;
+  } else {
+    std::memset(static_cast<void*>(node_last), 0, std::size_t(num) * sizeof(node));
+  }
+  node_last += num;
+  return first;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::add_edge(node_id _i, node_id _j, captype cap, captype rev_cap) {
+  const char* failed = nullptr;
+  if (!(_i >= 0 && _i < node_num))
+    failed = "_i >= 0 && _i < node_num";
+  else if (!(_j >= 0 && _j < node_num))
+    failed = "_j >= 0 && _j < node_num";
+  else if (!(_i != _j))
+    failed = "_i != _j";
+  else if (!(cap >= 0))
+    failed = "cap >= 0";
+  else if (!(rev_cap >= 0))
+    failed = "rev_cap >= 0";
+  if (failed) {
+    graph_check_failed("add_edge", failed);
+    return;
+  }
+  if (arc_last == arc_limit) grow_arcs();
+
+  arc* a = arc_last++;
+  arc* a_rev = arc_last++;
+  node* i = nodes + _i;
+  node* j = nodes + _j;
+  a->sister = a_rev;
+  a_rev->sister = a;
+  a->next_out = i->first_out;
+  i->first_out = a;
+  a_rev->next_out = j->first_out;
+  j->first_out = a_rev;
+  a->head = j;
+  a_rev->head = i;
+  a->r_cap = cap;
+  a_rev->r_cap = rev_cap;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::get_arc_ends(arc_id a, node_id& i, node_id& j) {
+  if (!(a >= arcs && a < arc_last)) {
+    graph_check_failed("get_arc_ends", "a >= arcs && a < arc_last");
+    return;
+  }
+  i = node_id(a->sister->head - nodes);
+  j = node_id(a->head - nodes);
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+tcaptype Graph<captype, tcaptype, flowtype>::get_trcap(node_id i) {
+  if (!(i >= 0 && i < node_num)) {
+    graph_check_failed("get_trcap", "i>=0 && i<node_num");
+    return 0;
+  }
+  return nodes[i].tr_cap;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::set_trcap(node_id i, tcaptype value) {
+  if (!(i >= 0 && i < node_num)) {
+    graph_check_failed("set_trcap", "i>=0 && i<node_num");
+    return;
+  }
+  nodes[i].tr_cap = value;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+captype Graph<captype, tcaptype, flowtype>::get_rcap(arc_id a) {
+  if (!(a >= arcs && a < arc_last)) {
+    graph_check_failed("get_rcap", "a >= arcs && a < arc_last");
+    return 0;
+  }
+  return a->r_cap;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::set_rcap(arc_id a, captype value) {
+  if (!(a >= arcs && a < arc_last)) {
+    graph_check_failed("set_rcap", "a >= arcs && a < arc_last");
+    return;
+  }
+  a->r_cap = value;
+}
+
+template <typename captype, typename tcaptype, typename flowtype>
+void Graph<captype, tcaptype, flowtype>::remove_from_changed_list(node_id i) {
+  if (!(i >= 0 && i < node_num && nodes[i].is_in_changed_list)) {
+    graph_check_failed("remove_from_changed_list", "i>=0 && i<node_num && nodes[i].is_in_changed_list");
+    return;
+  }
+  nodes[i].is_in_changed_list = 0;
+}
+
+// The algorithm's members are defined and instantiated in maxflow.cpp.
+template class Graph<int, int, int>;
+template class Graph<short, int, int>;
+template class Graph<float, float, float>;
+template class Graph<double, double, double>;

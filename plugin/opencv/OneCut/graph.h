@@ -1,0 +1,173 @@
+#pragma once
+// Exact minimum s-t cut by augmenting paths over two search trees grown from the terminals, with
+// reuse of the trees between calls on a graph whose terminal capacities changed.
+//
+// captype: edge capacities; tcaptype: terminal capacities; flowtype: the flow total.
+// Instantiated for <int,int,int>, <short,int,int>, <float,float,float>, <double,double,double>.
+//
+// The order in which arcs, active nodes and orphans are kept decides which of several equal-cost
+// cuts comes out; callers rely on it, so keep it when changing anything here.
+
+#include <atomic>
+#include <cstring>
+
+#include "Block.h"
+#include "DBlock.h"
+
+// One stop flag for every graph of the process: 0 run, 1 stop. Each maxflow reads it before every
+// pass of its main loop and, once raised, returns the flow pushed so far.
+extern std::atomic<int> g_bStopFlagMaxflow;
+
+// Prints one line naming the operation and the argument check that failed.
+void graph_check_failed(const char* operation, const char* condition);
+
+template <typename captype, typename tcaptype, typename flowtype>
+class Graph {
+ public:
+  enum termtype { SOURCE = 0, SINK = 1 };
+  typedef int node_id;
+
+  struct arc;
+  struct node {
+    arc* first_out;    // first arc leaving the node; the rest through next_out
+    arc* parent;       // null: free; TERMINAL, ORPHAN, or the arc to the parent
+    node* next_queued; // next active node; itself when last; null when not queued
+    int TS;            // time stamp of DIST
+    int DIST;          // distance to the terminal along the tree
+    unsigned is_sink : 1;
+    unsigned is_marked : 1;
+    unsigned is_in_changed_list : 1;
+    tcaptype tr_cap;   // > 0 from the source, < 0 to the sink
+  };
+  struct arc {
+    node* head;
+    arc* next_out;
+    arc* sister;
+    captype r_cap;
+  };
+  typedef arc* arc_id;
+
+  // Reserves max(node_reserve, 16) nodes and 2 * max(edge_reserve, 16) arcs. error_handler hears
+  // of memory exhaustion and misuse of maxflow before the process ends with status 1.
+  Graph(int node_reserve, int edge_reserve, void (*error_handler)(const char*) = nullptr);
+  ~Graph();
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
+
+  // Appends num nodes without arcs or terminal capacity; the id of the first, -1 when num <= 0.
+  node_id add_node(int num = 1);
+  void add_edge(node_id _i, node_id _j, captype cap, captype rev_cap);
+  void add_tweights(node_id i, tcaptype cap_source, tcaptype cap_sink) {
+    if (!(i >= 0 && i < node_num)) {
+      graph_check_failed("add_tweights", "i >= 0 && i < node_num");
+      return;
+    }
+    tcaptype delta = nodes[i].tr_cap;
+    if (delta > 0)
+      cap_source += delta;
+    else
+      cap_sink -= delta;
+    flow += (cap_source < cap_sink) ? cap_source : cap_sink;
+    nodes[i].tr_cap = cap_source - cap_sink;
+  }
+
+  // Runs to the maximum flow (or to a raised stop flag) and returns the total. With reuse_trees
+  // the search trees of the previous call are repaired around the marked nodes; changed_list then
+  // receives the ids of nodes whose segment may have changed.
+  flowtype maxflow(bool reuse_trees = false, Block<node_id>* changed_list = nullptr);
+
+  // SOURCE or SINK by the tree that reached the node; default_segment for a free node.
+  termtype what_segment(node_id i, termtype default_segment = SOURCE) const {
+    if (nodes[i].parent) return nodes[i].is_sink ? SINK : SOURCE;
+    return default_segment;
+  }
+
+  // Forgets nodes, arcs and flow; the arrays stay allocated.
+  void reset();
+
+  arc_id get_first_arc() { return arcs; }
+  arc_id get_next_arc(arc_id a) { return a + 1; }
+  int get_node_num() const { return node_num; }
+  int get_arc_num() const { return int(arc_last - arcs); }
+  void get_arc_ends(arc_id a, node_id& i, node_id& j);
+  tcaptype get_trcap(node_id i);
+  void set_trcap(node_id i, tcaptype value);
+  captype get_rcap(arc_id a);
+  void set_rcap(arc_id a, captype value);
+
+  // Queues a node whose terminal capacities changed, for the next maxflow with reuse_trees.
+  void mark_node(node_id i) {
+    node* n = nodes + i;
+    if (!n->next_queued) {
+      if (queue_last[1])
+        queue_last[1]->next_queued = n;
+      else
+        queue_first[1] = n;
+      queue_last[1] = n;
+      n->next_queued = n;
+    }
+    n->is_marked = 1;
+  }
+  void remove_from_changed_list(node_id i);
+
+  int get_maxflow_calls() const { return maxflow_calls; }
+  bool has_orphan_pool() const { return orphan_pool != nullptr; }
+
+  // Checks the search-tree invariants; prints the first that fails and returns false.
+  bool test_consistency(node* current_node = nullptr);
+
+ private:
+  struct nodeptr {
+    node* target;
+    nodeptr* next;
+  };
+
+  static arc* terminal() { return reinterpret_cast<arc*>(1); }
+  static arc* orphan() { return reinterpret_cast<arc*>(2); }
+  static bool is_real_arc(const arc* a) { return a && a != terminal() && a != orphan(); }
+
+  node *nodes, *node_last, *node_limit;
+  arc *arcs, *arc_last, *arc_limit;
+  int node_num = 0;
+  DBlock<nodeptr>* orphan_pool = nullptr;
+  void (*error_handler)(const char*);
+  flowtype flow = 0;
+  int maxflow_calls = 0;
+  Block<node_id>* changed_list = nullptr;
+  node* queue_first[2] = {nullptr, nullptr};
+  node* queue_last[2] = {nullptr, nullptr};
+  nodeptr* orphan_first = nullptr;
+  nodeptr* orphan_last = nullptr;
+  int ts_counter = 0;
+
+  [[noreturn]] void fail(const char* message);
+  void grow_nodes(int num);
+  void grow_arcs();
+
+  void set_active(node* i) {
+    if (!i->next_queued) {
+      if (queue_last[1])
+        queue_last[1]->next_queued = i;
+      else
+        queue_first[1] = i;
+      queue_last[1] = i;
+      i->next_queued = i;
+    }
+  }
+  node* next_active();
+  void set_orphan_front(node* i);
+  void set_orphan_rear(node* i);
+  void add_to_changed_list(node* i) {
+    if (changed_list && !i->is_in_changed_list) {
+      node_id* id = changed_list->New();
+      *id = node_id(i - nodes);
+      i->is_in_changed_list = 1;
+    }
+  }
+  void maxflow_init();
+  void maxflow_reuse_trees_init();
+  void augment(arc* middle_arc);
+  void process_source_orphan(node* i);
+  void process_sink_orphan(node* i);
+  void adopt_orphans();
+};

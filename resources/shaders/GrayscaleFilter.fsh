@@ -1,0 +1,11 @@
+// Luminance grey (Rec. 709 weights).
+varying vec2 v_texCoord;
+
+uniform float opacity;
+
+void main() {
+  vec4 s = texture2D(CC_Texture0, v_texCoord);
+  vec3 c = s.a > 0.0 ? s.rgb / s.a : vec3(0.0);
+  vec3 r = vec3(dot(c, vec3(0.2126, 0.7152, 0.0722)));
+  gl_FragColor = vec4(clamp(r, 0.0, 1.0) * s.a, s.a) * opacity;
+}

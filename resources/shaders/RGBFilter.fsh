@@ -1,0 +1,14 @@
+// Scales each channel.
+varying vec2 v_texCoord;
+
+uniform float opacity;
+uniform float red;
+uniform float green;
+uniform float blue;
+
+void main() {
+  vec4 s = texture2D(CC_Texture0, v_texCoord);
+  vec3 c = s.a > 0.0 ? s.rgb / s.a : vec3(0.0);
+  vec3 r = c * vec3(red, green, blue);
+  gl_FragColor = vec4(clamp(r, 0.0, 1.0) * s.a, s.a) * opacity;
+}
