@@ -137,8 +137,9 @@ int CDatabase::AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, in
   std::memcpy(buffer->data(), pixels, kCellBytes);
   {
     std::lock_guard lock(m_mutexQueue);
-    auto [it, inserted] = m_mapCellQueue.try_emplace(key, CELL_INFO{layerID, buffer});
-    if (!inserted) it->second.pData = std::move(buffer);  // the queued layer id stays
+    auto [it, inserted] = m_mapCellQueue.try_emplace(key);
+    if (inserted) it->second.layerID = layerID;  // a queued copy keeps its layer id
+    it->second.pData = std::move(buffer);
   }
   m_cvWork.notify_one();
   return 0;
