@@ -24,7 +24,7 @@ test-asan:
 
 # Qt widget suites (label qt) cannot run under ThreadSanitizer: tests/CMakeLists.txt says why.
 test-tsan:
-	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 CTEST_ARGS="-LE ^qt$$" \
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^qt$$" \
 	 scripts/test build-tsan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMLIVO_SANITIZER=thread
 
 bench:

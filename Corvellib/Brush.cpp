@@ -1,6 +1,7 @@
 #include "Brush.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ColorConversion.h"
 
@@ -46,6 +47,13 @@ bool Brush::any_curve() const {
 }
 
 void Brush::settings_base_values_have_changed() {
+  const float inputs[3] = {base(BRUSH_RADIUS_LOGARITHMIC), base(BRUSH_SPEED1_GAMMA),
+                           base(BRUSH_SPEED2_GAMMA)};
+  // Only these three bases feed derived values; a colour change (every input point) skips the
+  // exponentials. Compared bit for bit, so that NaN counts as unchanged too.
+  if (m_derivedValid && std::memcmp(inputs, m_derivedFrom, sizeof inputs) == 0) return;
+  std::memcpy(m_derivedFrom, inputs, sizeof inputs);
+  m_derivedValid = true;
   m_baseRadius = std::exp(base(BRUSH_RADIUS_LOGARITHMIC));
   for (int i = 0; i < 2; ++i) {
     const float gamma = float(std::exp(double(base(BRUSH_SPEED1_GAMMA + i))));

@@ -93,6 +93,8 @@ class Brush {
   float m_currentValues[BRUSH_SETTINGS_COUNT] = {};
   float m_speedGamma[2] = {}, m_speedSlope[2] = {}, m_speedOffset[2] = {};
   float m_baseRadius = 1.0f;  // exp(base 3), unclamped; kept with the base value
+  float m_derivedFrom[3] = {};  // bases 3, 11 and 12 when the values above were derived
+  bool m_derivedValid = false;
   BrushState m_state;
   RandomSource m_random;
 

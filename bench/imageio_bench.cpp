@@ -55,7 +55,7 @@ void BM_CvImread(benchmark::State& state) {
     benchmark::DoNotOptimize(decoded.data);
   }
 }
-BENCHMARK(BM_CvImread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_GetImageInfo(benchmark::State& state) {
   const std::string& path = photo().path();
@@ -73,6 +73,6 @@ void BM_GetImageInfo(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.get());
   }
 }
-BENCHMARK(BM_GetImageInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetImageInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Reading the "key=value" token strings of the event log the way the C library's "%*[^=]=%d"
-// family of conversions reads them, without its locale: a decimal point is always '.'.
+// Reading and writing the "key=value" token strings of the event log (text formats, filter
+// chains) as the C library's "%*[^=]=%d" family of conversions does, without its locale: the
+// decimal point is always '.'.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "ImageToBuffer.h"
 
 #include <climits>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <string_view>
@@ -66,11 +67,16 @@ BlurredImage* BlurImageBuffer(const std::uint8_t* rgba, int width, int height) {
   if (!rgba || width <= 0 || height <= 0 || std::size_t(width) * std::size_t(height) > imageio::kMaxPixels) {
     return nullptr;
   }
-  auto* blurred = new BlurredImage{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-  const cv::Mat source(height, width, CV_8UC4, const_cast<std::uint8_t*>(rgba));
-  cv::Mat target(height, width, CV_8UC4, blurred->rgba.data());
-  cv::GaussianBlur(source, target, cv::Size(), 30.0, 30.0, cv::BORDER_CONSTANT);
-  return blurred;
+  try {
+    auto blurred = std::make_unique<BlurredImage>(
+        BlurredImage{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)});
+    const cv::Mat source(height, width, CV_8UC4, const_cast<std::uint8_t*>(rgba));
+    cv::Mat target(height, width, CV_8UC4, blurred->rgba.data());
+    cv::GaussianBlur(source, target, cv::Size(), 30.0, 30.0, cv::BORDER_CONSTANT);
+    return blurred.release();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 void ReleaseObject(BlurredImage* object) { delete object; }

@@ -20,20 +20,15 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
   // else unchanged, keeping alpha and 16 bits.
   const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
-  try {
-    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1,
-                          const_cast<std::uint8_t*>(bytes.data()));
-    cv::Mat decoded;
-    decoded.allocator = hugePageAllocator();
-    cv::imdecode(encoded, flags, &decoded);
-    if (decoded.empty() || decoded.channels() > 4 || !withinPixelCap(decoded.cols, decoded.rows)) {
-      return false;
-    }
-    out = std::move(decoded);
-    return true;
-  } catch (const cv::Exception&) {
+  const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
+  cv::Mat decoded;
+  decoded.allocator = hugePageAllocator();
+  cv::imdecode(encoded, flags, &decoded);
+  if (decoded.empty() || decoded.channels() > 4 || !withinPixelCap(decoded.cols, decoded.rows)) {
     return false;
   }
+  out = std::move(decoded);
+  return true;
 }
 
 }  // namespace imageio::detail

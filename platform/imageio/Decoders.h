@@ -21,6 +21,8 @@ std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes);
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
+// These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
+
 // Decoded pictures are kept as the codecs give them: 1 to 4 channels in OpenCV's order (grey,
 // BGR, BGRA), 8 or 16 bits or floating point, within the pixel cap.
 

@@ -6,19 +6,17 @@
 #include <string_view>
 
 #include "Decoders.h"
+#include "TextHeader.h"
 
 namespace imageio::detail {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-bool startsWith(Bytes b, std::string_view magic, std::size_t at = 0) {
-  return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
-}
-
 std::uint32_t be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t be32(Bytes b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
+std::uint32_t le24(Bytes b, std::size_t at) { return le16(b, at) | (b[at + 2] << 16); }
 std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 std::optional<PixelSize> png(Bytes b) {
@@ -74,8 +72,7 @@ std::optional<PixelSize> webp(Bytes b) {
     return PixelSize{(bits & 0x3FFFu) + 1, ((bits >> 14) & 0x3FFFu) + 1};
   }
   if (startsWith(b, "VP8X", 12)) {
-    const std::uint32_t width = le32(b, 24) & 0xFFFFFFu, height = le32(b, 27) & 0xFFFFFFu;
-    return PixelSize{width + 1u, height + 1u};
+    return PixelSize{le24(b, 24) + 1u, le24(b, 27) + 1u};
   }
   return std::nullopt;
 }
@@ -103,60 +100,6 @@ std::optional<PixelSize> tiff(Bytes b) {
   if (!width || !height) return std::nullopt;
   return PixelSize{*width, *height};
 }
-
-// Whitespace-separated decimal numbers after the magic, '#' comments allowed between them.
-class TextHeader {
- public:
-  TextHeader(Bytes b, std::size_t pos) : m_b(b), m_pos(pos) {}
-
-  std::optional<std::uint64_t> number() {
-    skipBlanks();
-    std::uint64_t value = 0;
-    const std::size_t start = m_pos;
-    while (m_pos < m_b.size() && std::isdigit(m_b[m_pos]) && m_pos - start < 12) {
-      value = value * 10 + (m_b[m_pos++] - '0');
-    }
-    if (m_pos == start) return std::nullopt;
-    return value;
-  }
-
-  // The number after the next occurrence of a keyword, searched within the header.
-  std::optional<std::uint64_t> numberAfter(std::string_view keyword, std::string_view end) {
-    for (; m_pos < m_b.size() && !startsWith(m_b, end, m_pos); ++m_pos) {
-      if (startsWith(m_b, keyword, m_pos)) {
-        m_pos += keyword.size();
-        return number();
-      }
-    }
-    return std::nullopt;
-  }
-
-  // A sign and an axis letter, such as "-Y"; gives the letter, or 0 when there is none.
-  char signedAxis() {
-    skipBlanks();
-    if (m_pos + 1 >= m_b.size() || (m_b[m_pos] != '+' && m_b[m_pos] != '-')) return 0;
-    m_pos += 2;
-    return static_cast<char>(m_b[m_pos - 1]);
-  }
-
-  void seek(std::size_t pos) { m_pos = pos; }
-
- private:
-  void skipBlanks() {
-    while (m_pos < m_b.size()) {
-      if (m_b[m_pos] == '#') {
-        while (m_pos < m_b.size() && m_b[m_pos] != '\n') ++m_pos;
-      } else if (std::isspace(m_b[m_pos])) {
-        ++m_pos;
-      } else {
-        break;
-      }
-    }
-  }
-
-  Bytes m_b;
-  std::size_t m_pos;
-};
 
 std::optional<PixelSize> pair(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
   if (!a || !b) return std::nullopt;

@@ -1,21 +1,22 @@
 #include "ImageDecoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 #include "Decoders.h"
 #include "HugePages.h"
+#include "SourceFile.h"
 
 namespace imageio {
 namespace {
+
+using detail::FileStamp;
+using detail::readFile;
+using detail::statFile;
 
 // OpenCV reads these when asked: EXR support at the first EXR file, so setting it here is in
 // time; its own pixel cap already when the library loads, so ours is enforced from the headers.
@@ -25,58 +26,6 @@ void configureCodecs() {
     setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
     setenv("OPENCV_IO_MAX_IMAGE_PIXELS", std::to_string(kMaxPixels).c_str(), 1);
   });
-}
-
-// What identifies one version of a file for the decode cache.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size,
-          std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::optional<FileStamp> statFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return stampOf(st);
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-// Regular files only: a FIFO or a device would block or never end.
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileStamp& stamp) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  stamp = stampOf(st);
-  bytes.resize(std::size_t(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  bytes.resize(done);  // a file cut short while reading decodes as what was there
-  return true;
 }
 
 bool hasRawExtension(std::string_view name) {
@@ -134,6 +83,17 @@ bool write(const cv::Mat& decoded, const PixelDestination& destination, PixelLay
   return true;
 }
 
+// Decoding files from users must not throw at callers: a picture too large for memory (or any
+// library error) is a failure like any other.
+template <typename Work>
+bool guarded(Work work) {
+  try {
+    return work();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // Memory for a decoded picture in an Image of that size.
 PixelDestination into(Image& image) {
   return [&image](int width, int height) {
@@ -147,29 +107,35 @@ PixelDestination into(Image& image) {
 }  // namespace
 
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
-  cv::Mat decoded;
-  Image image;
-  if (!decode(bytes, fileName, decoded) || !write(decoded, into(image), {})) return false;
-  out = std::move(image);
-  return true;
+  return guarded([&] {
+    cv::Mat decoded;
+    Image image;
+    if (!decode(bytes, fileName, decoded) || !write(decoded, into(image), {})) return false;
+    out = std::move(image);
+    return true;
+  });
 }
 
 bool readImageSize(const std::string& path, int& width, int& height) {
-  cv::Mat decoded;
-  FileStamp stamp;
-  if (!decodeFile(path, decoded, stamp)) return false;
-  width = decoded.cols;
-  height = decoded.rows;
-  std::lock_guard lock(g_cacheMutex);
-  g_cache = CachedPicture{path, stamp, std::move(decoded)};
-  return true;
+  return guarded([&] {
+    cv::Mat decoded;
+    FileStamp stamp;
+    if (!decodeFile(path, decoded, stamp)) return false;
+    width = decoded.cols;
+    height = decoded.rows;
+    std::lock_guard lock(g_cacheMutex);
+    g_cache = CachedPicture{path, stamp, std::move(decoded)};
+    return true;
+  });
 }
 
 bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout) {
-  cv::Mat decoded;
-  FileStamp stamp;
-  if (!takeCached(path, decoded) && !decodeFile(path, decoded, stamp)) return false;
-  return write(decoded, destination, layout);
+  return guarded([&] {
+    cv::Mat decoded;
+    FileStamp stamp;
+    if (!takeCached(path, decoded) && !decodeFile(path, decoded, stamp)) return false;
+    return write(decoded, destination, layout);
+  });
 }
 
 bool readImage(const std::string& path, Image& out) {

@@ -99,13 +99,35 @@ Mat4 Node::nodeToWorldTransform() const {
   return m;
 }
 
-Point Node::convertToWorldSpace(Point nodePoint) const { return apply(nodeToWorldTransform(), nodePoint); }
+namespace {
+
+// Node space to world space without rotation: world = scale * p + offset, per axis.
+struct AxisScale {
+  float sx = 1, sy = 1, tx = 0, ty = 0;
+};
+
+AxisScale worldScale(const Node* node) {
+  AxisScale total;
+  for (const Node* n = node; n; n = n->parent()) {
+    const Point pos = n->position(), anchor = n->anchorPoint();
+    const Size size = n->contentSize();
+    const float sx = n->scaleX(), sy = n->scaleY();
+    const float ox = pos.x - sx * anchor.x * size.width, oy = pos.y - sy * anchor.y * size.height;
+    total = {sx * total.sx, sy * total.sy, sx * total.tx + ox, sy * total.ty + oy};
+  }
+  return total;
+}
+
+}  // namespace
+
+Point Node::convertToWorldSpace(Point nodePoint) const {
+  const AxisScale a = worldScale(this);
+  return {a.sx * nodePoint.x + a.tx, a.sy * nodePoint.y + a.ty};
+}
 
 Point Node::convertToNodeSpace(Point worldPoint) const {
-  // Translation and scale only: invert them directly.
-  const Mat4 m = nodeToWorldTransform();
-  const float sx = m(0, 0), sy = m(1, 1);
-  return {sx != 0 ? (worldPoint.x - m(0, 3)) / sx : 0, sy != 0 ? (worldPoint.y - m(1, 3)) / sy : 0};
+  const AxisScale a = worldScale(this);
+  return {a.sx != 0 ? (worldPoint.x - a.tx) / a.sx : 0, a.sy != 0 ? (worldPoint.y - a.ty) / a.sy : 0};
 }
 
 void Node::onEnter() {

@@ -9,49 +9,74 @@
 namespace scene {
 
 
-void TouchDispatcher::addTargetedDelegate(TouchDelegate* delegate, int priority, bool swallowsTouches) {
-  removeDelegate(delegate);
-  auto entry = std::make_shared<Entry>(
-      Entry{delegate, RefPtr<Ref>(dynamic_cast<Ref*>(delegate)), priority, true, swallowsTouches, ++m_order, false, {}});
+void TouchDispatcher::insert(std::unique_ptr<Entry> entry) {
+  if (m_dispatching > 0) {
+    m_pending.push_back(std::move(entry));
+    return;
+  }
+  const int priority = entry->priority;
   auto at = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->priority >= priority; });
   m_entries.insert(at, std::move(entry));
+}
+
+void TouchDispatcher::addTargetedDelegate(TouchDelegate* delegate, int priority, bool swallowsTouches) {
+  removeDelegate(delegate);
+  insert(std::make_unique<Entry>(
+      Entry{delegate, RefPtr<Ref>(dynamic_cast<Ref*>(delegate)), priority, true, swallowsTouches, ++m_order, false, {}}));
 }
 
 void TouchDispatcher::addStandardDelegate(TouchDelegate* delegate, int priority) {
   removeDelegate(delegate);
-  auto entry =
-      std::make_shared<Entry>(Entry{delegate, RefPtr<Ref>(dynamic_cast<Ref*>(delegate)), priority, false, false, ++m_order, false, {}});
-  auto at = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->priority >= priority; });
-  m_entries.insert(at, std::move(entry));
+  insert(std::make_unique<Entry>(
+      Entry{delegate, RefPtr<Ref>(dynamic_cast<Ref*>(delegate)), priority, false, false, ++m_order, false, {}}));
 }
 
 void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
-  std::vector<std::shared_ptr<Entry>> dropped;
-  std::vector<std::shared_ptr<Entry>> kept;
-  for (auto& e : m_entries) {
-    if (e->delegate == delegate) {
-      e->removed = true;
-      dropped.push_back(e);
-    } else {
-      kept.push_back(e);
+  for (auto* list : {&m_entries, &m_pending}) {
+    for (auto& e : *list) {
+      if (e->delegate == delegate) e->removed = true;
     }
   }
-  m_entries.swap(kept);
+  if (m_dispatching == 0) settle();
 }
 
 void TouchDispatcher::removeAllDelegates() {
-  std::vector<std::shared_ptr<Entry>> dropped;
-  dropped.swap(m_entries);
-  for (auto& e : dropped) e->removed = true;
+  for (auto* list : {&m_entries, &m_pending}) {
+    for (auto& e : *list) e->removed = true;
+  }
+  if (m_dispatching == 0) settle();
 }
 
 bool TouchDispatcher::hasDelegate(const TouchDelegate* delegate) const {
-  return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->delegate == delegate; });
+  for (const auto* list : {&m_entries, &m_pending}) {
+    for (const auto& e : *list) {
+      if (!e->removed && e->delegate == delegate) return true;
+    }
+  }
+  return false;
+}
+
+void TouchDispatcher::settle() {
+  // Entries leave the lists before they are destroyed: releasing a delegate may call back here.
+  std::vector<std::unique_ptr<Entry>> dropped;
+  std::vector<std::unique_ptr<Entry>> pending;
+  pending.swap(m_pending);
+  for (auto& e : m_entries) {
+    if (e->removed) dropped.push_back(std::move(e));
+  }
+  std::erase(m_entries, nullptr);
+  for (auto& e : pending) {
+    if (e->removed) {
+      dropped.push_back(std::move(e));
+    } else {
+      insert(std::move(e));
+    }
+  }
 }
 
 void TouchDispatcher::dispatch(Phase phase, Set* touches) {
   if (!touches || touches->empty()) return;
-  const std::vector<std::shared_ptr<Entry>> entries = m_entries;
+  ++m_dispatching;
   RefPtr<Set> keep(touches);
   RefPtr<Set> unswallowed(new Set);
   unswallowed->release();  // the RefPtr holds the one reference
@@ -59,7 +84,8 @@ void TouchDispatcher::dispatch(Phase phase, Set* touches) {
   for (const auto& object : touches->objects()) {
     auto* touch = static_cast<Touch*>(object.get());
     bool swallowed = false;
-    for (const auto& e : entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+      Entry* e = m_entries[i].get();
       if (!e->targeted || e->removed) continue;
       if (phase == Phase::Began) {
         if (!e->delegate->touchBegan(touch)) continue;
@@ -82,8 +108,8 @@ void TouchDispatcher::dispatch(Phase phase, Set* touches) {
     if (!swallowed) unswallowed->add(touch);
   }
 
-  if (unswallowed->empty()) return;
-  for (const auto& e : entries) {
+  for (std::size_t i = 0; i < m_entries.size() && !unswallowed->empty(); ++i) {
+    Entry* e = m_entries[i].get();
     if (e->targeted || e->removed) continue;
     switch (phase) {
       case Phase::Began: e->delegate->touchesBegan(unswallowed.get()); break;
@@ -92,6 +118,7 @@ void TouchDispatcher::dispatch(Phase phase, Set* touches) {
       case Phase::Cancelled: e->delegate->touchesCancelled(unswallowed.get()); break;
     }
   }
+  if (--m_dispatching == 0) settle();
 }
 
 }  // namespace scene

@@ -43,8 +43,14 @@ class TouchDispatcher {
     std::vector<const Touch*> claimed;
   };
 
-  std::vector<std::shared_ptr<Entry>> m_entries;  // in dispatch order
+  void insert(std::unique_ptr<Entry> entry);
+  // After the outermost dispatch: drop removed entries, insert those added meanwhile.
+  void settle();
+
+  std::vector<std::unique_ptr<Entry>> m_entries;  // in dispatch order
+  std::vector<std::unique_ptr<Entry>> m_pending;  // added during a dispatch
   std::uint64_t m_order = 0;
+  int m_dispatching = 0;
 };
 
 }  // namespace scene

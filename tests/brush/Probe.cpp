@@ -1,10 +1,18 @@
 #include "Probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
+#include <zip.h>
+
+#include <cstdio>
+
 #include "Brush.h"
+#include "BrushSettings.h"
+#include "CanvasClock.h"
+#include "Corvelapi.h"
 #include "TileStore.h"
 #include "TiledSurface.h"
 
@@ -175,12 +183,95 @@ int stroke_command(const std::vector<std::string>& args, std::ostream& out, std:
   return 0;
 }
 
+// Every entry of a package: its name, compression and encryption, in name order.
+int list_package(const std::string& path, std::ostream& out, std::ostream& err) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) {
+    err << "crprobe: cannot open " << path << '\n';
+    return 1;
+  }
+  std::vector<std::string> lines;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0) continue;
+    const char* method = st.comp_method == ZIP_CM_DEFLATE ? "deflate"
+                         : st.comp_method == ZIP_CM_STORE ? "store"
+                                                          : "other";
+    const char* encryption = st.encryption_method == ZIP_EM_NONE          ? "none"
+                             : st.encryption_method == ZIP_EM_TRAD_PKWARE ? "pkware"
+                                                                          : "other";
+    lines.push_back(std::string(st.name) + " " + method + " " + encryption);
+  }
+  zip_discard(archive);
+  std::sort(lines.begin(), lines.end());
+  for (const std::string& line : lines) out << line << '\n';
+  return 0;
+}
+
+// One entry through the flat interface: its 38 base values as "name value".
+int package_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) {
+    err << "usage: crprobe package PACKAGE (--list | ENTRY)\n";
+    return 2;
+  }
+  if (args[2] == "--list") return list_package(args[1], out, err);
+  if (!CR_Init(args[1].c_str())) {
+    err << "crprobe: cannot open " << args[1] << '\n';
+    return 1;
+  }
+  CR_HBRUSH brush = CR_CreateBrushFromPackage(nullptr, args[2].c_str());
+  if (!brush) {
+    CR_Uninit();
+    err << "crprobe: no brush " << args[2] << " in " << args[1] << '\n';
+    return 1;
+  }
+  for (int i = 0; i < corvel::BRUSH_SETTINGS_COUNT; ++i) {
+    char value[64];
+    std::snprintf(value, sizeof value, "%f", double(CR_GetBrushParam(nullptr, brush, i)));
+    out << corvel::brush_setting_name(i) << ' ' << value << '\n';
+  }
+  CR_DestroyBrush(nullptr, brush);
+  CR_Uninit();
+  return 0;
+}
+
+std::uint32_t s_probeClock = 0;
+
+// The history container of a canvas holding only its creation line.
+int history_save_command(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+  std::optional<unsigned long> id;
+  if (args.size() == 4 && args[2] == "--id") id = parse_word(args[3]);
+  if (args.size() != 2 && !id) {
+    err << "usage: crprobe history-save FILE [--id SECONDS]\n";
+    return 2;
+  }
+  if (id) {
+    s_probeClock = std::uint32_t(*id);
+    corvel::set_canvas_clock([] { return s_probeClock; });
+  }
+  std::FILE* file = std::fopen(args[1].c_str(), "wb");
+  if (!file) {
+    err << "crprobe: cannot write " << args[1] << '\n';
+    return 1;
+  }
+  CR_HCANVAS canvas = CR_CreateCanvas();
+  const int saved = CR_SaveEventsToFile(canvas, file);
+  const bool closed = std::fclose(file) == 0;
+  corvel::set_canvas_clock(nullptr);
+  // Destroying the canvas would log (and print) one more line; the file holds one only.
+  CR_DestroyCanvas(canvas);
+  return saved == 0 && closed ? 0 : 1;
+}
+
 }  // namespace
 
 int run_probe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "dab") return dab_command(args, out, err);
   if (!args.empty() && args[0] == "stroke") return stroke_command(args, out, err);
-  err << "usage: crprobe dab|stroke ...\n";
+  if (!args.empty() && args[0] == "package") return package_command(args, out, err);
+  if (!args.empty() && args[0] == "history-save") return history_save_command(args, out, err);
+  err << "usage: crprobe dab|stroke|package|history-save ...\n";
   return 2;
 }
 

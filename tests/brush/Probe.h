@@ -9,6 +9,13 @@
 //       [--pixel X,Y]...
 //     draws the points through the smoothing (pressure 1 unless given), ends the track and
 //     prints "R G B A" for each pixel asked for
+//   package PACKAGE --list
+//     prints "name compression encryption" for each entry, in name order
+//   package PACKAGE ENTRY
+//     opens the package (and its key file) and the entry through the flat interface and prints
+//     its 38 settings as "name value"
+//   history-save FILE [--id SECONDS]
+//     saves the history container of a new canvas (created at SECONDS) to FILE
 
 #include <ostream>
 #include <string>

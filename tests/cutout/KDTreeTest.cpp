@@ -126,8 +126,9 @@ TEST(KDTree, FindNearestMatchesBruteForceOnRandomSamples) {
 
   for (int q = 0; q < 20000; ++q) {
     const int qx = x(rng), qy = y(rng);
-    double best = std::numeric_limits<double>::infinity();
-    for (auto [px, py] : points) best = std::min(best, std::hypot(double(px - qx), double(py - qy)));
+    int bestSquared = std::numeric_limits<int>::max();
+    for (auto [px, py] : points) bestSquared = std::min(bestSquared, (px - qx) * (px - qx) + (py - qy) * (py - qy));
+    const double best = std::sqrt(double(bestSquared));
     auto [found, distance] = tree.findNearest(point(qx, qy));
     ASSERT_EQ(distance, best) << qx << "," << qy;
     ASSERT_EQ(examplarDistance(found, point(qx, qy)), best);

@@ -20,13 +20,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> scribbleLabels(const test::CutFixture& f) {
-  cv::Mat labels(f.image.size(), CV_8UC1, cv::Scalar(3));
-  labels(f.foregroundScribble).setTo(1);
-  labels(f.backgroundScribble).setTo(0);
-  return std::vector<std::uint8_t>(labels.datastart, labels.dataend);
-}
-
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -52,7 +45,7 @@ TEST(Matting, BadInputIsRefusedAndTheObjectStaysUsable) {
   test::TempDir dir;
   const test::CutFixture f = test::makeCutFixture(320, 240);
   const std::vector<std::uint8_t> host = test::hostPixels(f.image);
-  const std::vector<std::uint8_t> labels = scribbleLabels(f);
+  const cv::Mat labels = test::scribbleLabels(f);
 
   {
     SCOPED_TRACE("labels of another size");
@@ -60,7 +53,7 @@ TEST(Matting, BadInputIsRefusedAndTheObjectStaysUsable) {
     SharedMatting m(recorder.show(), recorder.trimap());
     ASSERT_EQ(m.loadImageLowResolutionFromMemory(host.data(), 320, 240, 4), 0);
     const cv::Mat before = m.labelMask().clone();
-    EXPECT_EQ(m.cutWithScribbleMask(10, 10, 100, 100, labels.data(), 319, 240, 2), -1);
+    EXPECT_EQ(m.cutWithScribbleMask(10, 10, 100, 100, labels.data, 319, 240, 2), -1);
     EXPECT_EQ(recorder.order, "");
     EXPECT_EQ(cv::norm(before, m.labelMask(), cv::NORM_INF), 0.0);
   }
@@ -94,7 +87,7 @@ TEST(Matting, BadInputIsRefusedAndTheObjectStaysUsable) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading Image Failed!\nLoading Image Failed!\n");
     EXPECT_EQ(w, -5);
     EXPECT_TRUE(m.workingImage().empty());
-    EXPECT_EQ(m.cutWithScribbleMask(0, 0, 10, 10, labels.data(), 320, 240, 2), -1);
+    EXPECT_EQ(m.cutWithScribbleMask(0, 0, 10, 10, labels.data, 320, 240, 2), -1);
   }
   {
     SCOPED_TRACE("a photo of 1472 x 3");
@@ -150,7 +143,7 @@ TEST(Matting, BadInputMemoryAndFileLoadsCutAlike) {
   test::TempDir dir;
   const test::CutFixture f = test::makeCutFixture(480, 360);
   const std::vector<std::uint8_t> host = test::hostPixels(f.image);
-  const std::vector<std::uint8_t> labels = scribbleLabels(f);
+  const cv::Mat labels = test::scribbleLabels(f);
   const std::string path = (dir / "photo.png").string();
   ASSERT_TRUE(cv::imwrite(path, f.image));
 
@@ -165,9 +158,9 @@ TEST(Matting, BadInputMemoryAndFileLoadsCutAlike) {
   const std::vector<std::pair<const char*, std::function<int(SharedMatting&)>>> cuts = {
       {"rectangle", [&](SharedMatting& m) { return m.grabCutWithRect(r.x, r.y, r.width, r.height); }},
       {"GrabCut scribbles",
-       [&](SharedMatting& m) { return m.cutWithScribbleMask(r.x, r.y, r.width, r.height, labels.data(), 480, 360, 1); }},
+       [&](SharedMatting& m) { return m.cutWithScribbleMask(r.x, r.y, r.width, r.height, labels.data, 480, 360, 1); }},
       {"OneCut scribbles",
-       [&](SharedMatting& m) { return m.cutWithScribbleMask(r.x, r.y, r.width, r.height, labels.data(), 480, 360, 2); }},
+       [&](SharedMatting& m) { return m.cutWithScribbleMask(r.x, r.y, r.width, r.height, labels.data, 480, 360, 2); }},
   };
   for (const auto& [name, cut] : cuts) {
     SCOPED_TRACE(name);

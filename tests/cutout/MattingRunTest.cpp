@@ -3,9 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +11,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "CutFixture.h"
-#include "ImageDecoder.h"
 #include "MattingFixture.h"
 #include "MattingTestSupport.h"
 #include "TempDir.h"
@@ -24,25 +20,18 @@ namespace {
 
 constexpr std::uint32_t kRed = 0xff0000ffu, kGreen = 0xff00ff00u;
 
-std::vector<std::uint8_t> scribbleLabels(const test::CutFixture& f) {
-  cv::Mat labels(f.image.size(), CV_8UC1, cv::Scalar(3));
-  labels(f.foregroundScribble).setTo(1);
-  labels(f.backgroundScribble).setTo(0);
-  return std::vector<std::uint8_t>(labels.datastart, labels.dataend);
-}
-
 // The cut fixture as the plug-in hands it over: a working-size object loaded from a PNG, with
 // the host's pixels.
 struct LoadedFixture {
   test::CutFixture fixture;
   std::vector<std::uint8_t> host;
-  std::vector<std::uint8_t> labels;
+  cv::Mat labels;
   test::TempDir dir;
   std::string path;
 
   LoadedFixture(int width, int height) : fixture(test::makeCutFixture(width, height)) {
     host = test::hostPixels(fixture.image);
-    labels = scribbleLabels(fixture);
+    labels = test::scribbleLabels(fixture);
     path = (dir / "photo.png").string();
     cv::imwrite(path, fixture.image);
   }
@@ -52,7 +41,7 @@ struct LoadedFixture {
   }
   int scribbleCut(SharedMatting& m, int type) const {
     const cv::Rect& r = fixture.rect;
-    return m.cutWithScribbleMask(r.x, r.y, r.width, r.height, labels.data(), fixture.image.cols,
+    return m.cutWithScribbleMask(r.x, r.y, r.width, r.height, labels.data, fixture.image.cols,
                                  fixture.image.rows, type);
   }
   int rectangleCut(SharedMatting& m) const {

@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <random>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "CutFixture.h"
-#include "ImageDecoder.h"
 #include "MattingFixture.h"
 #include "MattingTestSupport.h"
-#include "TempDir.h"
 #include "sharedmatting.h"
 
 namespace {

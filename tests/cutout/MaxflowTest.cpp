@@ -48,28 +48,36 @@ GraphSpec randomGraph(std::mt19937& rng, int minNodes, int maxNodes, bool fracti
   return g;
 }
 
-// Edmonds–Karp over a capacity matrix; node n is the source, n + 1 the sink.
+// Edmonds–Karp over a capacity matrix, searching along the pairs that have an edge; node n is the
+// source, n + 1 the sink.
 double referenceMaxflow(const GraphSpec& g) {
   const int n = g.nodes + 2, s = g.nodes, t = g.nodes + 1;
   std::vector<double> cap(std::size_t(n * n), 0.0);
+  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n));
   auto at = [&](int a, int b) -> double& { return cap[std::size_t(a * n + b)]; };
-  for (const Edge& e : g.edges) {
-    at(e.i, e.j) += e.cap;
-    at(e.j, e.i) += e.rev;
-  }
+  auto link = [&](int a, int b, double forward, double backward) {
+    if (at(a, b) == 0.0 && at(b, a) == 0.0) {
+      neighbours[std::size_t(a)].push_back(b);
+      neighbours[std::size_t(b)].push_back(a);
+    }
+    at(a, b) += forward;
+    at(b, a) += backward;
+  };
+  for (const Edge& e : g.edges) link(e.i, e.j, e.cap, e.rev);
   for (const Terminal& term : g.terminals) {
-    at(s, term.i) += term.source;
-    at(term.i, t) += term.sink;
+    link(s, term.i, term.source, 0.0);
+    link(term.i, t, term.sink, 0.0);
   }
   double flow = 0.0;
+  std::vector<int> parent(static_cast<std::size_t>(n));
   for (;;) {
-    std::vector<int> parent(std::size_t(n), -1);
+    std::fill(parent.begin(), parent.end(), -1);
     parent[std::size_t(s)] = s;
     std::deque<int> queue{s};
     while (!queue.empty() && parent[std::size_t(t)] < 0) {
-      int u = queue.front();
+      const int u = queue.front();
       queue.pop_front();
-      for (int v = 0; v < n; ++v)
+      for (int v : neighbours[std::size_t(u)])
         if (parent[std::size_t(v)] < 0 && at(u, v) > 1e-12) {
           parent[std::size_t(v)] = u;
           queue.push_back(v);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "Decoders.h"
 #include "ImageFixtures.h"
@@ -158,8 +160,13 @@ TEST(ImageDecoder, JpegExifOrientationIsApplied) {
   }
 }
 
-// The header readers agree with real encoders for every format the codecs decode.
-TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
+// One small picture in every format the codecs decode, with the size it was made at.
+struct EncodedPicture {
+  std::string name;
+  Bytes bytes;
+};
+
+std::vector<EncodedPicture> everyFormat(int width, int height) {
   decodeOnce();
   struct Case {
     const char* extension;
@@ -174,20 +181,48 @@ TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
       {".pam", CV_8UC3, {}},   {".pfm", CV_32FC3, {}},  {".sr", CV_8UC3, {}},
       {".hdr", CV_32FC3, {}},  {".exr", CV_32FC3, {}},  {".jp2", CV_8UC3, {}},
   };
+  std::vector<EncodedPicture> pictures;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.extension) + " params " + std::to_string(c.params.size()));
-    cv::Mat picture(45, 67, c.type);
+    cv::Mat picture(height, width, c.type);
     cv::randu(picture, 0, 255);
-    Bytes bytes;
-    ASSERT_TRUE(cv::imencode(c.extension, picture, bytes, c.params));
-    const auto size = imageio::detail::headerSize(bytes);
+    EncodedPicture encoded{std::string(c.extension) + " with " + std::to_string(c.params.size() / 2) +
+                               " option(s), " + std::to_string(CV_MAT_CN(c.type)) + " channel(s)",
+                           {}};
+    if (!cv::imencode(c.extension, picture, encoded.bytes, c.params)) ADD_FAILURE() << encoded.name;
+    pictures.push_back(std::move(encoded));
+  }
+  return pictures;
+}
+
+// The header readers agree with real encoders for every format the codecs decode.
+TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
+  for (const EncodedPicture& picture : everyFormat(67, 45)) {
+    SCOPED_TRACE(picture.name);
+    const auto size = imageio::detail::headerSize(picture.bytes);
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(size->width, 67u);
     EXPECT_EQ(size->height, 45u);
     imageio::Image image;
-    ASSERT_TRUE(imageio::decodeImage(bytes, "x", image));
+    ASSERT_TRUE(imageio::decodeImage(picture.bytes, "x", image));
     EXPECT_EQ(image.width, 67);
     EXPECT_EQ(image.height, 45);
+  }
+}
+
+// Headers cut anywhere are read within their bytes (the sanitizer build checks every read) and
+// give either nothing or the true size.
+TEST(ImageDecoder, HeaderReadersStayInsideCutData) {
+  for (const EncodedPicture& picture : everyFormat(67, 45)) {
+    SCOPED_TRACE(picture.name);
+    const std::size_t longest = std::min<std::size_t>(picture.bytes.size(), 1024);
+    for (std::size_t length = 0; length < longest; ++length) {
+      const Bytes cut(picture.bytes.begin(), picture.bytes.begin() + std::ptrdiff_t(length));
+      const auto size = imageio::detail::headerSize(cut);
+      if (size) {
+        EXPECT_EQ(size->width, 67u) << "cut at " << length;
+        EXPECT_EQ(size->height, 45u) << "cut at " << length;
+      }
+    }
   }
 }
 
@@ -290,6 +325,33 @@ TEST(ImageDecoder, SizeQueryCacheServesOnlyTheSameUnchangedFile) {
   ASSERT_TRUE(imageio::readImage(a, image));  // after the kept picture is used, decoded again
   EXPECT_EQ(image.width, 6);
   EXPECT_EQ(pixelAt(image, 5, 4), (Rgba{0, 255, 0, 255}));
+}
+
+// Threads that each query and decode their own file never get another thread's picture.
+TEST(ImageDecoder, ThreadsGetTheirOwnPictures) {
+  test::TempDir dir;
+  constexpr int kThreads = 4;
+  std::vector<std::string> paths;
+  for (int t = 0; t < kThreads; ++t) {
+    paths.push_back(dir / ("t" + std::to_string(t) + ".png"));
+    fixtures::writeBytes(paths.back(), fixtures::encode(".png", cv::Mat(3 + t, 5, CV_8UC3, cv::Scalar(0, 0, 40 * t))));
+  }
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        int width = 0, height = 0;
+        imageio::Image image;
+        const bool ok = imageio::readImageSize(paths[t], width, height) && imageio::readImage(paths[t], image);
+        if (!ok || height != 3 + t || image.height != 3 + t || pixelAt(image, 4, 2 + t)[0] != 40 * t) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

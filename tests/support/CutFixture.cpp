@@ -43,14 +43,22 @@ CutFixture makeCutFixture(int width, int height, unsigned seed) {
   f.backgroundScribble =
       cv::Rect(width / 2 - width / 6, 5 * height / 24 - thickness / 2, 2 * (width / 6) + 1, thickness);
   f.labels = rectangleLabels(f);
-  f.labels(f.foregroundScribble & cv::Rect(0, 0, width, height)).setTo(1);
-  f.labels(f.backgroundScribble & cv::Rect(0, 0, width, height)).setTo(0);
+  const cv::Mat scribbles = scribbleLabels(f);
+  scribbles.copyTo(f.labels, scribbles != 3);
   return f;
 }
 
 cv::Mat rectangleLabels(const CutFixture& fixture) {
   cv::Mat labels(fixture.image.size(), CV_8UC1, cv::Scalar(0));
   labels(fixture.rect).setTo(3);
+  return labels;
+}
+
+cv::Mat scribbleLabels(const CutFixture& fixture) {
+  cv::Mat labels(fixture.image.size(), CV_8UC1, cv::Scalar(3));
+  const cv::Rect image(0, 0, labels.cols, labels.rows);
+  labels(fixture.foregroundScribble & image).setTo(1);
+  labels(fixture.backgroundScribble & image).setTo(0);
   return labels;
 }
 

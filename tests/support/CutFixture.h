@@ -21,6 +21,10 @@ CutFixture makeCutFixture(int width, int height, unsigned seed = 1);
 // The labels without the scribbles: 3 inside the rectangle, 0 outside.
 cv::Mat rectangleLabels(const CutFixture& fixture);
 
+// The scribbles alone, as the plug-in hands them to a scribble cut: 1 and 0 on the strokes, 3
+// everywhere else.
+cv::Mat scribbleLabels(const CutFixture& fixture);
+
 // Intersection over union of the non-zero pixels of two masks of one size.
 double maskIoU(const cv::Mat& a, const cv::Mat& b);
 

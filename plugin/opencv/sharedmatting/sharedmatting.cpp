@@ -141,11 +141,21 @@ void SharedMatting::takePhoto(const cv::Mat& photo, bool workingSize) {
   computeEdgeVariance(m_imageBGR, 1, m_fEdgeVariance);
 }
 
+// A load that fails half-way leaves the object released, never half loaded.
+void SharedMatting::takePhotoOrRelease(const cv::Mat& photo, bool workingSize) {
+  try {
+    takePhoto(photo, workingSize);
+  } catch (...) {
+    releaseImages();
+    throw;
+  }
+}
+
 int SharedMatting::loadFile(const std::string& path, bool workingSize, int* width, int* height) {
   releaseImages();
   cv::Mat photo;
   if (!readBGR(path, photo)) return failLoad();
-  takePhoto(photo, workingSize);
+  takePhotoOrRelease(photo, workingSize);
   if (width) *width = photo.cols;
   if (height) *height = photo.rows;
   return 0;
@@ -162,11 +172,11 @@ int SharedMatting::loadMemory(const unsigned char* pixels, int width, int height
   cv::cvtColor(rgba, photo, cv::COLOR_RGBA2BGRA);
   cv::flip(photo, photo, 0);
   if (workingSize) {
-    takePhoto(photo, true);
+    takePhotoOrRelease(photo, true);
   } else {
     cv::Mat image;
     resizeImage(photo, width, height, image, 1);
-    takePhoto(image, false);
+    takePhotoOrRelease(image, false);
   }
   return 0;
 }

@@ -118,6 +118,7 @@ class SharedMatting {
   // Loading.
   int failLoad();
   void takePhoto(const cv::Mat& photo, bool workingSize);
+  void takePhotoOrRelease(const cv::Mat& photo, bool workingSize);
   int loadFile(const std::string& path, bool workingSize, int* width, int* height);
   int loadMemory(const unsigned char* pixels, int width, int height, int channels, bool workingSize);
 

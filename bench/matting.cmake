@@ -1,0 +1,2 @@
+tamlivo_add_benchmark(bench_matting bench_matting.cpp)
+target_link_libraries(bench_matting PRIVATE sharedmatting cutfixture)

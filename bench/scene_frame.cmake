@@ -1,0 +1,2 @@
+tamlivo_add_benchmark(scene_frame_bench scene_frame_bench.cpp)
+target_link_libraries(scene_frame_bench PRIVATE scene testsupport_scene PkgConfig::EPOXY)

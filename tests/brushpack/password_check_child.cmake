@@ -1,0 +1,2 @@
+include(${CHECK_SCRIPT})
+tamlivo_check_brush_password("${VALUE}")
