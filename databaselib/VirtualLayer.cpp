@@ -38,7 +38,11 @@ CVirtualLayer::CVirtualLayer(CDatabase* database, const sk_layer_info& info, int
   const int found = m_pDatabase->GetMaxEventFromClass(event, kFilterChainEventClass,
                                                       static_cast<float>(m_nLayerID), -1);
   if (found == 0) {
-    ApplyFilterChainString(event.FileName);
+    // One application adds at most one filter; a logged chain of several is built whole.
+    for (int before = -1; before != GetFilterCount();) {
+      before = GetFilterCount();
+      ApplyFilterChainString(event.FileName);
+    }
     m_strFilterChain = event.FileName;
   } else if (found != -1) {
     std::printf("Assertion CVirtualLayer: false\n");
