@@ -5,6 +5,7 @@
 #include <span>
 
 #include "CTexture2d.h"
+#include "DrawPrimitives.h"
 #include "GLState.h"
 #include "ImageFilter.h"
 #include "Program.h"
@@ -13,6 +14,7 @@
 #include "RenderTexture.h"
 #include "SKContextInfo.h"
 #include "ScopedBlendState.h"
+#include "TempSign.h"
 #include "TextStylePrograms.h"
 #include "TextureQuad.h"
 
@@ -149,4 +151,27 @@ int CDisplayTexture::ReadPixels(void* buffer, const scene::PixelRect* rect) {
   const bool ok = m_pRenderTexture->readPixels(
       std::span<uint8_t>(static_cast<uint8_t*>(buffer), bytes), rect);
   return ok ? 0 : -1;
+}
+
+void CDisplayTexture::DrawSignFrame(const skpoint corners[4], int x, int y, int w, int h) {
+  if (!m_pRenderTexture || w <= 0 || h <= 0) return;
+  // Canvas to texture pixels, origin bottom-left; the products are taken in integers.
+  const AFFINE_TRANSFORM toTexture = AffineMake(
+      float(m_nWidth) / float(w), 0.0f, 0.0f, -float(m_nHeight) / float(h),
+      -float(std::int64_t(x) * m_nWidth) / float(w),
+      float(std::int64_t(y) * m_nHeight) / float(h) + float(m_nHeight));
+  scene::Point frame[4];
+  for (int k = 0; k < 4; ++k) {
+    const skpoint p = AffineApplyToPoint(corners[k], toTexture);
+    frame[k] = {p.x, p.y};
+  }
+
+  ScopedTarget target(*m_pRenderTexture);
+  ScopedBlendState saved;
+  ScopedBlendState::BlendPremultiplied();
+  const scene::Color4F previous = scene::draw::color();
+  const auto& [r, g, b, a] = kTempSignFrameColor;
+  scene::draw::setColor(scene::Color4F{r, g, b, a});
+  scene::draw::poly(frame, true);
+  scene::draw::setColor(previous);
 }

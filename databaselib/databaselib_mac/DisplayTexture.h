@@ -61,6 +61,10 @@ class CDisplayTexture {
   // rectangle or a target that could not be made.
   int ReadPixels(void* buffer, const scene::PixelRect* rect);
 
+  // The closed frame through four canvas points, in the transient sign's colour, drawn into this
+  // target, which holds the view rectangle (x, y, w, h) of the canvas.
+  void DrawSignFrame(const skpoint corners[4], int x, int y, int w, int h);
+
   scene::RenderTexture* GetRenderTexture() const { return m_pRenderTexture.get(); }
 
  private:

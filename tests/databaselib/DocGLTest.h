@@ -20,6 +20,9 @@ class DocGLTest : public ::testing::Test {
   static constexpr int kWindowWidth = 200;
   static constexpr int kWindowHeight = 100;
 
+  explicit DocGLTest(int windowWidth = kWindowWidth, int windowHeight = kWindowHeight)
+      : window{windowWidth, windowHeight} {}
+
   void SetUp() override {
     ASSERT_TRUE(window.ok()) << window.error();
     CSKContextInfo::GetInstance()->SetCurrentCanvas(&m_owner);
@@ -54,7 +57,7 @@ class DocGLTest : public ::testing::Test {
 
 
  protected:
-  test::EglWindow window{kWindowWidth, kWindowHeight};
+  test::EglWindow window;
 
  private:
   int m_owner = 0;
