@@ -22,14 +22,19 @@ std::array<float, 4> straightColour(std::uint32_t packed) {
           float((packed >> 16) & 0xff) / 255.0f, float(packed >> 24) / 255.0f};
 }
 
-void extendBounds(float* bounds, float x, float y) {
+// Extends the bounds by a quad; empty bounds start at its first corner.
+void extendBounds(float* bounds, const float* corners) {
+  float x0 = bounds[0], y0 = bounds[1], x1 = bounds[0] + bounds[2], y1 = bounds[1] + bounds[3];
   if (bounds[2] == 0 && bounds[3] == 0) {
-    bounds[0] = x;
-    bounds[1] = y;
-    return;
+    x0 = x1 = corners[0];
+    y0 = y1 = corners[1];
   }
-  const float x0 = std::min(bounds[0], x), y0 = std::min(bounds[1], y);
-  const float x1 = std::max(bounds[0] + bounds[2], x), y1 = std::max(bounds[1] + bounds[3], y);
+  for (int i = 0; i < 4; ++i) {
+    x0 = std::min(x0, corners[i * 2]);
+    x1 = std::max(x1, corners[i * 2]);
+    y0 = std::min(y0, corners[i * 2 + 1]);
+    y1 = std::max(y1, corners[i * 2 + 1]);
+  }
   bounds[0] = x0;
   bounds[1] = y0;
   bounds[2] = x1 - x0;
@@ -66,8 +71,8 @@ void DrawGlyphTexture(unsigned texture, float* corners, const float* texCoords, 
     const skpoint p = AffineApplyToPoint({corners[i * 2], corners[i * 2 + 1]}, info->transform);
     corners[i * 2] = p.x;
     corners[i * 2 + 1] = p.y;
-    extendBounds(info->bounds, p.x, p.y);
   }
+  extendBounds(info->bounds, corners);
   scene::gl::bindTexture2D(texture);
   scene::gl::drawArrays(GL_TRIANGLE_STRIP, {corners, 8}, {texCoords, 8});
   scene::gl::bindTexture2D(0);

@@ -144,6 +144,9 @@ class COutlineGlyph : public FTGlyph {
 
 }  // namespace
 
-COutlineFont::COutlineFont(const char* path) : FTFont(path) {}
+COutlineFont::COutlineFont(const char* path) : FTFont(path) {
+  // Unhinted like the extractor's meshes, so letters and their edges line up.
+  GlyphLoadFlags(FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+}
 
 FTGlyph* COutlineFont::MakeGlyph(FT_GlyphSlot slot) { return new COutlineGlyph(slot, *this); }

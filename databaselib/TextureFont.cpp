@@ -54,7 +54,10 @@ class CTextureGlyph : public FTGlyph {
 
 }  // namespace
 
-CTextureFont::CTextureFont(const char* path) : FTFont(path) {}
+CTextureFont::CTextureFont(const char* path) : FTFont(path) {
+  // Unhinted like the extractor's meshes, so letters and their edges line up.
+  GlyphLoadFlags(FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+}
 
 CTextureFont::~CTextureFont() = default;
 
