@@ -15,6 +15,8 @@ namespace {
 // layout defined for extreme ratios.
 constexpr double kMaxDrawnSide = double(1 << 24);
 
+constexpr std::size_t kTilesPerBatch = 4096;
+
 int truncatedSide(double side) {
   if (!(side > 0)) return 0;
   return int(std::min(side, kMaxDrawnSide));
@@ -153,13 +155,22 @@ void CMovingBackgroundTexture::drawTiled() {
   const int nr = (m_viewH + sh + 1) / sh + 1;
   const float w = float(p * sw) / float(m_viewW);
   const float h = float(q * sh) / float(m_viewH);
+  // Drawn in batches: tiny tiles are millions.
+  std::vector<TextureRect> tiles;
+  tiles.reserve(kTilesPerBatch);
+  const auto flush = [&] {
+    m_pDisplayTexture->DrawTexture2D(m_pImageTexture.get(), tiles, 1.0f, 1.0f, false);
+    tiles.clear();
+  };
   for (int i = 0; i < nr; ++i) {
     const float y = float(q * (std::int64_t(r0 + i) * sh - m_viewY)) / float(m_viewH);
     for (int j = 0; j <= nc; ++j) {
       const float x = float(p * (std::int64_t(c0 + j) * sw - m_viewX)) / float(m_viewW);
-      m_pDisplayTexture->DrawTexture2D(m_pImageTexture.get(), x, y, w, h, 1.0f, 1.0f, false);
+      tiles.push_back({x, y, w, h});
+      if (tiles.size() == kTilesPerBatch) flush();
     }
   }
+  flush();
 }
 
 void CMovingBackgroundTexture::drawCentred() {

@@ -58,10 +58,19 @@ void CTexture2D::SetFilter(CImageFilter* filter, float opacity) {
 
 void CTexture2D::DrawInTarget(float x, float y, float w, float h, float targetHeight, float maxS,
                               float maxT) {
-  if (!m_program) return;
-  const TextureQuad quad = TextureQuad::FromTop(x, y, w, h, targetHeight, maxS, maxT);
+  const TextureRect rect{x, y, w, h};
+  DrawInTarget(std::span(&rect, 1), targetHeight, maxS, maxT);
+}
+
+void CTexture2D::DrawInTarget(std::span<const TextureRect> rects, float targetHeight, float maxS,
+                              float maxT) {
+  if (!m_program || rects.empty()) return;
+  TextureQuadBatch batch;
+  for (const TextureRect& r : rects) {
+    batch.Add(TextureQuad::FromTop(r.x, r.y, r.w, r.h, targetHeight, maxS, maxT));
+  }
   m_program->use();
   m_program->setBuiltinUniforms();
   scene::gl::bindTexture2D(m_nTexture);
-  quad.Draw();
+  batch.Draw();
 }

@@ -4,11 +4,17 @@
 // registry (its default filter is that canvas's) and a current GL context.
 
 #include <memory>
+#include <span>
 
 namespace scene {
 class Program;
 }
 class CImageFilter;
+
+// A rectangle with y measured down from the top of its target.
+struct TextureRect {
+  float x, y, w, h;
+};
 
 class CTexture2D {
  public:
@@ -33,6 +39,8 @@ class CTexture2D {
   // Draws into (x, y, w, h), y measured down from the top of a target targetHeight high, showing
   // texture coordinates 0..maxS and 0..maxT. The caller has bound the target and set blending.
   void DrawInTarget(float x, float y, float w, float h, float targetHeight, float maxS, float maxT);
+  // The texture into each rectangle, in one draw.
+  void DrawInTarget(std::span<const TextureRect> rects, float targetHeight, float maxS, float maxT);
 
  private:
   unsigned m_nTexture = 0;

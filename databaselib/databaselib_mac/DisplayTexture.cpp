@@ -130,6 +130,12 @@ int CDisplayTexture::DrawTexture(CDisplayTexture* source, float x, float y, floa
 
 int CDisplayTexture::DrawTexture2D(CTexture2D* texture, float x, float y, float w, float h,
                                    float maxS, float maxT, bool blend) {
+  const TextureRect rect{x, y, w, h};
+  return DrawTexture2D(texture, std::span(&rect, 1), maxS, maxT, blend);
+}
+
+int CDisplayTexture::DrawTexture2D(CTexture2D* texture, std::span<const TextureRect> rects,
+                                   float maxS, float maxT, bool blend) {
   if (!m_pRenderTexture || !texture) return 0;
   ScopedTarget target(*m_pRenderTexture);
   ScopedBlendState saved;
@@ -138,7 +144,7 @@ int CDisplayTexture::DrawTexture2D(CTexture2D* texture, float x, float y, float 
   } else {
     ScopedBlendState::Disable();
   }
-  texture->DrawInTarget(x, y, w, h, float(m_nHeight), maxS, maxT);
+  texture->DrawInTarget(rects, float(m_nHeight), maxS, maxT);
   return 0;
 }
 

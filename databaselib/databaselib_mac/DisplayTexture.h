@@ -7,15 +7,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "AffineTransform.h"
+#include "CTexture2d.h"
 #include "Geometry.h"
 
 namespace scene {
 class RenderTexture;
 }
 class CImageFilter;
-class CTexture2D;
 
 class CDisplayTexture {
  public:
@@ -55,6 +56,9 @@ class CDisplayTexture {
   // Draws a texture into this target through its filter: blended premultiplied, or with blend
   // false replacing the pixels, alpha included. 0.
   int DrawTexture2D(CTexture2D* texture, float x, float y, float w, float h, float maxS,
+                    float maxT, bool blend);
+  // The same into each rectangle, in one pass.
+  int DrawTexture2D(CTexture2D* texture, std::span<const TextureRect> rects, float maxS,
                     float maxT, bool blend);
   // Copies the rectangle (GL coordinates of the texture, origin bottom-left; the whole target
   // when null) into buffer, which holds w × h × 4 bytes, bottom row first. 0; −1 for an empty

@@ -20,3 +20,15 @@ void TextureQuad::Transform(const AFFINE_TRANSFORM* transform) {
 }
 
 void TextureQuad::Draw() const { scene::gl::drawArrays(GL_TRIANGLE_STRIP, positions, texCoords); }
+
+void TextureQuadBatch::Add(const TextureQuad& quad) {
+  // The strip's corners 0 1 2 3 as the triangles 0 1 2 and 2 1 3.
+  for (int corner : {0, 1, 2, 2, 1, 3}) {
+    positions.insert(positions.end(), {quad.positions[2 * corner], quad.positions[2 * corner + 1]});
+    texCoords.insert(texCoords.end(), {quad.texCoords[2 * corner], quad.texCoords[2 * corner + 1]});
+  }
+}
+
+void TextureQuadBatch::Draw() const {
+  if (!positions.empty()) scene::gl::drawArrays(GL_TRIANGLES, positions, texCoords);
+}

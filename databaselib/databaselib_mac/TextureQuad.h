@@ -3,6 +3,7 @@
 // top-right, in GL coordinates of the target (y up), each with its texture coordinate.
 
 #include <array>
+#include <vector>
 
 #include "AffineTransform.h"
 
@@ -21,6 +22,16 @@ struct TextureQuad {
 
   // Maps every corner through the transform, when there is one.
   void Transform(const AFFINE_TRANSFORM* transform);
+  // Through the current program and the texture bound on unit 0.
+  void Draw() const;
+};
+
+// Many quads as separate triangles, drawn in one call.
+struct TextureQuadBatch {
+  std::vector<float> positions;
+  std::vector<float> texCoords;
+
+  void Add(const TextureQuad& quad);
   // Through the current program and the texture bound on unit 0.
   void Draw() const;
 };
