@@ -124,6 +124,9 @@ class CDatabase {
   int GetStrokeOfEvent(int eventIndex);
   int GetEventClass(int eventIndex);
   int GetMaxStrokeOfClasses(int eventIndex);
+  // The lowest stroke id of the events above eventIndex that begin a stroke, copy or convert a
+  // layer (10, 31, 41): INT32_MAX when there is none, -1 (after the error line) on failure.
+  int GetMinStrokeOfRedoTail(int eventIndex);
   int DeleteEventsAbove(int eventIndex);
   int DeleteEventsAboveExcept(int eventIndex);
   int RenumberStrokesAbove(int strokeID);
