@@ -23,6 +23,7 @@ void CPaintCanvas::RefreshFor(int id) {
 }
 
 int CPaintCanvas::UndoStroke() {
+  const int cursorAtCall = m_nCurEventIndex;
   bool inBracket = false;
   for (bool first = true;; first = false) {
     const int none = first ? -1 : 0;
@@ -33,8 +34,11 @@ int CPaintCanvas::UndoStroke() {
     }
     m_nEditMode = kEditUndo;
     myeventinfo event;
-    // Nothing found or a failed read leaves the cursor where it was.
-    if (m_pDatabase->GetLastEventInfo(event, m_nCurEventIndex + 1, true) <= 0) return none;
+    // Nothing found or a failed read leaves the cursor where the call found it.
+    if (m_pDatabase->GetLastEventInfo(event, m_nCurEventIndex + 1, true) <= 0) {
+      m_nCurEventIndex = cursorAtCall;
+      return -1;
+    }
     m_nCurEventIndex = event.EventIndex - 1;
     bool stepOn = false;
     const int rc = UndoEvent(event, inBracket, &stepOn);
@@ -44,13 +48,17 @@ int CPaintCanvas::UndoStroke() {
 }
 
 int CPaintCanvas::RedoStroke() {
+  const int cursorAtCall = m_nCurEventIndex;
   bool inBracket = false;
   for (bool first = true;; first = false) {
     const int none = first ? -1 : 0;
     if (m_nCurEventIndex <= 0 || m_nCurEventIndex >= m_nMaxEventIndex) return none;
     m_nEditMode = kEditRedo;
     myeventinfo event;
-    if (m_pDatabase->GetNextEventInfo(event, m_nCurEventIndex, true) <= 0) return none;
+    if (m_pDatabase->GetNextEventInfo(event, m_nCurEventIndex, true) <= 0) {
+      m_nCurEventIndex = cursorAtCall;
+      return -1;
+    }
     m_nCurEventIndex = event.EventIndex;
     bool stepOn = false;
     const int rc = RedoEvent(event, inBracket, &stepOn);

@@ -9,6 +9,7 @@ gtest_discover_tests(canvas_tests)
 add_executable(canvas_gl_tests
   CanvasDocumentTest.cpp
   CanvasLayersTest.cpp
+  CanvasRedoTailTest.cpp
   CanvasUndoTest.cpp
 )
 target_link_libraries(canvas_gl_tests PRIVATE document_test_files testsupport_scene
