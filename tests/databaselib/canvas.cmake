@@ -9,8 +9,11 @@ gtest_discover_tests(canvas_tests)
 add_executable(canvas_gl_tests
   CanvasDocumentTest.cpp
   CanvasLayersTest.cpp
+  CanvasPluginEventTest.cpp
   CanvasRedoTailTest.cpp
+  CanvasRefreshTest.cpp
   CanvasUndoTest.cpp
+  TextLayerValuesTest.cpp
 )
 target_link_libraries(canvas_gl_tests PRIVATE document_test_files testsupport_scene
   GTest::gtest_main)
