@@ -13,6 +13,7 @@ add_executable(canvas_gl_tests
   CanvasRedoTailTest.cpp
   CanvasRefreshTest.cpp
   CanvasUndoTest.cpp
+  CanvasWorkerReadTest.cpp
   TextLayerValuesTest.cpp
 )
 target_link_libraries(canvas_gl_tests PRIVATE document_test_files testsupport_scene
