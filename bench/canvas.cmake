@@ -1,0 +1,3 @@
+tamlivo_add_benchmark(canvas_bench canvas_bench.cpp)
+target_link_libraries(canvas_bench PRIVATE databaselib testsupport_scene PkgConfig::EPOXY)
+add_dependencies(canvas_bench tamlivo_resources)

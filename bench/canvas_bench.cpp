@@ -1,0 +1,175 @@
+// The canvas on llvmpipe in an EGL surfaceless context: stroke points into a 2048² canvas until
+// the document's queues are empty, undo and redo of a stroke with the refresh they start, and
+// refresh steps of an active layer with done layers below it against the same with none.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "Corvelapi.h"
+#include "Database.h"
+#include "DisplayTexture.h"
+#include "EglWindow.h"
+#include "PaintCanvas.h"
+#include "TempDir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSide = 2048;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Setup {
+  test::TempDir dir;
+  test::EglWindow window{64, 64};
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+CR_HBRUSH roundBrush(double radius) {
+  const auto path = setup().dir / ("round" + std::to_string(int(radius)) + ".bru");
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "opaque 1\nopaque_multiply 1\nhardness 0.9\ndabs_per_actual_radius 2\n"
+                    "radius_logarithmic %f\n", std::log(radius));
+    std::fclose(f);
+  }
+  return CR_CreateBrush(nullptr, path.c_str());
+}
+
+std::unique_ptr<CPaintCanvas> newCanvas(const std::string& name) {
+  const auto path = (setup().dir / name).string();
+  std::remove(path.c_str());
+  auto canvas = std::make_unique<CPaintCanvas>(path, -kSide / 2, -kSide / 2, kSide, kSide,
+                                               nullptr, kSide, kSide);
+  return canvas;
+}
+
+void refreshUntilDone(CPaintCanvas& canvas) {
+  while (canvas.GetDisplayState() != kDisplayDone) {
+    canvas.RefreshDisplay();
+    if (canvas.GetDisplayState() != kDisplayDone)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// A wavy stroke of n points through the middle of the canvas.
+void stroke(CPaintCanvas& canvas, CR_HBRUSH brush, int n, std::vector<double>* perPoint) {
+  canvas.SetRecordMode(1);
+  canvas.BeginOneStroke();
+  for (int i = 0; i < n; ++i) {
+    const int x = -900 + (i * 7) % 1800;
+    const int y = -600 + (i / 257) * 150 + int(40 * std::sin(i * 0.05));
+    const auto start = Clock::now();
+    canvas.StrokeTo(brush, 0x3366cc, x, y, 1.0f, 0.01f, nullptr);
+    if (perPoint) perPoint->push_back(secondsSince(start));
+  }
+  canvas.EndOneStroke();
+}
+
+void BM_CanvasStroke(benchmark::State& state) {
+  CR_HBRUSH brush = roundBrush(double(state.range(0)));
+  std::vector<double> perPoint;
+  double total = 0;
+  int points = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto canvas = newCanvas("stroke.skdb");
+    refreshUntilDone(*canvas);
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    stroke(*canvas, brush, 2000, &perPoint);
+    canvas->GetDatabase()->WaitQueuesEmpty();
+    total += secondsSince(start);
+    points += 2000;
+    state.PauseTiming();
+    canvas.reset();
+    state.ResumeTiming();
+  }
+  std::sort(perPoint.begin(), perPoint.end());
+  state.counters["points_per_s"] = points / total;
+  state.counters["p99_ms"] = perPoint.empty() ? 0 : 1000 * perPoint[perPoint.size() * 99 / 100];
+  CR_DestroyBrush(nullptr, brush);
+}
+BENCHMARK(BM_CanvasStroke)->Arg(10)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Undo, then refresh steps until done; redo alike; and the two together.
+void BM_CanvasUndoRedo(benchmark::State& state) {
+  CR_HBRUSH brush = roundBrush(10);
+  auto canvas = newCanvas("undo.skdb");
+  refreshUntilDone(*canvas);
+  stroke(*canvas, brush, 2000, nullptr);  // stored cells in view
+  stroke(*canvas, brush, 250, nullptr);
+  refreshUntilDone(*canvas);
+  double undo = 0, redo = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    canvas->UndoStroke();
+    refreshUntilDone(*canvas);
+    undo += secondsSince(start);
+    start = Clock::now();
+    canvas->RedoStroke();
+    refreshUntilDone(*canvas);
+    redo += secondsSince(start);
+  }
+  state.counters["undo_ms"] = 1000 * undo / double(state.iterations());
+  state.counters["redo_ms"] = 1000 * redo / double(state.iterations());
+  canvas.reset();
+  CR_DestroyBrush(nullptr, brush);
+}
+BENCHMARK(BM_CanvasUndoRedo)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The cut of the redo tail after 50 undone strokes.
+void BM_RedoTailCut(benchmark::State& state) {
+  CR_HBRUSH brush = roundBrush(10);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto canvas = newCanvas("cut.skdb");
+    for (int i = 0; i < 50; ++i) stroke(*canvas, brush, 20, nullptr);
+    for (int i = 0; i < 50; ++i) canvas->UndoStroke();
+    canvas->GetDatabase()->WaitQueuesEmpty();
+    state.ResumeTiming();
+    canvas->SetRecordMode(1);
+    state.PauseTiming();
+    canvas.reset();
+    state.ResumeTiming();
+  }
+  CR_DestroyBrush(nullptr, brush);
+}
+BENCHMARK(BM_RedoTailCut)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Refresh of the active (top) layer, with three done layers below it (argument 3) or none.
+void BM_RefreshStepDoneLayers(benchmark::State& state) {
+  CR_HBRUSH brush = roundBrush(10);
+  auto canvas = newCanvas("refresh.skdb");
+  for (int i = 0; i < int(state.range(0)); ++i) {
+    stroke(*canvas, brush, 300, nullptr);
+    canvas->SetRecordMode(1);
+    canvas->Layer_Add(i + 1, 0);
+  }
+  stroke(*canvas, brush, 1000, nullptr);
+  refreshUntilDone(*canvas);
+  for (auto _ : state) {
+    canvas->RefreshLayers(true);
+    refreshUntilDone(*canvas);
+    glFinish();
+  }
+  canvas.reset();
+  CR_DestroyBrush(nullptr, brush);
+}
+BENCHMARK(BM_RefreshStepDoneLayers)->Arg(0)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
