@@ -151,6 +151,38 @@ void BM_RedoTailCut(benchmark::State& state) {
 }
 BENCHMARK(BM_RedoTailCut)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The event reads of one undo over a stroke of 100,000 logged points.
+void BM_UndoEventReadsLongLog(benchmark::State& state) {
+  const auto path = (setup().dir / "long.skdb").string();
+  std::remove(path.c_str());
+  { auto canvas = newCanvas("long.skdb"); }
+  {
+    CDatabase db(path);
+    myeventinfo event;
+    event.StrokeID = 1;
+    event.Para1 = 1;
+    event.EventIndex = 2;
+    event.EventClass = kEventBeginOneStroke;
+    db.AddEvent(event);
+    event.EventClass = kEventStrokeTo;
+    for (int i = 0; i < 100000; ++i) {
+      event.EventIndex = 3 + i;
+      db.AddEvent(event);
+    }
+    event.EventIndex = 100003;
+    event.EventClass = kEventEndOneStroke;
+    db.AddEvent(event);
+  }
+  CDatabase db(path);
+  for (auto _ : state) {
+    myeventinfo end, begin;
+    db.GetLastEventInfo(end, 100004, true);
+    db.GetLastEventInfo(begin, end.EventIndex, true);
+    benchmark::DoNotOptimize(begin.EventIndex);
+  }
+}
+BENCHMARK(BM_UndoEventReadsLongLog)->Unit(benchmark::kMillisecond);
+
 // Refresh of the active (top) layer, with three done layers below it (argument 3) or none.
 void BM_RefreshStepDoneLayers(benchmark::State& state) {
   CR_HBRUSH brush = roundBrush(10);
