@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -182,6 +183,47 @@ void BM_UndoEventReadsLongLog(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoEventReadsLongLog)->Unit(benchmark::kMillisecond);
+
+// A worker reads a 1472² layer back through the canvas while the drawing thread paints another
+// layer (argument 1), or paints alone (argument 0): read time and stroke p99.
+void BM_ReadBackWhilePainting(benchmark::State& state) {
+  constexpr int kRead = 1472;
+  CR_HBRUSH brush = roundBrush(10);
+  auto canvas = newCanvas("readback.skdb");
+  const int photo = canvas->Layer_Add(1, 0);
+  std::vector<std::uint8_t> pixels(std::size_t(kRead) * kRead * 4, 200);
+  canvas->SetRecordMode(1);
+  canvas->LayerPaint_ImportImageData(photo, pixels.data(), kRead, kRead, 0, 0);
+  canvas->SetRecordMode(1);
+  canvas->Layer_SetActive(1);
+  refreshUntilDone(*canvas);
+  const bool withReader = state.range(0) != 0;
+  std::vector<double> perPoint;
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::atomic<double> readSeconds{0};
+  std::thread reader;
+  if (withReader) {
+    reader = std::thread([&] {
+      std::vector<std::uint8_t> buffer(std::size_t(kRead) * kRead * 4);
+      while (!stop.load()) {
+        const auto start = Clock::now();
+        canvas->Layer_CopyToContinuousMemory(photo, LayerRect{0, 0, kRead, kRead}, buffer.data());
+        readSeconds.store(readSeconds.load() + secondsSince(start));
+        reads.fetch_add(1);
+      }
+    });
+  }
+  for (auto _ : state) stroke(*canvas, brush, 1000, &perPoint);
+  stop = true;
+  if (reader.joinable()) reader.join();
+  std::sort(perPoint.begin(), perPoint.end());
+  state.counters["p99_ms"] = 1000 * perPoint[perPoint.size() * 99 / 100];
+  if (reads.load()) state.counters["read_ms"] = 1000 * readSeconds.load() / reads.load();
+  canvas.reset();
+  CR_DestroyBrush(nullptr, brush);
+}
+BENCHMARK(BM_ReadBackWhilePainting)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Refresh of the active (top) layer, with three done layers below it (argument 3) or none.
 void BM_RefreshStepDoneLayers(benchmark::State& state) {
