@@ -9,6 +9,20 @@ constexpr int kCell = 64;
 
 }  // namespace
 
+CanvasRect UnionOfBounds(std::span<const CanvasRect> bounds) {
+  if (bounds.empty()) return {};
+  std::int64_t left = bounds[0].x, top = bounds[0].y;
+  std::int64_t right = left + bounds[0].w, bottom = top + bounds[0].h;
+  for (const CanvasRect& r : bounds.subspan(1)) {
+    left = std::min<std::int64_t>(left, r.x);
+    top = std::min<std::int64_t>(top, r.y);
+    right = std::max<std::int64_t>(right, std::int64_t(r.x) + r.w);
+    bottom = std::max<std::int64_t>(bottom, std::int64_t(r.y) + r.h);
+  }
+  return {std::int32_t(left), std::int32_t(top), std::int32_t(right - left),
+          std::int32_t(bottom - top)};
+}
+
 AFFINE_TRANSFORM CanvasToTextureTransform(int textureW, int textureH, const CanvasRect& view) {
   const float w = float(view.w), h = float(view.h);
   return AffineMake(float(textureW) / w, 0.0f, 0.0f, -float(textureH) / h,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "AffineTransform.h"
 
@@ -17,6 +18,10 @@ struct CanvasRect {
   std::int32_t h = 0;
   bool operator==(const CanvasRect&) const = default;
 };
+
+// The union of layers' bounds, every rectangle taking part as given (so (0, 0, 0, 0) as the point
+// (0, 0)); (0, 0, 0, 0) for no layers.
+CanvasRect UnionOfBounds(std::span<const CanvasRect> bounds);
 
 // A view can be shown only with both sides above 0.
 inline bool IsShowableView(const CanvasRect& view) { return view.w > 0 && view.h > 0; }

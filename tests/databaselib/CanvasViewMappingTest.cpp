@@ -9,6 +9,23 @@ namespace {
 
 skpoint apply(skpoint p, const AFFINE_TRANSFORM& t) { return AffineApplyToPoint(p, t); }
 
+TEST(CanvasViewMapping, BoundsUnion) {
+  struct Case {
+    std::vector<CanvasRect> layers;
+    CanvasRect expected;
+  };
+  const Case cases[] = {
+      {{}, {0, 0, 0, 0}},
+      {{{0, 0, 64, 64}, {128, 0, 64, 64}}, {0, 0, 192, 64}},
+      {{{-100, 50, 10, 10}}, {-100, 50, 10, 10}},
+      {{{100, 100, 28, 28}, {0, 0, 0, 0}}, {0, 0, 128, 128}},  // an empty layer is the point (0, 0)
+      {{{-64, -64, 64, 64}, {10, -200, 5, 500}}, {-64, -200, 79, 500}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnionOfBounds(c.layers), c.expected) << c.layers.size() << " layers";
+  }
+}
+
 TEST(CanvasViewMapping, WholeCanvasMapsOntoItsTextures) {
   const CanvasRect view{-1024, -1024, 2048, 2048};
   const AFFINE_TRANSFORM toTexture = CanvasToViewTransform(2048, 2048, view, 1440, 900, true);
