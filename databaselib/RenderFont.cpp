@@ -50,7 +50,7 @@ bool CRenderFont::Init(const std::string& path, int size, int encoding) {
       return false;
     }
   }
-  m_pPolygonFont->Font().Outset(1.0f);
+  m_pPolygonFont->Outset(1.0f);
   m_pOutlineFont->Outset(1.0f);
   m_pOutlineFont->UseDisplayList(false);
   m_fOutset = 1.0f;
@@ -74,7 +74,7 @@ bool CRenderFont::Init(const std::string& path, int size, int encoding) {
 void CRenderFont::SetSize(int size) {
   if (!HasFonts() || size < 1 || size > kMaxFaceSize) return;
   m_pTextureFont->FaceSize(unsigned(size), 72);
-  m_pPolygonFont->Font().FaceSize(unsigned(size), 72);
+  m_pPolygonFont->FaceSize(unsigned(size), 72);
   m_pOutlineFont->FaceSize(unsigned(size), 72);
 }
 
@@ -82,7 +82,7 @@ void CRenderFont::SetOutset(float outset) {
   if (!HasFonts() || std::fabs(outset - m_fOutset) < 0.0001f) return;
   // A new face size drops the extractor's glyphs, whose meshes were made with the old outset.
   SetSize(int(m_pTextureFont->FaceSize()));
-  m_pPolygonFont->Font().Outset(outset);
+  m_pPolygonFont->Outset(outset);
   m_pOutlineFont->Outset(outset);
   m_fOutset = outset;
 }
