@@ -10,18 +10,23 @@
 
 namespace {
 
-// The face's encoding tag for a requested one, or 0 when it has none such.
-int matchCharMap(FTFont& font, int requested) {
-  FT_Encoding* list = font.CharMapList();
-  const unsigned count = font.CharMapCount();
-  for (unsigned i = 0; i < count; ++i) {
-    if (int(list[i]) == requested) return requested;
+// The face's encoding tag for a requested one, or 0 when it has none such. Read through FreeType:
+// FTGL's list of them is never freed.
+int matchCharMap(const std::string& path, int requested) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return 0;
+  FT_Face face = nullptr;
+  int exact = 0, rounded = 0;
+  if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+      const FT_Encoding tag = face->charmaps[i]->encoding;
+      if (int(tag) == requested) exact = requested;
+      if (!rounded && float(std::int64_t(tag)) == float(requested)) rounded = int(tag);
+    }
+    FT_Done_Face(face);
   }
-  const float wanted = float(requested);
-  for (unsigned i = 0; i < count; ++i) {
-    if (float(std::int64_t(list[i])) == wanted) return int(list[i]);
-  }
-  return 0;
+  FT_Done_FreeType(library);
+  return exact ? exact : rounded;
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ bool CRenderFont::Init(const std::string& path, int size, int encoding) {
 
   int chosen = encoding;
   if (encoding != 0) {
-    const int tag = matchCharMap(*m_pTextureFont, encoding);
+    const int tag = matchCharMap(path, encoding);
     if (tag != 0) {
       chosen = tag;
       for (FTFont* font : fonts) font->CharMap(FT_Encoding(tag));
