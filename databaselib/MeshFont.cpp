@@ -48,17 +48,32 @@ std::vector<float> CMeshFont::StripToTriangles(const std::vector<float>& strip) 
   return triangles;
 }
 
+bool CMeshFont::FaceSize(unsigned size, unsigned res) {
+  m_triangles.clear();
+  return m_font.FaceSize(size, res);
+}
+
+void CMeshFont::Outset(float outset) {
+  m_triangles.clear();
+  m_font.Outset(outset);
+}
+
 void CMeshFont::Render(const wchar_t* text, int length, FTPoint pen) {
-  m_strip.clear();
-  m_font.Render(text, length, pen);
+  std::wstring key = length < 0 ? std::wstring(text) : std::wstring(text, std::size_t(length));
+  auto found = m_triangles.find(key);
+  if (found == m_triangles.end()) {
+    m_strip.clear();
+    m_font.Render(key.c_str(), int(key.size()), FTPoint(0, 0, 0));
+    found = m_triangles.emplace(std::move(key), StripToTriangles(m_strip)).first;
+  }
   if (!m_pDrawInfo) return;
-  const std::vector<float> xy = StripToTriangles(m_strip);
+  const std::vector<float>& xy = found->second;
   const std::size_t count = xy.size() / 2;
   if (count == 0) return;
   std::vector<float> xs(count), ys(count);
   for (std::size_t i = 0; i < count; ++i) {
-    xs[i] = xy[i * 2];
-    ys[i] = xy[i * 2 + 1];
+    xs[i] = xy[i * 2] + pen.Xf();
+    ys[i] = xy[i * 2 + 1] + pen.Yf();
   }
   GetGlyphDrawFunctions().mesh(xs.data(), ys.data(), int(count), GL_TRIANGLES, m_pDrawInfo);
 }

@@ -10,18 +10,23 @@
 
 namespace {
 
-// The face's encoding tag for a requested one, or 0 when it has none such.
-int matchCharMap(FTFont& font, int requested) {
-  FT_Encoding* list = font.CharMapList();
-  const unsigned count = font.CharMapCount();
-  for (unsigned i = 0; i < count; ++i) {
-    if (int(list[i]) == requested) return requested;
+// The face's encoding tag for a requested one, or 0 when it has none such. Read through FreeType:
+// FTGL's list of them is never freed.
+int matchCharMap(const std::string& path, int requested) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return 0;
+  FT_Face face = nullptr;
+  int exact = 0, rounded = 0;
+  if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+      const FT_Encoding tag = face->charmaps[i]->encoding;
+      if (int(tag) == requested) exact = requested;
+      if (!rounded && float(std::int64_t(tag)) == float(requested)) rounded = int(tag);
+    }
+    FT_Done_Face(face);
   }
-  const float wanted = float(requested);
-  for (unsigned i = 0; i < count; ++i) {
-    if (float(std::int64_t(list[i])) == wanted) return int(list[i]);
-  }
-  return 0;
+  FT_Done_FreeType(library);
+  return exact ? exact : rounded;
 }
 
 }  // namespace
@@ -50,14 +55,14 @@ bool CRenderFont::Init(const std::string& path, int size, int encoding) {
       return false;
     }
   }
-  m_pPolygonFont->Font().Outset(1.0f);
+  m_pPolygonFont->Outset(1.0f);
   m_pOutlineFont->Outset(1.0f);
   m_pOutlineFont->UseDisplayList(false);
   m_fOutset = 1.0f;
 
   int chosen = encoding;
   if (encoding != 0) {
-    const int tag = matchCharMap(*m_pTextureFont, encoding);
+    const int tag = matchCharMap(path, encoding);
     if (tag != 0) {
       chosen = tag;
       for (FTFont* font : fonts) font->CharMap(FT_Encoding(tag));
@@ -74,7 +79,7 @@ bool CRenderFont::Init(const std::string& path, int size, int encoding) {
 void CRenderFont::SetSize(int size) {
   if (!HasFonts() || size < 1 || size > kMaxFaceSize) return;
   m_pTextureFont->FaceSize(unsigned(size), 72);
-  m_pPolygonFont->Font().FaceSize(unsigned(size), 72);
+  m_pPolygonFont->FaceSize(unsigned(size), 72);
   m_pOutlineFont->FaceSize(unsigned(size), 72);
 }
 
@@ -82,7 +87,7 @@ void CRenderFont::SetOutset(float outset) {
   if (!HasFonts() || std::fabs(outset - m_fOutset) < 0.0001f) return;
   // A new face size drops the extractor's glyphs, whose meshes were made with the old outset.
   SetSize(int(m_pTextureFont->FaceSize()));
-  m_pPolygonFont->Font().Outset(outset);
+  m_pPolygonFont->Outset(outset);
   m_pOutlineFont->Outset(outset);
   m_fOutset = outset;
 }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "CTexture2d.h"
+#include "CanvasViewMapping.h"
 #include "DrawPrimitives.h"
 #include "GLState.h"
 #include "ImageFilter.h"
@@ -161,11 +162,7 @@ int CDisplayTexture::ReadPixels(void* buffer, const scene::PixelRect* rect) {
 
 void CDisplayTexture::DrawSignFrame(const skpoint corners[4], int x, int y, int w, int h) {
   if (!m_pRenderTexture || w <= 0 || h <= 0) return;
-  // Canvas to texture pixels, origin bottom-left; the products are taken in integers.
-  const AFFINE_TRANSFORM toTexture = AffineMake(
-      float(m_nWidth) / float(w), 0.0f, 0.0f, -float(m_nHeight) / float(h),
-      -float(std::int64_t(x) * m_nWidth) / float(w),
-      float(std::int64_t(y) * m_nHeight) / float(h) + float(m_nHeight));
+  const AFFINE_TRANSFORM toTexture = CanvasToTextureTransform(m_nWidth, m_nHeight, {x, y, w, h});
   scene::Point frame[4];
   for (int k = 0; k < 4; ++k) {
     const skpoint p = AffineApplyToPoint(corners[k], toTexture);

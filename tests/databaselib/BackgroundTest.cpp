@@ -130,7 +130,10 @@ TEST_F(Background, LargePicturesAreDecodedWithinTheLimit) {
   struct Case {
     int w, h, decodedW, decodedH;
   };
-  const Case cases[] = {{4000, 1000, 2048, 512}, {1000, 4000, 512, 2048}, {2048, 2048, 2048, 2048}};
+  const Case cases[] = {{4000, 1000, 2048, 512},
+                        {1000, 4000, 512, 2048},
+                        {2048, 2048, 2048, 2048},
+                        {1, 5000, 1, 2048}};  // a side never scales to nothing
   auto background = make();
   for (const Case& c : cases) {
     const std::string path = picture("big.png", c.w, c.h, kBlue);

@@ -124,8 +124,9 @@ TEST_F(LayerLoader, RestartDropsTheRunningLoad) {
 }
 
 // The writer was killed while storing a stroke: a layer at the last drained stroke shows
-// exactly the drained strokes.
-TEST_F(LayerLoader, KilledWriterLoadsTheDrainedPicture) {
+// exactly the drained strokes. The child is forked before this process starts any thread.
+TEST(LayerLoaderCrash, KilledWriterLoadsTheDrainedPicture) {
+  test::TempDir dir;
   const auto path = dir / "crashed.skdb";
   auto seedOf = [](int stroke, int i) { return static_cast<std::uint32_t>(stroke * 1000 + i); };
   ASSERT_TRUE(docfix::childKilled([&] {
@@ -147,6 +148,14 @@ TEST_F(LayerLoader, KilledWriterLoadsTheDrainedPicture) {
     child.WaitQueuesEmpty();
   }));
 
+  test::EglWindow window{64, 64};
+  ASSERT_TRUE(window.ok()) << window.error();
+  int token = 0;
+  CSKContextInfo::GetInstance()->SetCurrentCanvas(&token);
+  struct Unregister {
+    int* token;
+    ~Unregister() { CSKContextInfo::GetInstance()->RemoveCanvas(token); }
+  } unregister{&token};
   CDatabase crashed(path.string());
   ASSERT_TRUE(crashed.IsOpen());
   CDisplayTexture display(4 * 64, 3 * 64);

@@ -39,7 +39,8 @@ class LayerRace : public LayerGL {};
 
 TEST_F(LayerRace, ReadBackSeesOnlyStatesTheCellsWentThrough) {
   TestBrush brush(dir, 10);
-  CDisplayTexture display(512, 512);
+  // Small on purpose: the race is in the cells, and each cell is drawn as a few pixels.
+  CDisplayTexture display(128, 128);
   CPaintLayer layer(LayerRow(kLayer, 0, true), 0, 0, 512, 512, &db, nullptr, nullptr);
   layer.SetViewRect(0, 0, 512, 512);
 
@@ -49,26 +50,27 @@ TEST_F(LayerRace, ReadBackSeesOnlyStatesTheCellsWentThrough) {
     for (int x = 0; x < kCells; ++x) states[{x, y}].insert(hashOf(zeros.data()));
 
   std::atomic<bool> done{false};
-  std::vector<std::tuple<int, int, CellHash>> seen;
+  std::set<std::tuple<int, int, CellHash>> seen;
   std::thread worker([&] {
     const int side = 64 * kCells;
     std::vector<std::uint8_t> buffer(std::size_t(side) * side * 4);
-    CellBytes cell;
+    CellBytes cell, untouched;
+    untouched.fill(0xAB);
     while (!done.load()) {
       std::fill(buffer.begin(), buffer.end(), 0xAB);
       layer.CopyToContinuousMemory(0, 0, side, side, buffer.data());
       for (int cy = 0; cy < kCells; ++cy) {
         for (int cx = 0; cx < kCells; ++cx) {
-          bool untouched = true;
           for (int j = 0; j < 64; ++j) {
             const int row = side - 1 - (64 * cy + j);
-            const std::uint8_t* src = &buffer[(std::size_t(row) * side + 64 * cx) * 4];
-            std::memcpy(cell.data() + 256 * j, src, 256);
+            std::memcpy(cell.data() + 256 * j, &buffer[(std::size_t(row) * side + 64 * cx) * 4], 256);
           }
-          for (std::uint8_t b : cell) untouched = untouched && b == 0xAB;
-          if (!untouched) seen.emplace_back(cx, cy, hashOf(cell.data()));
+          if (cell != untouched) seen.emplace(cx, cy, hashOf(cell.data()));
         }
       }
+      // A breath between read-backs keeps the sanitizer builds quick; reads still land
+      // mid-stroke hundreds of times.
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   });
 
@@ -77,12 +79,16 @@ TEST_F(LayerRace, ReadBackSeesOnlyStatesTheCellsWentThrough) {
     const int inStroke = point % 50;
     if (inStroke == 0) layer.SetStrokeID(++stroke);
     const int x = 20 + (point * 37) % 340, y = 20 + (point * 53 + stroke * 11) % 340;
-    DirtyCellMap dirty;
-    layer.StrokeTo(&display, brush.get(), 0x3366cc, x, y, 0.8f, inStroke == 0 ? 10.0f : 0.01f, &dirty);
-    if (inStroke == 49) layer.StrokeTo(&display, brush.get(), 0x3366cc, x, y, 0.8f, -1.0f, &dirty);
-    for (const auto& [pos, unused] : dirty)
-      states[{pos.posX, pos.posY}].insert(hashOf(layer.GetCellBuffer(pos.posX, pos.posY, 1)));
+    // Every call's result is a state the reader may see.
+    auto strokeTo = [&](float interval) {
+      DirtyCellMap dirty;
+      layer.StrokeTo(&display, brush.get(), 0x3366cc, x, y, 0.8f, interval, &dirty);
+      for (const auto& [pos, unused] : dirty)
+        states[{pos.posX, pos.posY}].insert(hashOf(layer.GetCellBuffer(pos.posX, pos.posY, 1)));
+    };
+    strokeTo(inStroke == 0 ? 10.0f : 0.01f);
     if (inStroke != 49) continue;
+    strokeTo(-1.0f);
     layer.ResetStrokeDirty();
     switch (stroke % 4) {
       case 0:
