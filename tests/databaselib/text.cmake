@@ -9,6 +9,7 @@ gtest_discover_tests(text_tests)
 
 # Text drawn into display textures on the EGL stand-in window.
 add_executable(text_gl_tests
+  GlyphAtlasTest.cpp
   RenderTextTest.cpp
 )
 target_link_libraries(text_gl_tests PRIVATE databaselib testsupport_scene PkgConfig::EPOXY
