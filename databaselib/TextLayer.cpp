@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "Database.h"
+#include "DefaultFont.h"
 #include "DisplayTexture.h"
+#include "RenderFont.h"
+#include "RenderText.h"
 
 TEXT_DRAWING_FORMAT DefaultTextFormat() {
   TEXT_DRAWING_FORMAT f;
@@ -54,7 +57,7 @@ CTextLayer::CTextLayer(const sk_layer_info& info, int viewX, int viewY, int view
     unsigned encoding = 0;
     m_pDatabase->TEXT_GetFontInfo(path, size, encoding, m_nLayerID, version);
     if (path.empty()) {
-      path = kDefaultTextFont;
+      path = GetDefaultFontFile();
       size = kDefaultTextFontSize;
     }
     if (size > 0) {
@@ -62,7 +65,7 @@ CTextLayer::CTextLayer(const sk_layer_info& info, int viewX, int viewY, int view
       m_pDatabase->TEXT_GetFormat(m_formatLive, m_nLayerID, version);
     }
   } else {
-    SetFont(kDefaultTextFont, kDefaultTextFontSize, 0);
+    SetFont(GetDefaultFontFile(), kDefaultTextFontSize, 0);
   }
   m_formatCommitted = m_formatLive;
 
@@ -78,7 +81,7 @@ CTextLayer::CTextLayer(const sk_layer_info& info, int viewX, int viewY, int view
   m_rectRendered.h = maxY + m_nOffsetY + 128 - m_rectRendered.y;
 }
 
-CTextLayer::~CTextLayer() = default;
+CTextLayer::~CTextLayer() = default;  // the font goes first, then the base
 
 LayerRect CTextLayer::GetBoundRect() {
   if (m_nWidth != 0 && m_nHeight != 0)
@@ -93,8 +96,19 @@ int CTextLayer::Clear(CDisplayTexture*, int) {
 
 int CTextLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   if (GetState() == kLayerStateDone) return -1;
-  // The text itself is drawn by the text renderer once fonts are loaded; the texture gets the
-  // layer's filter and opacity either way.
+  if (display && IsVisible() && m_pRenderFont) {
+    TEXT_DRAWING_FORMAT format = m_formatLive;
+    const float dx = float(m_nOffsetX), dy = float(m_nOffsetY);
+    format.BPx0 += dx, format.BPx1 += dx, format.BPx2 += dx, format.BPx3 += dx;
+    format.BPy0 += dy, format.BPy1 += dy, format.BPy2 += dy, format.BPy3 += dy;
+    const LayerRect view = GetViewRect();
+    const int rect[4] = {view.x, view.y, view.w, view.h};
+    int bounds[4] = {m_rectRendered.x, m_rectRendered.y, m_rectRendered.w, m_rectRendered.h};
+    if (RenderText(display, m_strText, &format, rect, m_pRenderFont.get(), bounds, m_bShowPath != 0) == 0) {
+      m_rectRendered = LayerRect{bounds[0], bounds[1], bounds[2], bounds[3]};
+    }
+  }
+  // A hidden layer's texture still gets the layer's filter and opacity.
   if (display) display->SetFilter(GetFirstFilter(), static_cast<float>(m_nAlpha) / 255.0f);
   SetState(kLayerStateDone);
   return kLayerLoadApplied;
@@ -111,16 +125,20 @@ int CTextLayer::SetText(const std::string& text) {
 }
 
 int CTextLayer::SetFont(const std::string& path, int size, unsigned encoding) {
-  m_strFontPath = path;
-  m_nFontSize = size;
-  m_nFontEncoding = encoding;
-  return 0;
+  if (!m_pRenderFont) m_pRenderFont = std::make_unique<CRenderFont>();
+  const int tag = static_cast<int>(encoding);
+  if (m_pRenderFont->Init(path, size, tag) || m_pRenderFont->Init(GetDefaultFontFile(), size, tag)) {
+    return 0;
+  }
+  m_pRenderFont.reset();
+  return kTextFontNotLoaded;
 }
 
 int CTextLayer::GetFontInfo(std::string* path, int* size, int* encoding) const {
-  if (path) *path = m_strFontPath;
-  if (size) *size = m_nFontSize;
-  if (encoding) *encoding = static_cast<int>(m_nFontEncoding);
+  const bool loaded = m_pRenderFont && m_pRenderFont->HasFonts();
+  if (path) *path = loaded ? m_pRenderFont->GetPath() : std::string();
+  if (size) *size = loaded ? m_pRenderFont->GetFaceSize() : 0;
+  if (encoding) *encoding = loaded ? m_pRenderFont->GetEncoding() : 0;
   return 0;
 }
 

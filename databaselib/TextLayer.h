@@ -1,15 +1,21 @@
 #pragma once
 // A layer of text in one font: its text, its font and its drawing format, each read from the
-// document's text events at the layer's version. It stores no cells. Drawing thread only.
+// document's text events at the layer's version, drawn into the display texture at each refresh.
+// It stores no cells. Drawing thread only: once drawn, its font holds GL textures.
 
+#include <memory>
 #include <string>
 
 #include "DocumentRecords.h"
 #include "VirtualLayer.h"
 
-// The font a text layer falls back to, and the size it gets when the document names none.
-inline constexpr const char* kDefaultTextFont = "/Library/Fonts/Arial Unicode.ttf";
+class CRenderFont;
+
+// The size a text layer's font gets when the document names no font (the file is the default
+// font, DefaultFont.h).
 inline constexpr int kDefaultTextFontSize = 72;
+// SetFont's result when neither the font asked for nor the default font loads.
+inline constexpr int kTextFontNotLoaded = -4;
 
 // The format of a new text layer.
 TEXT_DRAWING_FORMAT DefaultTextFormat();
@@ -29,7 +35,10 @@ class CTextLayer : public CVirtualLayer {
 
   int SetText(const std::string& text);
   const std::string& GetText() const { return m_strText; }
+  // Loads the font, or failing that the default font at the same size: 0. With neither, the
+  // layer keeps no font and draws nothing: kTextFontNotLoaded.
   int SetFont(const std::string& path, int size, unsigned encoding);
+  // The file loaded, its character map and face size; "", 0 and 0 without a font.
   int GetFontInfo(std::string* path, int* size, int* encoding) const;
   int SetFormat(const TEXT_DRAWING_FORMAT* format, int commit);
   const TEXT_DRAWING_FORMAT* GetFormat() const { return &m_formatLive; }
@@ -41,9 +50,7 @@ class CTextLayer : public CVirtualLayer {
   TEXT_DRAWING_FORMAT m_formatLive;
   TEXT_DRAWING_FORMAT m_formatCommitted;
   std::string m_strText;
-  std::string m_strFontPath;
-  int m_nFontSize = 0;
-  unsigned m_nFontEncoding = 0;
+  std::unique_ptr<CRenderFont> m_pRenderFont;
   LayerRect m_rectRendered;
   int m_bShowPath = 0;
 };

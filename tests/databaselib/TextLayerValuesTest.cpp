@@ -1,5 +1,6 @@
 // A text layer's values: defaults, what the document keeps of them, and what changing them logs.
 #include "CanvasFixture.h"
+#include "DefaultFont.h"
 #include "TextLayer.h"
 
 using canvasfix::EventsFrom;
@@ -21,7 +22,7 @@ TEST_F(TextLayerValues, NewLayerHasTheDefaults) {
   std::string font;
   int size = 0, encoding = -1;
   EXPECT_EQ(canvas->Text_GetFont(text, &font, &size, &encoding), 0);
-  EXPECT_EQ(font, kDefaultTextFont);
+  EXPECT_EQ(font, GetDefaultFontFile());
   EXPECT_EQ(size, 72);
   EXPECT_EQ(encoding, 0);
   EXPECT_EQ(canvas->Text_GetText(text), "");
@@ -38,7 +39,8 @@ TEST_F(TextLayerValues, TextFontAndCommittedFormatSurviveReopening) {
   TEXT_DRAWING_FORMAT preview = committed;
   preview.LineW = 9;
   ASSERT_EQ(canvas->Text_SetText(text, "Grüße"), 0);
-  ASSERT_EQ(canvas->Text_SetFont(text, "/fonts/serif.ttf", 36, 1634889070u), 0);
+  const std::string serif = MatchFontFile("DejaVu Serif");
+  ASSERT_EQ(canvas->Text_SetFont(text, serif, 36, 1634889070u), 0);
   ASSERT_EQ(canvas->Text_SetFormat(text, committed, 1), 0);
   ASSERT_EQ(canvas->Text_SetFormat(text, preview, 0), 0);
   Reopen();
@@ -46,7 +48,7 @@ TEST_F(TextLayerValues, TextFontAndCommittedFormatSurviveReopening) {
   std::string font;
   int size = 0, encoding = 0;
   canvas->Text_GetFont(text, &font, &size, &encoding);
-  EXPECT_EQ(font, "/fonts/serif.ttf");
+  EXPECT_EQ(font, serif);
   EXPECT_EQ(size, 36);
   EXPECT_EQ(*canvas->Text_GetFormat(text), committed);
 }

@@ -9,9 +9,19 @@ gtest_discover_tests(text_tests)
 
 # Text drawn into display textures on the EGL stand-in window.
 add_executable(text_gl_tests
+  GlyphAtlasTest.cpp
   RenderTextTest.cpp
 )
 target_link_libraries(text_gl_tests PRIVATE databaselib testsupport_scene PkgConfig::EPOXY
   PkgConfig::FTGL GTest::gtest_main)
 add_dependencies(text_gl_tests tamlivo_resources)
 gtest_discover_tests(text_gl_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+
+# Text layers of a canvas: their fonts, the fallback and drawing at a refresh.
+add_executable(text_layer_gl_tests
+  TextLayerFontTest.cpp
+)
+target_link_libraries(text_layer_gl_tests PRIVATE document_test_files testsupport_scene
+  GTest::gtest_main)
+add_dependencies(text_layer_gl_tests tamlivo_resources)
+gtest_discover_tests(text_layer_gl_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
