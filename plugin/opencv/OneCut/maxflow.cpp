@@ -209,6 +209,8 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
   node* const N = node_mem;
   node_cold* const C = cold_mem;
   arc* const A = arc_mem;
+  // A local copy: the compiler cannot tell the node stores below from a store to the counter.
+  const int ts = ts_counter;
   ref a0_min = 0;
   int d_min = kInfiniteDistance;
 
@@ -220,14 +222,14 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
     if (N[j].is_sink || !a) continue;
     int d = 0;
     for (;;) {
-      if (N[j].TS == ts_counter) {
+      if (N[j].TS == ts) {
         d += N[j].DIST;
         break;
       }
       a = N[j].parent;
       ++d;
       if (a == kTerminal) {
-        N[j].TS = ts_counter;
+        N[j].TS = ts;
         N[j].DIST = 1;
         break;
       }
@@ -242,15 +244,15 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
         a0_min = a0;
         d_min = d;
       }
-      for (j = A[a0].head; N[j].TS != ts_counter; j = A[N[j].parent].head) {
-        N[j].TS = ts_counter;
+      for (j = A[a0].head; N[j].TS != ts; j = A[N[j].parent].head) {
+        N[j].TS = ts;
         N[j].DIST = d--;
       }
     }
   }
 
   if ((N[i].parent = a0_min)) {
-    N[i].TS = ts_counter;
+    N[i].TS = ts;
     N[i].DIST = d_min + 1;
     return;
   }
@@ -269,6 +271,8 @@ void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
   node* const N = node_mem;
   node_cold* const C = cold_mem;
   arc* const A = arc_mem;
+  // A local copy: the compiler cannot tell the node stores below from a store to the counter.
+  const int ts = ts_counter;
   ref a0_min = 0;
   int d_min = kInfiniteDistance;
 
@@ -280,14 +284,14 @@ void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
     if (!N[j].is_sink || !a) continue;
     int d = 0;
     for (;;) {
-      if (N[j].TS == ts_counter) {
+      if (N[j].TS == ts) {
         d += N[j].DIST;
         break;
       }
       a = N[j].parent;
       ++d;
       if (a == kTerminal) {
-        N[j].TS = ts_counter;
+        N[j].TS = ts;
         N[j].DIST = 1;
         break;
       }
@@ -302,15 +306,15 @@ void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
         a0_min = a0;
         d_min = d;
       }
-      for (j = A[a0].head; N[j].TS != ts_counter; j = A[N[j].parent].head) {
-        N[j].TS = ts_counter;
+      for (j = A[a0].head; N[j].TS != ts; j = A[N[j].parent].head) {
+        N[j].TS = ts;
         N[j].DIST = d--;
       }
     }
   }
 
   if ((N[i].parent = a0_min)) {
-    N[i].TS = ts_counter;
+    N[i].TS = ts;
     N[i].DIST = d_min + 1;
     return;
   }
@@ -370,7 +374,10 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
     }
     if (!i && !(i = next_active())) break;
 
-    node& ni = N[i];
+    // Arcs never loop, so nothing below writes node i: its stamp and distance can stay in registers.
+    const node& ni = N[i];
+    const int ts = ni.TS;
+    const int dist = ni.DIST;
     ref a;
     if (!ni.is_sink) {
       for (a = C[i].first_out; a; a = A[a].next_out) {
@@ -381,16 +388,16 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
         if (!nj.parent) {
           nj.is_sink = 0;
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
           set_active(j);
           add_to_changed_list(j);
         } else if (nj.is_sink) {
           break;
-        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+        } else if (nj.TS <= ts && nj.DIST > dist) {
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
         }
       }
     } else {
@@ -402,17 +409,17 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
         if (!nj.parent) {
           nj.is_sink = 1;
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
           set_active(j);
           add_to_changed_list(j);
         } else if (!nj.is_sink) {
           a = sister(a);
           break;
-        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+        } else if (nj.TS <= ts && nj.DIST > dist) {
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
         }
       }
     }
