@@ -128,7 +128,8 @@ class Graph {
   static bool is_real_arc(ref a) { return a >= kFirstArc; }
   static ref sister(ref a) { return a ^ 1; }
 
-  // node_mem[0], cold_mem[0] and arc_mem[0 .. kFirstArc - 1] are never used, so that index 0 can mean none.
+  // node_mem[0], cold_mem[0] and arc_mem[0 .. kFirstArc - 1] are never used, so that index 0 can
+  // mean none.
   node *node_mem, *nodes, *node_last, *node_limit;
   node_cold *cold_mem, *colds;
   arc *arc_mem, *arcs, *arc_last, *arc_limit;
