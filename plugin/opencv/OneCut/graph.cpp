@@ -25,9 +25,11 @@ Graph<captype, tcaptype, flowtype>::Graph(int node_reserve, int edge_reserve,
   int node_max = node_reserve < 16 ? 16 : node_reserve;
   int edge_max = edge_reserve < 16 ? 16 : edge_reserve;
   node_mem = allocate_zeroed<node>(std::size_t(node_max) + 1);
+  cold_mem = allocate_zeroed<node_cold>(std::size_t(node_max) + 1);
   arc_mem = allocate_zeroed<arc>(2 * std::size_t(edge_max) + kFirstArc);
-  if (!node_mem || !arc_mem) fail("Not enough memory!");
+  if (!node_mem || !cold_mem || !arc_mem) fail("Not enough memory!");
   nodes = node_mem + 1;
+  colds = cold_mem + 1;
   node_last = nodes;
   node_limit = nodes + node_max;
   arcs = arc_mem + kFirstArc;
@@ -39,6 +41,7 @@ template <typename captype, typename tcaptype, typename flowtype>
 Graph<captype, tcaptype, flowtype>::~Graph() {
   delete orphan_pool;
   std::free(node_mem);
+  std::free(cold_mem);
   std::free(arc_mem);
 }
 
@@ -68,11 +71,16 @@ void Graph<captype, tcaptype, flowtype>::grow_nodes(int num) {
   if (grown < std::size_t(node_num) + std::size_t(num)) grown = std::size_t(node_num) + std::size_t(num);
   if (grown >= UINT32_MAX) fail("Not enough memory!");
   node* moved = allocate_zeroed<node>(grown + 1);
-  if (!moved) fail("Not enough memory!");
+  node_cold* moved_cold = allocate_zeroed<node_cold>(grown + 1);
+  if (!moved || !moved_cold) fail("Not enough memory!");
   std::memcpy(static_cast<void*>(moved), node_mem, (capacity + 1) * sizeof(node));
+  std::memcpy(static_cast<void*>(moved_cold), cold_mem, (capacity + 1) * sizeof(node_cold));
   std::free(node_mem);
+  std::free(cold_mem);
   node_mem = moved;
+  cold_mem = moved_cold;
   nodes = node_mem + 1;
+  colds = cold_mem + 1;
   node_last = nodes + node_num;
   node_limit = nodes + grown;
 }
@@ -104,12 +112,14 @@ typename Graph<captype, tcaptype, flowtype>::node_id Graph<captype, tcaptype, fl
   node_id first = node_num;
   node_num += num;
   if (num == 1) {
-    node_last->first_out = 0;
-    node_last->tr_cap = 0;
-    node_last->is_marked = 0;
-    node_last->is_in_changed_list = 0;
+    node_cold* c = colds + first;
+    c->first_out = 0;
+    c->tr_cap = 0;
+    c->is_marked = 0;
+    c->is_in_changed_list = 0;
   } else {
     std::memset(static_cast<void*>(node_last), 0, std::size_t(num) * sizeof(node));
+    std::memset(static_cast<void*>(colds + first), 0, std::size_t(num) * sizeof(node_cold));
   }
   node_last += num;
   return first;
@@ -139,10 +149,10 @@ void Graph<captype, tcaptype, flowtype>::add_edge(node_id _i, node_id _j, captyp
   arc_last += 2;
   const ref i = ref(_i) + 1;
   const ref j = ref(_j) + 1;
-  arc_mem[a].next_out = node_mem[i].first_out;
-  node_mem[i].first_out = a;
-  arc_mem[a_rev].next_out = node_mem[j].first_out;
-  node_mem[j].first_out = a_rev;
+  arc_mem[a].next_out = cold_mem[i].first_out;
+  cold_mem[i].first_out = a;
+  arc_mem[a_rev].next_out = cold_mem[j].first_out;
+  cold_mem[j].first_out = a_rev;
   arc_mem[a].head = j;
   arc_mem[a_rev].head = i;
   arc_mem[a].r_cap = cap;
@@ -165,7 +175,7 @@ tcaptype Graph<captype, tcaptype, flowtype>::get_trcap(node_id i) {
     graph_check_failed("get_trcap", "i>=0 && i<node_num");
     return 0;
   }
-  return nodes[i].tr_cap;
+  return colds[i].tr_cap;
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
@@ -174,7 +184,7 @@ void Graph<captype, tcaptype, flowtype>::set_trcap(node_id i, tcaptype value) {
     graph_check_failed("set_trcap", "i>=0 && i<node_num");
     return;
   }
-  nodes[i].tr_cap = value;
+  colds[i].tr_cap = value;
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
@@ -197,11 +207,11 @@ void Graph<captype, tcaptype, flowtype>::set_rcap(arc_id a, captype value) {
 
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::remove_from_changed_list(node_id i) {
-  if (!(i >= 0 && i < node_num && nodes[i].is_in_changed_list)) {
+  if (!(i >= 0 && i < node_num && colds[i].is_in_changed_list)) {
     graph_check_failed("remove_from_changed_list", "i>=0 && i<node_num && nodes[i].is_in_changed_list");
     return;
   }
-  nodes[i].is_in_changed_list = 0;
+  colds[i].is_in_changed_list = 0;
 }
 
 // The algorithm's members are defined and instantiated in maxflow.cpp.

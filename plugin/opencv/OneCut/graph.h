@@ -32,16 +32,20 @@ class Graph {
   // arrays can move as a whole. Index 0 means none: a node's index is its id + 1, and real arcs
   // start at index kFirstArc. An arc and its sister share a pair of indices differing in bit 0.
   typedef std::uint32_t ref;
+  // What the tree searches read for every neighbour they look at, kept apart from the rest so
+  // that more of it stays in cache.
   struct node {
-    ref first_out;    // first arc leaving the node; the rest through next_out
     ref parent;       // 0: free; kTerminal, kOrphan, or the arc to the parent
-    ref next_queued;  // next active node; itself when last; 0 when not queued
     int TS;           // time stamp of DIST
     int DIST;         // distance to the terminal along the tree
     unsigned char is_sink;
+  };
+  struct node_cold {
+    ref first_out;    // first arc leaving the node; the rest through next_out
+    ref next_queued;  // next active node; itself when last; 0 when not queued
+    tcaptype tr_cap;  // > 0 from the source, < 0 to the sink
     unsigned char is_marked;
     unsigned char is_in_changed_list;
-    tcaptype tr_cap;  // > 0 from the source, < 0 to the sink
   };
   struct arc {
     ref head;
@@ -65,13 +69,13 @@ class Graph {
       graph_check_failed("add_tweights", "i >= 0 && i < node_num");
       return;
     }
-    tcaptype delta = nodes[i].tr_cap;
+    tcaptype delta = colds[i].tr_cap;
     if (delta > 0)
       cap_source += delta;
     else
       cap_sink -= delta;
     flow += (cap_source < cap_sink) ? cap_source : cap_sink;
-    nodes[i].tr_cap = cap_source - cap_sink;
+    colds[i].tr_cap = cap_source - cap_sink;
   }
 
   // Runs to the maximum flow (or to a raised stop flag) and returns the total. With reuse_trees
@@ -101,7 +105,7 @@ class Graph {
   // Queues a node whose terminal capacities changed, for the next maxflow with reuse_trees.
   void mark_node(node_id i) {
     set_active(ref(i) + 1);
-    nodes[i].is_marked = 1;
+    colds[i].is_marked = 1;
   }
   void remove_from_changed_list(node_id i);
 
@@ -124,8 +128,10 @@ class Graph {
   static bool is_real_arc(ref a) { return a >= kFirstArc; }
   static ref sister(ref a) { return a ^ 1; }
 
-  // node_mem[0] and arc_mem[0 .. kFirstArc - 1] are never used, so that index 0 can mean none.
+  // node_mem[0], cold_mem[0] and arc_mem[0 .. kFirstArc - 1] are never used, so that index 0 can
+  // mean none.
   node *node_mem, *nodes, *node_last, *node_limit;
+  node_cold *cold_mem, *colds;
   arc *arc_mem, *arcs, *arc_last, *arc_limit;
   int node_num = 0;
   DBlock<nodeptr>* orphan_pool = nullptr;
@@ -144,10 +150,10 @@ class Graph {
   void grow_arcs();
 
   void set_active(ref i) {
-    node& n = node_mem[i];
+    node_cold& n = cold_mem[i];
     if (!n.next_queued) {
       if (queue_last[1])
-        node_mem[queue_last[1]].next_queued = i;
+        cold_mem[queue_last[1]].next_queued = i;
       else
         queue_first[1] = i;
       queue_last[1] = i;
@@ -158,10 +164,10 @@ class Graph {
   void set_orphan_front(ref i);
   void set_orphan_rear(ref i);
   void add_to_changed_list(ref i) {
-    if (changed_list && !node_mem[i].is_in_changed_list) {
+    if (changed_list && !cold_mem[i].is_in_changed_list) {
       node_id* id = changed_list->New();
       *id = node_id(i - 1);
-      node_mem[i].is_in_changed_list = 1;
+      cold_mem[i].is_in_changed_list = 1;
     }
   }
   void maxflow_init();

@@ -24,14 +24,14 @@ typename Graph<captype, tcaptype, flowtype>::ref Graph<captype, tcaptype, flowty
       queue_last[1] = 0;
       if (!i) return 0;
     }
-    node& n = node_mem[i];
+    node_cold& n = cold_mem[i];
     if (n.next_queued == i)
       queue_first[0] = queue_last[0] = 0;
     else
       queue_first[0] = n.next_queued;
     n.next_queued = 0;
     // A queued node is active only while it is in a tree.
-    if (n.parent) return i;
+    if (node_mem[i].parent) return i;
   }
 }
 
@@ -68,16 +68,17 @@ void Graph<captype, tcaptype, flowtype>::maxflow_init() {
   const ref end = ref(node_num) + 1;
   for (ref r = 1; r < end; ++r) {
     node* i = node_mem + r;
-    i->next_queued = 0;
-    i->is_marked = 0;
-    i->is_in_changed_list = 0;
+    node_cold* c = cold_mem + r;
+    c->next_queued = 0;
+    c->is_marked = 0;
+    c->is_in_changed_list = 0;
     i->TS = ts_counter;
-    if (i->tr_cap > 0) {
+    if (c->tr_cap > 0) {
       i->is_sink = 0;
       i->parent = kTerminal;
       set_active(r);
       i->DIST = 1;
-    } else if (i->tr_cap < 0) {
+    } else if (c->tr_cap < 0) {
       i->is_sink = 1;
       i->parent = kTerminal;
       set_active(r);
@@ -91,6 +92,7 @@ void Graph<captype, tcaptype, flowtype>::maxflow_init() {
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
   node* const N = node_mem;
+  node_cold* const C = cold_mem;
   arc* const A = arc_mem;
   ref queue = queue_first[1];
   queue_first[0] = queue_last[0] = 0;
@@ -100,22 +102,22 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
 
   ref i;
   while ((i = queue)) {
-    queue = N[i].next_queued;
+    queue = C[i].next_queued;
     if (queue == i) queue = 0;
-    N[i].next_queued = 0;
-    N[i].is_marked = 0;
+    C[i].next_queued = 0;
+    C[i].is_marked = 0;
     set_active(i);
 
-    if (N[i].tr_cap == 0) {
+    if (C[i].tr_cap == 0) {
       if (N[i].parent) set_orphan_rear(i);
       continue;
     }
-    if (N[i].tr_cap > 0) {
+    if (C[i].tr_cap > 0) {
       if (!N[i].parent || N[i].is_sink) {
         N[i].is_sink = 0;
-        for (ref a = N[i].first_out; a; a = A[a].next_out) {
+        for (ref a = C[i].first_out; a; a = A[a].next_out) {
           ref j = A[a].head;
-          if (!N[j].is_marked) {
+          if (!C[j].is_marked) {
             if (N[j].parent == sister(a)) set_orphan_rear(j);
             if (N[j].parent && N[j].is_sink && A[a].r_cap > 0) set_active(j);
           }
@@ -125,9 +127,9 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
     } else {
       if (!N[i].parent || !N[i].is_sink) {
         N[i].is_sink = 1;
-        for (ref a = N[i].first_out; a; a = A[a].next_out) {
+        for (ref a = C[i].first_out; a; a = A[a].next_out) {
           ref j = A[a].head;
-          if (!N[j].is_marked) {
+          if (!C[j].is_marked) {
             if (N[j].parent == sister(a)) set_orphan_rear(j);
             if (N[j].parent && !N[j].is_sink && A[sister(a)].r_cap > 0) set_active(j);
           }
@@ -156,6 +158,7 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
   node* const N = node_mem;
+  node_cold* const C = cold_mem;
   arc* const A = arc_mem;
   ref i, a;
   tcaptype bottleneck = A[middle_arc].r_cap;
@@ -165,13 +168,13 @@ void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
     if (a == kTerminal) break;
     if (bottleneck > A[sister(a)].r_cap) bottleneck = A[sister(a)].r_cap;
   }
-  if (bottleneck > N[i].tr_cap) bottleneck = N[i].tr_cap;
+  if (bottleneck > C[i].tr_cap) bottleneck = C[i].tr_cap;
   for (i = A[middle_arc].head;; i = A[a].head) {
     a = N[i].parent;
     if (a == kTerminal) break;
     if (bottleneck > A[a].r_cap) bottleneck = A[a].r_cap;
   }
-  if (bottleneck > -N[i].tr_cap) bottleneck = -N[i].tr_cap;
+  if (bottleneck > -C[i].tr_cap) bottleneck = -C[i].tr_cap;
 
   A[sister(middle_arc)].r_cap += bottleneck;
   A[middle_arc].r_cap -= bottleneck;
@@ -183,8 +186,8 @@ void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
     A[sister(a)].r_cap -= bottleneck;
     if (A[sister(a)].r_cap == 0) set_orphan_front(i);
   }
-  N[i].tr_cap -= bottleneck;
-  if (N[i].tr_cap == 0) set_orphan_front(i);
+  C[i].tr_cap -= bottleneck;
+  if (C[i].tr_cap == 0) set_orphan_front(i);
 
   for (i = A[middle_arc].head;; i = A[a].head) {
     a = N[i].parent;
@@ -193,8 +196,8 @@ void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
     A[a].r_cap -= bottleneck;
     if (A[a].r_cap == 0) set_orphan_front(i);
   }
-  N[i].tr_cap += bottleneck;
-  if (N[i].tr_cap == 0) set_orphan_front(i);
+  C[i].tr_cap += bottleneck;
+  if (C[i].tr_cap == 0) set_orphan_front(i);
 
   flow += bottleneck;
 }
@@ -204,25 +207,29 @@ void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
   node* const N = node_mem;
+  node_cold* const C = cold_mem;
   arc* const A = arc_mem;
+  // A local copy: the compiler cannot tell the node stores below from a store to the counter.
+  const int ts = ts_counter;
   ref a0_min = 0;
   int d_min = kInfiniteDistance;
 
-  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+  for (ref a0 = C[i].first_out; a0; a0 = A[a0].next_out) {
+    __builtin_prefetch(A + A[a0].next_out);
     if (A[sister(a0)].r_cap == 0) continue;
     ref j = A[a0].head;
     ref a = N[j].parent;
     if (N[j].is_sink || !a) continue;
     int d = 0;
     for (;;) {
-      if (N[j].TS == ts_counter) {
+      if (N[j].TS == ts) {
         d += N[j].DIST;
         break;
       }
       a = N[j].parent;
       ++d;
       if (a == kTerminal) {
-        N[j].TS = ts_counter;
+        N[j].TS = ts;
         N[j].DIST = 1;
         break;
       }
@@ -237,20 +244,20 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
         a0_min = a0;
         d_min = d;
       }
-      for (j = A[a0].head; N[j].TS != ts_counter; j = A[N[j].parent].head) {
-        N[j].TS = ts_counter;
+      for (j = A[a0].head; N[j].TS != ts; j = A[N[j].parent].head) {
+        N[j].TS = ts;
         N[j].DIST = d--;
       }
     }
   }
 
   if ((N[i].parent = a0_min)) {
-    N[i].TS = ts_counter;
+    N[i].TS = ts;
     N[i].DIST = d_min + 1;
     return;
   }
   add_to_changed_list(i);
-  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+  for (ref a0 = C[i].first_out; a0; a0 = A[a0].next_out) {
     ref j = A[a0].head;
     ref a = N[j].parent;
     if (N[j].is_sink || !a) continue;
@@ -262,25 +269,29 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
   node* const N = node_mem;
+  node_cold* const C = cold_mem;
   arc* const A = arc_mem;
+  // A local copy: the compiler cannot tell the node stores below from a store to the counter.
+  const int ts = ts_counter;
   ref a0_min = 0;
   int d_min = kInfiniteDistance;
 
-  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+  for (ref a0 = C[i].first_out; a0; a0 = A[a0].next_out) {
+    __builtin_prefetch(A + A[a0].next_out);
     if (A[a0].r_cap == 0) continue;
     ref j = A[a0].head;
     ref a = N[j].parent;
     if (!N[j].is_sink || !a) continue;
     int d = 0;
     for (;;) {
-      if (N[j].TS == ts_counter) {
+      if (N[j].TS == ts) {
         d += N[j].DIST;
         break;
       }
       a = N[j].parent;
       ++d;
       if (a == kTerminal) {
-        N[j].TS = ts_counter;
+        N[j].TS = ts;
         N[j].DIST = 1;
         break;
       }
@@ -295,20 +306,20 @@ void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
         a0_min = a0;
         d_min = d;
       }
-      for (j = A[a0].head; N[j].TS != ts_counter; j = A[N[j].parent].head) {
-        N[j].TS = ts_counter;
+      for (j = A[a0].head; N[j].TS != ts; j = A[N[j].parent].head) {
+        N[j].TS = ts;
         N[j].DIST = d--;
       }
     }
   }
 
   if ((N[i].parent = a0_min)) {
-    N[i].TS = ts_counter;
+    N[i].TS = ts;
     N[i].DIST = d_min + 1;
     return;
   }
   add_to_changed_list(i);
-  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+  for (ref a0 = C[i].first_out; a0; a0 = A[a0].next_out) {
     ref j = A[a0].head;
     ref a = N[j].parent;
     if (!N[j].is_sink || !a) continue;
@@ -352,57 +363,63 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
     maxflow_init();
 
   node* const N = node_mem;
+  node_cold* const C = cold_mem;
   arc* const A = arc_mem;
   ref current_node = 0;
   while (g_bStopFlagMaxflow.load(std::memory_order_relaxed) == 0) {
     ref i = current_node;
     if (i) {
-      N[i].next_queued = 0;
+      C[i].next_queued = 0;
       if (!N[i].parent) i = 0;
     }
     if (!i && !(i = next_active())) break;
 
-    node& ni = N[i];
+    // Arcs never loop, so nothing below writes node i: its stamp and distance can stay in registers.
+    const node& ni = N[i];
+    const int ts = ni.TS;
+    const int dist = ni.DIST;
     ref a;
     if (!ni.is_sink) {
-      for (a = ni.first_out; a; a = A[a].next_out) {
+      for (a = C[i].first_out; a; a = A[a].next_out) {
+        __builtin_prefetch(A + A[a].next_out);
         if (A[a].r_cap == 0) continue;
         ref j = A[a].head;
         node& nj = N[j];
         if (!nj.parent) {
           nj.is_sink = 0;
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
           set_active(j);
           add_to_changed_list(j);
         } else if (nj.is_sink) {
           break;
-        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+        } else if (nj.TS <= ts && nj.DIST > dist) {
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
         }
       }
     } else {
-      for (a = ni.first_out; a; a = A[a].next_out) {
+      for (a = C[i].first_out; a; a = A[a].next_out) {
+        __builtin_prefetch(A + A[a].next_out);
         if (A[sister(a)].r_cap == 0) continue;
         ref j = A[a].head;
         node& nj = N[j];
         if (!nj.parent) {
           nj.is_sink = 1;
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
           set_active(j);
           add_to_changed_list(j);
         } else if (!nj.is_sink) {
           a = sister(a);
           break;
-        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+        } else if (nj.TS <= ts && nj.DIST > dist) {
           nj.parent = sister(a);
-          nj.TS = ni.TS;
-          nj.DIST = ni.DIST + 1;
+          nj.TS = ts;
+          nj.DIST = dist + 1;
         }
       }
     }
@@ -411,7 +428,7 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
 
     if (a) {
       // The node stays current: it may meet the other tree again through its later arcs.
-      ni.next_queued = i;
+      C[i].next_queued = i;
       current_node = i;
       augment(a);
       adopt_orphans();
@@ -423,7 +440,7 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
   // A stop can leave the current node marked queued outside both lists: queue it properly so
   // that the trees stay consistent.
   if (current_node) {
-    N[current_node].next_queued = 0;
+    C[current_node].next_queued = 0;
     if (N[current_node].parent) set_active(current_node);
   }
 
@@ -442,19 +459,20 @@ bool Graph<captype, tcaptype, flowtype>::test_consistency(node* current) {
     return false;
   };
   node* const N = node_mem;
+  node_cold* const C = cold_mem;
   arc* const A = arc_mem;
   const ref current_node = current ? ref(current - node_mem) : 0;
   const ref end = ref(node_num) + 1;
 
   int num1 = 0, num2 = 0;
   for (ref i = 1; i < end; ++i)
-    if (N[i].next_queued || i == current_node) ++num1;
+    if (C[i].next_queued || i == current_node) ++num1;
   for (int r = 0; r < 3; ++r) {
     ref i = (r == 2) ? current_node : queue_first[r];
     if (!i) continue;
-    for (;; i = N[i].next_queued) {
+    for (;; i = C[i].next_queued) {
       ++num2;
-      if (N[i].next_queued == i) {
+      if (C[i].next_queued == i) {
         if (r < 2 && i != queue_last[r]) return failed("i == queue_last[r]");
         if (r == 2 && i != current_node) return failed("i == current_node");
         break;
@@ -465,22 +483,23 @@ bool Graph<captype, tcaptype, flowtype>::test_consistency(node* current) {
 
   for (ref r = 1; r < end; ++r) {
     const node* i = N + r;
+    const node_cold* c = C + r;
     if (i->parent == kTerminal) {
-      if (!i->is_sink && !(i->tr_cap > 0)) return failed("i->tr_cap > 0");
-      if (i->is_sink && !(i->tr_cap < 0)) return failed("i->tr_cap < 0");
+      if (!i->is_sink && !(c->tr_cap > 0)) return failed("i->tr_cap > 0");
+      if (i->is_sink && !(c->tr_cap < 0)) return failed("i->tr_cap < 0");
     } else if (is_real_arc(i->parent)) {
       if (!i->is_sink && !(A[sister(i->parent)].r_cap > 0)) return failed("i->parent->sister->r_cap > 0");
       if (i->is_sink && !(A[i->parent].r_cap > 0)) return failed("i->parent->r_cap > 0");
     }
-    if (i->parent && !i->next_queued) {
+    if (i->parent && !c->next_queued) {
       if (!i->is_sink) {
-        if (!(i->tr_cap >= 0)) return failed("i->tr_cap >= 0");
-        for (ref a = i->first_out; a; a = A[a].next_out)
+        if (!(c->tr_cap >= 0)) return failed("i->tr_cap >= 0");
+        for (ref a = c->first_out; a; a = A[a].next_out)
           if (A[a].r_cap > 0 && !(N[A[a].head].parent && !N[A[a].head].is_sink))
             return failed("a->head->parent && !a->head->is_sink");
       } else {
-        if (!(i->tr_cap <= 0)) return failed("i->tr_cap <= 0");
-        for (ref a = i->first_out; a; a = A[a].next_out)
+        if (!(c->tr_cap <= 0)) return failed("i->tr_cap <= 0");
+        for (ref a = c->first_out; a; a = A[a].next_out)
           if (A[sister(a)].r_cap > 0 && !(N[A[a].head].parent && N[A[a].head].is_sink))
             return failed("a->head->parent && a->head->is_sink");
       }
