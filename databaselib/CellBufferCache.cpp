@@ -9,10 +9,6 @@
 
 namespace {
 
-int cellOf(int pixel) {
-  return pixel >= 0 ? pixel / kCellSide : -((-pixel + kCellSide - 1) / kCellSide);
-}
-
 int distance(const STROKE_POSXY_CLASS& k, std::int32_t cx, std::int32_t cy) {
   return std::abs(k.posX - cx) + std::abs(k.posY - cy);
 }
@@ -81,7 +77,7 @@ void CCellBufferCache::enterIfCurrentLocked(int x, int y, int strokeID,
 }
 
 int CCellBufferCache::GetPixel(int x, int y, int strokeID, std::uint32_t* pixel) {
-  const int cx = cellOf(x), cy = cellOf(y);
+  const int cx = CellOfPixel(x), cy = CellOfPixel(y);
   const int index = (x - kCellSide * cx) + kCellSide * (y - kCellSide * cy);
   std::lock_guard lock(m_mutex);
   auto it = findCached(cx, cy);

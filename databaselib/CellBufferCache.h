@@ -12,6 +12,13 @@
 
 #include "Database.h"
 
+// The cell holding a pixel (floor division by the cell side, for either sign), and the last cell
+// of a half-open pixel range that ends before end.
+inline int CellOfPixel(long long pixel) {
+  return static_cast<int>(pixel >= 0 ? pixel / kCellSide : -((-pixel + kCellSide - 1) / kCellSide));
+}
+inline int LastCellBefore(long long end) { return CellOfPixel(end + kCellSide - 1) - 1; }
+
 // A cached cell's position.
 struct STROKE_POSXY_CLASS {
   std::int32_t posX = 0;

@@ -12,10 +12,6 @@ namespace {
 // Stored bounds above this many pixels are damaged, not a photo.
 constexpr long long kMaxImagePixels = 1LL << 28;
 
-int cellOf(long long pixel) {
-  return static_cast<int>(pixel >= 0 ? pixel / kCellSide : -((-pixel + kCellSide - 1) / kCellSide));
-}
-
 }  // namespace
 
 CImageLayer::CImageLayer(const sk_layer_info& info, int viewX, int viewY, int viewW, int viewH,
@@ -85,8 +81,8 @@ int CImageLayer::RefreshImageFromCellsData(CCRImage& image, bool force) {
   CellVersionMap cells;
   m_pCache->GetCellStrokeMap(cells);
   const long long left = m_nLeft, top = m_nTop;
-  const int firstCol = cellOf(left), lastCol = cellOf(left + m_nWidth + kCellSide - 1) - 1;
-  const int firstRow = cellOf(top), lastRow = cellOf(top + m_nHeight + kCellSide - 1) - 1;
+  const int firstCol = CellOfPixel(left), lastCol = LastCellBefore(left + m_nWidth);
+  const int firstRow = CellOfPixel(top), lastRow = LastCellBefore(top + m_nHeight);
   std::uint8_t* dest = image.GetPixels();
   std::lock_guard pixels(m_mutexPixels);
   for (const auto& [pos, version] : cells) {

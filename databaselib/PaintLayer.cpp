@@ -10,16 +10,8 @@
 #include "Database.h"
 #include "DisplayTexture.h"
 #include "ImageFilter.h"
-#include "ScopedBlendState.h"
 
 namespace {
-
-// Floor division by the cell side, for any sign.
-int cellOf(long long pixel) {
-  return static_cast<int>(pixel >= 0 ? pixel / kCellSide : -((-pixel + kCellSide - 1) / kCellSide));
-}
-// The last cell of a half-open pixel range [start, end).
-int lastCellOf(long long end) { return cellOf(end + kCellSide - 1) - 1; }
 
 std::uint8_t* pixelOf(std::uint8_t* cell, int x, int y) { return cell + 4 * (x + kCellSide * y); }
 
@@ -82,9 +74,9 @@ void CPaintLayer::StrokeTo(CDisplayTexture* display, CR_HBRUSH brush, unsigned c
 }
 
 void CPaintLayer::ReadBlock(int layerX, int layerY, std::uint8_t* dest) {
-  const int cx0 = cellOf(layerX), cy0 = cellOf(layerY);
-  for (int cy = cy0; cy <= cellOf(layerY + kCellSide - 1); ++cy) {
-    for (int cx = cx0; cx <= cellOf(layerX + kCellSide - 1); ++cx) {
+  const int cx0 = CellOfPixel(layerX), cy0 = CellOfPixel(layerY);
+  for (int cy = cy0; cy <= CellOfPixel(layerY + kCellSide - 1); ++cy) {
+    for (int cx = cx0; cx <= CellOfPixel(layerX + kCellSide - 1); ++cx) {
       const std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), cx, cy, 1);
       for (int j = 0; j < kCellSide; ++j) {
         const int row = layerY + j - kCellSide * cy;
@@ -186,8 +178,8 @@ int CPaintLayer::ImportImageData(CDisplayTexture* display, const std::uint8_t* d
   CellVersionMap existing;
   m_pCache->GetCellStrokeMap(existing);
   const std::size_t stride = std::size_t(width) * 4;
-  for (int cy = cellOf(y); cy <= lastCellOf(static_cast<long long>(y) + height); ++cy) {
-    for (int cx = cellOf(x); cx <= lastCellOf(static_cast<long long>(x) + width); ++cx) {
+  for (int cy = CellOfPixel(y); cy <= LastCellBefore(static_cast<long long>(y) + height); ++cy) {
+    for (int cx = CellOfPixel(x); cx <= LastCellBefore(static_cast<long long>(x) + width); ++cx) {
       std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), cx, cy, 0);
       const bool isNew = !existing.count(STROKE_POSXY{cx, cy});
       for (int j = 0; j < kCellSide; ++j) {
@@ -219,8 +211,8 @@ int CPaintLayer::CopyToContinuousMemory(int x, int y, int width, int height, std
   CellVersionMap cells;
   m_pCache->GetCellStrokeMap(cells);
   const std::size_t stride = std::size_t(width) * 4;
-  const int firstRow = cellOf(y), lastRow = lastCellOf(static_cast<long long>(y) + height);
-  const int firstCol = cellOf(x), lastCol = lastCellOf(static_cast<long long>(x) + width);
+  const int firstRow = CellOfPixel(y), lastRow = LastCellBefore(static_cast<long long>(y) + height);
+  const int firstCol = CellOfPixel(x), lastCol = LastCellBefore(static_cast<long long>(x) + width);
   for (const auto& [pos, version] : cells) {
     if (pos.posY < firstRow || pos.posY > lastRow || pos.posX < firstCol || pos.posX > lastCol)
       continue;
@@ -261,8 +253,8 @@ int CPaintLayer::FillRect(CDisplayTexture* display, int x, int y, int width, int
   std::lock_guard pixels(m_mutexPixels);
   const int strokeID = m_nLayerStrokeID.load();
   SetLayerStrokeIDForWrite(strokeID);
-  for (int cy = cellOf(y); cy <= lastCellOf(static_cast<long long>(y) + height); ++cy) {
-    for (int cx = cellOf(x); cx <= lastCellOf(static_cast<long long>(x) + width); ++cx) {
+  for (int cy = CellOfPixel(y); cy <= LastCellBefore(static_cast<long long>(y) + height); ++cy) {
+    for (int cx = CellOfPixel(x); cx <= LastCellBefore(static_cast<long long>(x) + width); ++cx) {
       std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), cx, cy, 0);
       for (int j = 0; j < kCellSide; ++j) {
         const long long ly = static_cast<long long>(kCellSide) * cy + j;

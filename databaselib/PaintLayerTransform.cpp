@@ -10,10 +10,6 @@
 
 namespace {
 
-int cellOf(int pixel) {
-  return pixel >= 0 ? pixel / kCellSide : -((-pixel + kCellSide - 1) / kCellSide);
-}
-
 bool invertible(const AFFINE_TRANSFORM& t) {
   for (float v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
     if (!std::isfinite(v)) return false;
@@ -87,7 +83,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* display, const AFFINE_TRANSFORM
               std::fabs(p.y) > 1e9f)
             continue;
           const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
-          auto source = old.find(STROKE_POSXY{cellOf(px), cellOf(py)});
+          auto source = old.find(STROKE_POSXY{CellOfPixel(px), CellOfPixel(py)});
           if (source == old.end()) continue;
           std::uint32_t value = 0;
           if (m_pCache->GetPixel(px, py, source->second, &value) == 0)

@@ -111,9 +111,10 @@ class Picture {
   std::vector<std::uint8_t> m_pixels;
 };
 
-// Polls until the layer reports the end of its load; the number of 5s and the last result.
+// Polls until the layer reports the end of its load (the deadline only guards against a hang; the
+// sanitizer builds are slow): the number of 5s and the last result.
 inline int PollUntilLoaded(CVirtualLayer& layer, CDisplayTexture* display, int* fives = nullptr) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int result = 0;
   while (std::chrono::steady_clock::now() < deadline) {
     result = layer.UpdateInfoToTexture(display);
@@ -127,7 +128,7 @@ inline int PollUntilLoaded(CVirtualLayer& layer, CDisplayTexture* display, int* 
 }
 
 inline bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
