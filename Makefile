@@ -23,8 +23,10 @@ test-asan:
 	 scripts/test build-asan -- -DCMAKE_BUILD_TYPE=Debug -DTAMLIVO_SANITIZER=address
 
 # Qt widget suites (label qt) cannot run under ThreadSanitizer: tests/CMakeLists.txt says why.
+# llvmpipe draws on the calling thread (LP_NUM_THREADS=0): Mesa is not instrumented, so its
+# rasteriser threads' hand-offs would read as races in every GL test.
 test-tsan:
-	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^qt$$" \
+	@LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^qt$$" \
 	 scripts/test build-tsan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMLIVO_SANITIZER=thread
 
 bench:

@@ -58,6 +58,8 @@ class CDatabase {
 
   bool IsOpen() const { return m_pDB != nullptr; }
   const std::string& GetDBPath() const { return m_szFilePath; }
+  // The connection, for statement tracing.
+  sqlite3* GetHandle() const { return m_pDB; }
 
   // Schema: the file's version (0 new, 1 old, 2 current) or -1; whether a table has a column
   // (1 yes, 0 no, -1 failure or a table of another document).
@@ -122,6 +124,9 @@ class CDatabase {
   int GetStrokeOfEvent(int eventIndex);
   int GetEventClass(int eventIndex);
   int GetMaxStrokeOfClasses(int eventIndex);
+  // The lowest stroke id of the events above eventIndex that begin a stroke, copy or convert a
+  // layer (10, 31, 41): INT32_MAX when there is none, -1 (after the error line) on failure.
+  int GetMinStrokeOfRedoTail(int eventIndex);
   int DeleteEventsAbove(int eventIndex);
   int DeleteEventsAboveExcept(int eventIndex);
   int RenumberStrokesAbove(int strokeID);

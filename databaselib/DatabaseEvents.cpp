@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "Database.h"
@@ -171,6 +172,22 @@ int CDatabase::GetMaxStrokeOfClasses(int eventIndex) {
       "SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND (EventClass = 11 OR "
       "EventClass = 31)",
       {eventIndex}, 0);
+}
+
+int CDatabase::GetMinStrokeOfRedoTail(int eventIndex) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  SqlStatement query(m_pDB,
+                     "SELECT MIN(StrokeID) FROM EventDataInfo WHERE EventIndex > ? AND "
+                     "(EventClass = 10 OR EventClass = 31 OR EventClass = 41)");
+  if (query.ok()) {
+    query.bind(1, eventIndex);
+    const int rc = query.step();
+    if (rc == SQLITE_ROW) return query.isNull(0) ? INT32_MAX : query.columnInt(0);
+    if (rc == SQLITE_DONE) return INT32_MAX;
+  }
+  std::printf("Error4:%s\n", sqlite3_errmsg(m_pDB));
+  return -1;
 }
 
 int CDatabase::DeleteEventsAbove(int eventIndex) {

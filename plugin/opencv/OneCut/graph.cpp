@@ -1,5 +1,6 @@
 #include "graph.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,11 +24,13 @@ Graph<captype, tcaptype, flowtype>::Graph(int node_reserve, int edge_reserve,
     : error_handler(handler) {
   int node_max = node_reserve < 16 ? 16 : node_reserve;
   int edge_max = edge_reserve < 16 ? 16 : edge_reserve;
-  nodes = allocate_zeroed<node>(std::size_t(node_max));
-  arcs = allocate_zeroed<arc>(2 * std::size_t(edge_max));
-  if (!nodes || !arcs) fail("Not enough memory!");
+  node_mem = allocate_zeroed<node>(std::size_t(node_max) + 1);
+  arc_mem = allocate_zeroed<arc>(2 * std::size_t(edge_max) + kFirstArc);
+  if (!node_mem || !arc_mem) fail("Not enough memory!");
+  nodes = node_mem + 1;
   node_last = nodes;
   node_limit = nodes + node_max;
+  arcs = arc_mem + kFirstArc;
   arc_last = arcs;
   arc_limit = arcs + 2 * std::size_t(edge_max);
 }
@@ -35,8 +38,8 @@ Graph<captype, tcaptype, flowtype>::Graph(int node_reserve, int edge_reserve,
 template <typename captype, typename tcaptype, typename flowtype>
 Graph<captype, tcaptype, flowtype>::~Graph() {
   delete orphan_pool;
-  std::free(nodes);
-  std::free(arcs);
+  std::free(node_mem);
+  std::free(arc_mem);
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
@@ -56,25 +59,20 @@ void Graph<captype, tcaptype, flowtype>::reset() {
   maxflow_calls = 0;
 }
 
-// Both arrays move as a whole: every pointer into them is rebased from the old block to the new
-// one before the old block is freed.
+// Records refer to each other by index, so both arrays move as a whole without rebasing. Indices
+// are 32 bits wide: an array that would outgrow them counts as memory exhausted.
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::grow_nodes(int num) {
   std::size_t capacity = std::size_t(node_limit - nodes);
   std::size_t grown = capacity + capacity / 2;
   if (grown < std::size_t(node_num) + std::size_t(num)) grown = std::size_t(node_num) + std::size_t(num);
-  node* moved = allocate_zeroed<node>(grown);
+  if (grown >= UINT32_MAX) fail("Not enough memory!");
+  node* moved = allocate_zeroed<node>(grown + 1);
   if (!moved) fail("Not enough memory!");
-  std::memcpy(static_cast<void*>(moved), nodes, capacity * sizeof(node));
-  auto rebase = [&](node* p) { return p ? moved + (p - nodes) : nullptr; };
-  for (node* i = moved; i < moved + capacity; ++i) i->next_queued = rebase(i->next_queued);
-  for (arc* a = arcs; a < arc_last; ++a) a->head = rebase(a->head);
-  for (int r = 0; r < 2; ++r) {
-    queue_first[r] = rebase(queue_first[r]);
-    queue_last[r] = rebase(queue_last[r]);
-  }
-  std::free(nodes);
-  nodes = moved;
+  std::memcpy(static_cast<void*>(moved), node_mem, (capacity + 1) * sizeof(node));
+  std::free(node_mem);
+  node_mem = moved;
+  nodes = node_mem + 1;
   node_last = nodes + node_num;
   node_limit = nodes + grown;
 }
@@ -84,21 +82,15 @@ void Graph<captype, tcaptype, flowtype>::grow_arcs() {
   std::size_t capacity = std::size_t(arc_limit - arcs);
   std::size_t grown = capacity + capacity / 2;
   if (grown & 1) ++grown;
-  arc* moved = allocate_zeroed<arc>(grown);
+  if (grown + kFirstArc >= UINT32_MAX) fail("Not enough memory!");
+  arc* moved = allocate_zeroed<arc>(grown + kFirstArc);
   if (!moved) fail("Not enough memory!");
-  std::memcpy(static_cast<void*>(moved), arcs, capacity * sizeof(arc));
-  auto rebase = [&](arc* a) { return is_real_arc(a) ? moved + (a - arcs) : a; };
-  for (arc* a = moved; a < moved + capacity; ++a) {
-    a->next_out = rebase(a->next_out);
-    a->sister = rebase(a->sister);
-  }
-  for (node* i = nodes; i < node_limit; ++i) {
-    i->first_out = rebase(i->first_out);
-    i->parent = rebase(i->parent);
-  }
-  std::free(arcs);
-  arc_last = moved + (arc_last - arcs);
-  arcs = moved;
+  std::memcpy(static_cast<void*>(moved), arc_mem, (capacity + kFirstArc) * sizeof(arc));
+  std::size_t used = std::size_t(arc_last - arcs);
+  std::free(arc_mem);
+  arc_mem = moved;
+  arcs = arc_mem + kFirstArc;
+  arc_last = arcs + used;
   arc_limit = arcs + grown;
 }
 
@@ -112,7 +104,7 @@ typename Graph<captype, tcaptype, flowtype>::node_id Graph<captype, tcaptype, fl
   node_id first = node_num;
   node_num += num;
   if (num == 1) {
-    node_last->first_out = nullptr;
+    node_last->first_out = 0;
     node_last->tr_cap = 0;
     node_last->is_marked = 0;
     node_last->is_in_changed_list = 0;
@@ -142,20 +134,19 @@ void Graph<captype, tcaptype, flowtype>::add_edge(node_id _i, node_id _j, captyp
   }
   if (arc_last == arc_limit) grow_arcs();
 
-  arc* a = arc_last++;
-  arc* a_rev = arc_last++;
-  node* i = nodes + _i;
-  node* j = nodes + _j;
-  a->sister = a_rev;
-  a_rev->sister = a;
-  a->next_out = i->first_out;
-  i->first_out = a;
-  a_rev->next_out = j->first_out;
-  j->first_out = a_rev;
-  a->head = j;
-  a_rev->head = i;
-  a->r_cap = cap;
-  a_rev->r_cap = rev_cap;
+  const ref a = ref(arc_last - arc_mem);
+  const ref a_rev = a + 1;
+  arc_last += 2;
+  const ref i = ref(_i) + 1;
+  const ref j = ref(_j) + 1;
+  arc_mem[a].next_out = node_mem[i].first_out;
+  node_mem[i].first_out = a;
+  arc_mem[a_rev].next_out = node_mem[j].first_out;
+  node_mem[j].first_out = a_rev;
+  arc_mem[a].head = j;
+  arc_mem[a_rev].head = i;
+  arc_mem[a].r_cap = cap;
+  arc_mem[a_rev].r_cap = rev_cap;
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
@@ -164,8 +155,8 @@ void Graph<captype, tcaptype, flowtype>::get_arc_ends(arc_id a, node_id& i, node
     graph_check_failed("get_arc_ends", "a >= arcs && a < arc_last");
     return;
   }
-  i = node_id(a->sister->head - nodes);
-  j = node_id(a->head - nodes);
+  i = node_id(arc_mem[sister(ref(a - arc_mem))].head) - 1;
+  j = node_id(a->head) - 1;
 }
 
 template <typename captype, typename tcaptype, typename flowtype>

@@ -9,6 +9,7 @@
 // cuts comes out; callers rely on it, so keep it when changing anything here.
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "Block.h"
@@ -27,22 +28,24 @@ class Graph {
   enum termtype { SOURCE = 0, SINK = 1 };
   typedef int node_id;
 
-  struct arc;
+  // Nodes and arcs refer to each other by 32-bit index, so that the records stay small and the
+  // arrays can move as a whole. Index 0 means none: a node's index is its id + 1, and real arcs
+  // start at index kFirstArc. An arc and its sister share a pair of indices differing in bit 0.
+  typedef std::uint32_t ref;
   struct node {
-    arc* first_out;    // first arc leaving the node; the rest through next_out
-    arc* parent;       // null: free; TERMINAL, ORPHAN, or the arc to the parent
-    node* next_queued; // next active node; itself when last; null when not queued
-    int TS;            // time stamp of DIST
-    int DIST;          // distance to the terminal along the tree
-    unsigned is_sink : 1;
-    unsigned is_marked : 1;
-    unsigned is_in_changed_list : 1;
-    tcaptype tr_cap;   // > 0 from the source, < 0 to the sink
+    ref first_out;    // first arc leaving the node; the rest through next_out
+    ref parent;       // 0: free; kTerminal, kOrphan, or the arc to the parent
+    ref next_queued;  // next active node; itself when last; 0 when not queued
+    int TS;           // time stamp of DIST
+    int DIST;         // distance to the terminal along the tree
+    unsigned char is_sink;
+    unsigned char is_marked;
+    unsigned char is_in_changed_list;
+    tcaptype tr_cap;  // > 0 from the source, < 0 to the sink
   };
   struct arc {
-    node* head;
-    arc* next_out;
-    arc* sister;
+    ref head;
+    ref next_out;
     captype r_cap;
   };
   typedef arc* arc_id;
@@ -97,16 +100,8 @@ class Graph {
 
   // Queues a node whose terminal capacities changed, for the next maxflow with reuse_trees.
   void mark_node(node_id i) {
-    node* n = nodes + i;
-    if (!n->next_queued) {
-      if (queue_last[1])
-        queue_last[1]->next_queued = n;
-      else
-        queue_first[1] = n;
-      queue_last[1] = n;
-      n->next_queued = n;
-    }
-    n->is_marked = 1;
+    set_active(ref(i) + 1);
+    nodes[i].is_marked = 1;
   }
   void remove_from_changed_list(node_id i);
 
@@ -117,25 +112,29 @@ class Graph {
   bool test_consistency(node* current_node = nullptr);
 
  private:
+  static constexpr ref kTerminal = 1;
+  static constexpr ref kOrphan = 2;
+  static constexpr ref kFirstArc = 4;
+
   struct nodeptr {
-    node* target;
+    ref target;
     nodeptr* next;
   };
 
-  static arc* terminal() { return reinterpret_cast<arc*>(1); }
-  static arc* orphan() { return reinterpret_cast<arc*>(2); }
-  static bool is_real_arc(const arc* a) { return a && a != terminal() && a != orphan(); }
+  static bool is_real_arc(ref a) { return a >= kFirstArc; }
+  static ref sister(ref a) { return a ^ 1; }
 
-  node *nodes, *node_last, *node_limit;
-  arc *arcs, *arc_last, *arc_limit;
+  // node_mem[0] and arc_mem[0 .. kFirstArc - 1] are never used, so that index 0 can mean none.
+  node *node_mem, *nodes, *node_last, *node_limit;
+  arc *arc_mem, *arcs, *arc_last, *arc_limit;
   int node_num = 0;
   DBlock<nodeptr>* orphan_pool = nullptr;
   void (*error_handler)(const char*);
   flowtype flow = 0;
   int maxflow_calls = 0;
   Block<node_id>* changed_list = nullptr;
-  node* queue_first[2] = {nullptr, nullptr};
-  node* queue_last[2] = {nullptr, nullptr};
+  ref queue_first[2] = {0, 0};
+  ref queue_last[2] = {0, 0};
   nodeptr* orphan_first = nullptr;
   nodeptr* orphan_last = nullptr;
   int ts_counter = 0;
@@ -144,30 +143,31 @@ class Graph {
   void grow_nodes(int num);
   void grow_arcs();
 
-  void set_active(node* i) {
-    if (!i->next_queued) {
+  void set_active(ref i) {
+    node& n = node_mem[i];
+    if (!n.next_queued) {
       if (queue_last[1])
-        queue_last[1]->next_queued = i;
+        node_mem[queue_last[1]].next_queued = i;
       else
         queue_first[1] = i;
       queue_last[1] = i;
-      i->next_queued = i;
+      n.next_queued = i;
     }
   }
-  node* next_active();
-  void set_orphan_front(node* i);
-  void set_orphan_rear(node* i);
-  void add_to_changed_list(node* i) {
-    if (changed_list && !i->is_in_changed_list) {
+  ref next_active();
+  void set_orphan_front(ref i);
+  void set_orphan_rear(ref i);
+  void add_to_changed_list(ref i) {
+    if (changed_list && !node_mem[i].is_in_changed_list) {
       node_id* id = changed_list->New();
-      *id = node_id(i - nodes);
-      i->is_in_changed_list = 1;
+      *id = node_id(i - 1);
+      node_mem[i].is_in_changed_list = 1;
     }
   }
   void maxflow_init();
   void maxflow_reuse_trees_init();
-  void augment(arc* middle_arc);
-  void process_source_orphan(node* i);
-  void process_sink_orphan(node* i);
+  void augment(ref middle_arc);
+  void process_source_orphan(ref i);
+  void process_sink_orphan(ref i);
   void adopt_orphans();
 };

@@ -14,31 +14,32 @@ constexpr int kOrphanBlockSize = 128;
 }  // namespace
 
 template <typename captype, typename tcaptype, typename flowtype>
-typename Graph<captype, tcaptype, flowtype>::node* Graph<captype, tcaptype, flowtype>::next_active() {
-  node* i;
+typename Graph<captype, tcaptype, flowtype>::ref Graph<captype, tcaptype, flowtype>::next_active() {
+  ref i;
   for (;;) {
     if (!(i = queue_first[0])) {
       queue_first[0] = i = queue_first[1];
       queue_last[0] = queue_last[1];
-      queue_first[1] = nullptr;
-      queue_last[1] = nullptr;
-      if (!i) return nullptr;
+      queue_first[1] = 0;
+      queue_last[1] = 0;
+      if (!i) return 0;
     }
-    if (i->next_queued == i)
-      queue_first[0] = queue_last[0] = nullptr;
+    node& n = node_mem[i];
+    if (n.next_queued == i)
+      queue_first[0] = queue_last[0] = 0;
     else
-      queue_first[0] = i->next_queued;
-    i->next_queued = nullptr;
+      queue_first[0] = n.next_queued;
+    n.next_queued = 0;
     // A queued node is active only while it is in a tree.
-    if (i->parent) return i;
+    if (n.parent) return i;
   }
 }
 
 // Augmentation puts orphans at the front; adoption appends at the rear. The main loop detaches
 // the first cell before processing, so orphan_last is only kept for the rear.
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::set_orphan_front(node* i) {
-  i->parent = orphan();
+void Graph<captype, tcaptype, flowtype>::set_orphan_front(ref i) {
+  node_mem[i].parent = kOrphan;
   nodeptr* np = orphan_pool->New();
   np->target = i;
   np->next = orphan_first;
@@ -46,8 +47,8 @@ void Graph<captype, tcaptype, flowtype>::set_orphan_front(node* i) {
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::set_orphan_rear(node* i) {
-  i->parent = orphan();
+void Graph<captype, tcaptype, flowtype>::set_orphan_rear(ref i) {
+  node_mem[i].parent = kOrphan;
   nodeptr* np = orphan_pool->New();
   np->target = i;
   if (orphan_last)
@@ -60,79 +61,83 @@ void Graph<captype, tcaptype, flowtype>::set_orphan_rear(node* i) {
 
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::maxflow_init() {
-  queue_first[0] = queue_last[0] = nullptr;
-  queue_first[1] = queue_last[1] = nullptr;
+  queue_first[0] = queue_last[0] = 0;
+  queue_first[1] = queue_last[1] = 0;
   orphan_first = orphan_last = nullptr;
   ts_counter = 0;
-  for (node* i = nodes; i < node_last; ++i) {
-    i->next_queued = nullptr;
+  const ref end = ref(node_num) + 1;
+  for (ref r = 1; r < end; ++r) {
+    node* i = node_mem + r;
+    i->next_queued = 0;
     i->is_marked = 0;
     i->is_in_changed_list = 0;
     i->TS = ts_counter;
     if (i->tr_cap > 0) {
       i->is_sink = 0;
-      i->parent = terminal();
-      set_active(i);
+      i->parent = kTerminal;
+      set_active(r);
       i->DIST = 1;
     } else if (i->tr_cap < 0) {
       i->is_sink = 1;
-      i->parent = terminal();
-      set_active(i);
+      i->parent = kTerminal;
+      set_active(r);
       i->DIST = 1;
     } else {
-      i->parent = nullptr;
+      i->parent = 0;
     }
   }
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
-  node* queue = queue_first[1];
-  queue_first[0] = queue_last[0] = nullptr;
-  queue_first[1] = queue_last[1] = nullptr;
+  node* const N = node_mem;
+  arc* const A = arc_mem;
+  ref queue = queue_first[1];
+  queue_first[0] = queue_last[0] = 0;
+  queue_first[1] = queue_last[1] = 0;
   orphan_first = orphan_last = nullptr;
   ++ts_counter;
 
-  node* i;
+  ref i;
   while ((i = queue)) {
-    queue = i->next_queued;
-    if (queue == i) queue = nullptr;
-    i->next_queued = nullptr;
-    i->is_marked = 0;
+    queue = N[i].next_queued;
+    if (queue == i) queue = 0;
+    N[i].next_queued = 0;
+    N[i].is_marked = 0;
     set_active(i);
 
-    if (i->tr_cap == 0) {
-      if (i->parent) set_orphan_rear(i);
+    if (N[i].tr_cap == 0) {
+      if (N[i].parent) set_orphan_rear(i);
       continue;
     }
-    if (i->tr_cap > 0) {
-      if (!i->parent || i->is_sink) {
-        i->is_sink = 0;
-        for (arc* a = i->first_out; a; a = a->next_out) {
-          node* j = a->head;
-          if (!j->is_marked) {
-            if (j->parent == a->sister) set_orphan_rear(j);
-            if (j->parent && j->is_sink && a->r_cap > 0) set_active(j);
+    if (N[i].tr_cap > 0) {
+      if (!N[i].parent || N[i].is_sink) {
+        N[i].is_sink = 0;
+        for (ref a = N[i].first_out; a; a = A[a].next_out) {
+          ref j = A[a].head;
+          if (!N[j].is_marked) {
+            if (N[j].parent == sister(a)) set_orphan_rear(j);
+            if (N[j].parent && N[j].is_sink && A[a].r_cap > 0) set_active(j);
           }
         }
         add_to_changed_list(i);
       }
     } else {
-      if (!i->parent || !i->is_sink) {
-        i->is_sink = 1;
-        for (arc* a = i->first_out; a; a = a->next_out) {
-          node* j = a->head;
-          if (!j->is_marked) {
-            if (j->parent == a->sister) set_orphan_rear(j);
-            if (j->parent && !j->is_sink && a->sister->r_cap > 0) set_active(j);
+      if (!N[i].parent || !N[i].is_sink) {
+        N[i].is_sink = 1;
+        for (ref a = N[i].first_out; a; a = A[a].next_out) {
+          ref j = A[a].head;
+          if (!N[j].is_marked) {
+            if (N[j].parent == sister(a)) set_orphan_rear(j);
+            if (N[j].parent && !N[j].is_sink && A[sister(a)].r_cap > 0) set_active(j);
           }
         }
         add_to_changed_list(i);
       }
     }
-    i->parent = terminal();
-    i->TS = ts_counter;
-    i->DIST = 1;
+    N[i].parent = kTerminal;
+    N[i].TS = ts_counter;
+    N[i].DIST = 1;
   }
 
   nodeptr* np;
@@ -141,7 +146,7 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
     i = np->target;
     orphan_pool->Delete(np);
     if (!orphan_first) orphan_last = nullptr;
-    if (i->is_sink)
+    if (N[i].is_sink)
       process_sink_orphan(i);
     else
       process_source_orphan(i);
@@ -149,46 +154,47 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::augment(arc* middle_arc) {
-  node* i;
-  arc* a;
-  tcaptype bottleneck = middle_arc->r_cap;
+void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
+  node* const N = node_mem;
+  arc* const A = arc_mem;
+  ref i, a;
+  tcaptype bottleneck = A[middle_arc].r_cap;
 
-  for (i = middle_arc->sister->head;; i = a->head) {
-    a = i->parent;
-    if (a == terminal()) break;
-    if (bottleneck > a->sister->r_cap) bottleneck = a->sister->r_cap;
+  for (i = A[sister(middle_arc)].head;; i = A[a].head) {
+    a = N[i].parent;
+    if (a == kTerminal) break;
+    if (bottleneck > A[sister(a)].r_cap) bottleneck = A[sister(a)].r_cap;
   }
-  if (bottleneck > i->tr_cap) bottleneck = i->tr_cap;
-  for (i = middle_arc->head;; i = a->head) {
-    a = i->parent;
-    if (a == terminal()) break;
-    if (bottleneck > a->r_cap) bottleneck = a->r_cap;
+  if (bottleneck > N[i].tr_cap) bottleneck = N[i].tr_cap;
+  for (i = A[middle_arc].head;; i = A[a].head) {
+    a = N[i].parent;
+    if (a == kTerminal) break;
+    if (bottleneck > A[a].r_cap) bottleneck = A[a].r_cap;
   }
-  if (bottleneck > -i->tr_cap) bottleneck = -i->tr_cap;
+  if (bottleneck > -N[i].tr_cap) bottleneck = -N[i].tr_cap;
 
-  middle_arc->sister->r_cap += bottleneck;
-  middle_arc->r_cap -= bottleneck;
+  A[sister(middle_arc)].r_cap += bottleneck;
+  A[middle_arc].r_cap -= bottleneck;
 
-  for (i = middle_arc->sister->head;; i = a->head) {
-    a = i->parent;
-    if (a == terminal()) break;
-    a->r_cap += bottleneck;
-    a->sister->r_cap -= bottleneck;
-    if (a->sister->r_cap == 0) set_orphan_front(i);
+  for (i = A[sister(middle_arc)].head;; i = A[a].head) {
+    a = N[i].parent;
+    if (a == kTerminal) break;
+    A[a].r_cap += bottleneck;
+    A[sister(a)].r_cap -= bottleneck;
+    if (A[sister(a)].r_cap == 0) set_orphan_front(i);
   }
-  i->tr_cap -= bottleneck;
-  if (i->tr_cap == 0) set_orphan_front(i);
+  N[i].tr_cap -= bottleneck;
+  if (N[i].tr_cap == 0) set_orphan_front(i);
 
-  for (i = middle_arc->head;; i = a->head) {
-    a = i->parent;
-    if (a == terminal()) break;
-    a->sister->r_cap += bottleneck;
-    a->r_cap -= bottleneck;
-    if (a->r_cap == 0) set_orphan_front(i);
+  for (i = A[middle_arc].head;; i = A[a].head) {
+    a = N[i].parent;
+    if (a == kTerminal) break;
+    A[sister(a)].r_cap += bottleneck;
+    A[a].r_cap -= bottleneck;
+    if (A[a].r_cap == 0) set_orphan_front(i);
   }
-  i->tr_cap += bottleneck;
-  if (i->tr_cap == 0) set_orphan_front(i);
+  N[i].tr_cap += bottleneck;
+  if (N[i].tr_cap == 0) set_orphan_front(i);
 
   flow += bottleneck;
 }
@@ -196,114 +202,118 @@ void Graph<captype, tcaptype, flowtype>::augment(arc* middle_arc) {
 // Looks for a new parent in the orphan's own tree: the usable neighbour nearest to the terminal,
 // the first of equal distance winning. Distances found on the way are cached by time stamp.
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::process_source_orphan(node* i) {
-  arc* a0_min = nullptr;
+void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
+  node* const N = node_mem;
+  arc* const A = arc_mem;
+  ref a0_min = 0;
   int d_min = kInfiniteDistance;
 
-  for (arc* a0 = i->first_out; a0; a0 = a0->next_out) {
-    if (a0->sister->r_cap == 0) continue;
-    node* j = a0->head;
-    arc* a = j->parent;
-    if (j->is_sink || !a) continue;
+  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+    if (A[sister(a0)].r_cap == 0) continue;
+    ref j = A[a0].head;
+    ref a = N[j].parent;
+    if (N[j].is_sink || !a) continue;
     int d = 0;
     for (;;) {
-      if (j->TS == ts_counter) {
-        d += j->DIST;
+      if (N[j].TS == ts_counter) {
+        d += N[j].DIST;
         break;
       }
-      a = j->parent;
+      a = N[j].parent;
       ++d;
-      if (a == terminal()) {
-        j->TS = ts_counter;
-        j->DIST = 1;
+      if (a == kTerminal) {
+        N[j].TS = ts_counter;
+        N[j].DIST = 1;
         break;
       }
-      if (a == orphan()) {
+      if (a == kOrphan) {
         d = kInfiniteDistance;
         break;
       }
-      j = a->head;
+      j = A[a].head;
     }
     if (d < kInfiniteDistance) {
       if (d < d_min) {
         a0_min = a0;
         d_min = d;
       }
-      for (j = a0->head; j->TS != ts_counter; j = j->parent->head) {
-        j->TS = ts_counter;
-        j->DIST = d--;
+      for (j = A[a0].head; N[j].TS != ts_counter; j = A[N[j].parent].head) {
+        N[j].TS = ts_counter;
+        N[j].DIST = d--;
       }
     }
   }
 
-  if ((i->parent = a0_min)) {
-    i->TS = ts_counter;
-    i->DIST = d_min + 1;
+  if ((N[i].parent = a0_min)) {
+    N[i].TS = ts_counter;
+    N[i].DIST = d_min + 1;
     return;
   }
   add_to_changed_list(i);
-  for (arc* a0 = i->first_out; a0; a0 = a0->next_out) {
-    node* j = a0->head;
-    arc* a = j->parent;
-    if (j->is_sink || !a) continue;
-    if (a0->sister->r_cap != 0) set_active(j);
-    if (is_real_arc(a) && a->head == i) set_orphan_rear(j);
+  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+    ref j = A[a0].head;
+    ref a = N[j].parent;
+    if (N[j].is_sink || !a) continue;
+    if (A[sister(a0)].r_cap != 0) set_active(j);
+    if (is_real_arc(a) && A[a].head == i) set_orphan_rear(j);
   }
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::process_sink_orphan(node* i) {
-  arc* a0_min = nullptr;
+void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
+  node* const N = node_mem;
+  arc* const A = arc_mem;
+  ref a0_min = 0;
   int d_min = kInfiniteDistance;
 
-  for (arc* a0 = i->first_out; a0; a0 = a0->next_out) {
-    if (a0->r_cap == 0) continue;
-    node* j = a0->head;
-    arc* a = j->parent;
-    if (!j->is_sink || !a) continue;
+  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+    if (A[a0].r_cap == 0) continue;
+    ref j = A[a0].head;
+    ref a = N[j].parent;
+    if (!N[j].is_sink || !a) continue;
     int d = 0;
     for (;;) {
-      if (j->TS == ts_counter) {
-        d += j->DIST;
+      if (N[j].TS == ts_counter) {
+        d += N[j].DIST;
         break;
       }
-      a = j->parent;
+      a = N[j].parent;
       ++d;
-      if (a == terminal()) {
-        j->TS = ts_counter;
-        j->DIST = 1;
+      if (a == kTerminal) {
+        N[j].TS = ts_counter;
+        N[j].DIST = 1;
         break;
       }
-      if (a == orphan()) {
+      if (a == kOrphan) {
         d = kInfiniteDistance;
         break;
       }
-      j = a->head;
+      j = A[a].head;
     }
     if (d < kInfiniteDistance) {
       if (d < d_min) {
         a0_min = a0;
         d_min = d;
       }
-      for (j = a0->head; j->TS != ts_counter; j = j->parent->head) {
-        j->TS = ts_counter;
-        j->DIST = d--;
+      for (j = A[a0].head; N[j].TS != ts_counter; j = A[N[j].parent].head) {
+        N[j].TS = ts_counter;
+        N[j].DIST = d--;
       }
     }
   }
 
-  if ((i->parent = a0_min)) {
-    i->TS = ts_counter;
-    i->DIST = d_min + 1;
+  if ((N[i].parent = a0_min)) {
+    N[i].TS = ts_counter;
+    N[i].DIST = d_min + 1;
     return;
   }
   add_to_changed_list(i);
-  for (arc* a0 = i->first_out; a0; a0 = a0->next_out) {
-    node* j = a0->head;
-    arc* a = j->parent;
-    if (!j->is_sink || !a) continue;
-    if (a0->r_cap != 0) set_active(j);
-    if (is_real_arc(a) && a->head == i) set_orphan_rear(j);
+  for (ref a0 = N[i].first_out; a0; a0 = A[a0].next_out) {
+    ref j = A[a0].head;
+    ref a = N[j].parent;
+    if (!N[j].is_sink || !a) continue;
+    if (A[a0].r_cap != 0) set_active(j);
+    if (is_real_arc(a) && A[a].head == i) set_orphan_rear(j);
   }
 }
 
@@ -317,10 +327,10 @@ void Graph<captype, tcaptype, flowtype>::adopt_orphans() {
     np->next = nullptr;
     while ((np = orphan_first)) {
       orphan_first = np->next;
-      node* i = np->target;
+      ref i = np->target;
       orphan_pool->Delete(np);
       if (!orphan_first) orphan_last = nullptr;
-      if (i->is_sink)
+      if (node_mem[i].is_sink)
         process_sink_orphan(i);
       else
         process_source_orphan(i);
@@ -341,53 +351,58 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
   else
     maxflow_init();
 
-  node* current_node = nullptr;
+  node* const N = node_mem;
+  arc* const A = arc_mem;
+  ref current_node = 0;
   while (g_bStopFlagMaxflow.load(std::memory_order_relaxed) == 0) {
-    node* i = current_node;
+    ref i = current_node;
     if (i) {
-      i->next_queued = nullptr;
-      if (!i->parent) i = nullptr;
+      N[i].next_queued = 0;
+      if (!N[i].parent) i = 0;
     }
     if (!i && !(i = next_active())) break;
 
-    arc* a;
-    if (!i->is_sink) {
-      for (a = i->first_out; a; a = a->next_out) {
-        if (a->r_cap == 0) continue;
-        node* j = a->head;
-        if (!j->parent) {
-          j->is_sink = 0;
-          j->parent = a->sister;
-          j->TS = i->TS;
-          j->DIST = i->DIST + 1;
+    node& ni = N[i];
+    ref a;
+    if (!ni.is_sink) {
+      for (a = ni.first_out; a; a = A[a].next_out) {
+        if (A[a].r_cap == 0) continue;
+        ref j = A[a].head;
+        node& nj = N[j];
+        if (!nj.parent) {
+          nj.is_sink = 0;
+          nj.parent = sister(a);
+          nj.TS = ni.TS;
+          nj.DIST = ni.DIST + 1;
           set_active(j);
           add_to_changed_list(j);
-        } else if (j->is_sink) {
+        } else if (nj.is_sink) {
           break;
-        } else if (j->TS <= i->TS && j->DIST > i->DIST) {
-          j->parent = a->sister;
-          j->TS = i->TS;
-          j->DIST = i->DIST + 1;
+        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+          nj.parent = sister(a);
+          nj.TS = ni.TS;
+          nj.DIST = ni.DIST + 1;
         }
       }
     } else {
-      for (a = i->first_out; a; a = a->next_out) {
-        if (a->sister->r_cap == 0) continue;
-        node* j = a->head;
-        if (!j->parent) {
-          j->is_sink = 1;
-          j->parent = a->sister;
-          j->TS = i->TS;
-          j->DIST = i->DIST + 1;
+      for (a = ni.first_out; a; a = A[a].next_out) {
+        if (A[sister(a)].r_cap == 0) continue;
+        ref j = A[a].head;
+        node& nj = N[j];
+        if (!nj.parent) {
+          nj.is_sink = 1;
+          nj.parent = sister(a);
+          nj.TS = ni.TS;
+          nj.DIST = ni.DIST + 1;
           set_active(j);
           add_to_changed_list(j);
-        } else if (!j->is_sink) {
-          a = a->sister;
+        } else if (!nj.is_sink) {
+          a = sister(a);
           break;
-        } else if (j->TS <= i->TS && j->DIST > i->DIST) {
-          j->parent = a->sister;
-          j->TS = i->TS;
-          j->DIST = i->DIST + 1;
+        } else if (nj.TS <= ni.TS && nj.DIST > ni.DIST) {
+          nj.parent = sister(a);
+          nj.TS = ni.TS;
+          nj.DIST = ni.DIST + 1;
         }
       }
     }
@@ -396,20 +411,20 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
 
     if (a) {
       // The node stays current: it may meet the other tree again through its later arcs.
-      i->next_queued = i;
+      ni.next_queued = i;
       current_node = i;
       augment(a);
       adopt_orphans();
     } else {
-      current_node = nullptr;
+      current_node = 0;
     }
   }
 
   // A stop can leave the current node marked queued outside both lists: queue it properly so
   // that the trees stay consistent.
   if (current_node) {
-    current_node->next_queued = nullptr;
-    if (current_node->parent) set_active(current_node);
+    N[current_node].next_queued = 0;
+    if (N[current_node].parent) set_active(current_node);
   }
 
   if (!reuse_trees || maxflow_calls % 64 == 0) {
@@ -421,21 +436,25 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
-bool Graph<captype, tcaptype, flowtype>::test_consistency(node* current_node) {
+bool Graph<captype, tcaptype, flowtype>::test_consistency(node* current) {
   auto failed = [](const char* condition) {
     graph_check_failed("test_consistency", condition);
     return false;
   };
+  node* const N = node_mem;
+  arc* const A = arc_mem;
+  const ref current_node = current ? ref(current - node_mem) : 0;
+  const ref end = ref(node_num) + 1;
 
   int num1 = 0, num2 = 0;
-  for (node* i = nodes; i < node_last; ++i)
-    if (i->next_queued || i == current_node) ++num1;
+  for (ref i = 1; i < end; ++i)
+    if (N[i].next_queued || i == current_node) ++num1;
   for (int r = 0; r < 3; ++r) {
-    node* i = (r == 2) ? current_node : queue_first[r];
+    ref i = (r == 2) ? current_node : queue_first[r];
     if (!i) continue;
-    for (;; i = i->next_queued) {
+    for (;; i = N[i].next_queued) {
       ++num2;
-      if (i->next_queued == i) {
+      if (N[i].next_queued == i) {
         if (r < 2 && i != queue_last[r]) return failed("i == queue_last[r]");
         if (r == 2 && i != current_node) return failed("i == current_node");
         break;
@@ -444,31 +463,32 @@ bool Graph<captype, tcaptype, flowtype>::test_consistency(node* current_node) {
   }
   if (num1 != num2) return failed("num1 == num2");
 
-  for (node* i = nodes; i < node_last; ++i) {
-    if (i->parent == terminal()) {
+  for (ref r = 1; r < end; ++r) {
+    const node* i = N + r;
+    if (i->parent == kTerminal) {
       if (!i->is_sink && !(i->tr_cap > 0)) return failed("i->tr_cap > 0");
       if (i->is_sink && !(i->tr_cap < 0)) return failed("i->tr_cap < 0");
     } else if (is_real_arc(i->parent)) {
-      if (!i->is_sink && !(i->parent->sister->r_cap > 0)) return failed("i->parent->sister->r_cap > 0");
-      if (i->is_sink && !(i->parent->r_cap > 0)) return failed("i->parent->r_cap > 0");
+      if (!i->is_sink && !(A[sister(i->parent)].r_cap > 0)) return failed("i->parent->sister->r_cap > 0");
+      if (i->is_sink && !(A[i->parent].r_cap > 0)) return failed("i->parent->r_cap > 0");
     }
     if (i->parent && !i->next_queued) {
       if (!i->is_sink) {
         if (!(i->tr_cap >= 0)) return failed("i->tr_cap >= 0");
-        for (arc* a = i->first_out; a; a = a->next_out)
-          if (a->r_cap > 0 && !(a->head->parent && !a->head->is_sink))
+        for (ref a = i->first_out; a; a = A[a].next_out)
+          if (A[a].r_cap > 0 && !(N[A[a].head].parent && !N[A[a].head].is_sink))
             return failed("a->head->parent && !a->head->is_sink");
       } else {
         if (!(i->tr_cap <= 0)) return failed("i->tr_cap <= 0");
-        for (arc* a = i->first_out; a; a = a->next_out)
-          if (a->sister->r_cap > 0 && !(a->head->parent && a->head->is_sink))
+        for (ref a = i->first_out; a; a = A[a].next_out)
+          if (A[sister(a)].r_cap > 0 && !(N[A[a].head].parent && N[A[a].head].is_sink))
             return failed("a->head->parent && a->head->is_sink");
       }
     }
     if (is_real_arc(i->parent)) {
-      if (!(i->TS <= i->parent->head->TS)) return failed("i->TS <= i->parent->head->TS");
-      if (i->TS == i->parent->head->TS && !(i->DIST > i->parent->head->DIST))
-        return failed("i->DIST > i->parent->head->DIST");
+      const node* p = N + A[i->parent].head;
+      if (!(i->TS <= p->TS)) return failed("i->TS <= i->parent->head->TS");
+      if (i->TS == p->TS && !(i->DIST > p->DIST)) return failed("i->DIST > i->parent->head->DIST");
     }
   }
   return true;

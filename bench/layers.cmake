@@ -1,0 +1,3 @@
+tamlivo_add_benchmark(layers_bench layers_bench.cpp)
+target_link_libraries(layers_bench PRIVATE databaselib testsupport_scene SQLite::SQLite3)
+add_dependencies(layers_bench tamlivo_resources)

@@ -1,0 +1,247 @@
+#pragma once
+// The painting document in memory: the open document file, the layer list sorted bottom first,
+// the display textures the layers are composed into, the brushes made through it, the plug-in
+// modules registered with it, and the cursor into the event log that undo and redo move.
+//
+// Every operation runs on the drawing thread but two reads, Layer_CopyToContinuousMemory and the
+// bound-rectangle query, which a plug-in's worker may call. They hold m_mutexLayers shared; the
+// drawing thread holds it exclusively while it inserts, removes or re-sorts layers or changes a
+// layer's offset or bounds record, and reads without it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "AffineTransform.h"
+#include "Corvelapi.h"
+#include "DocumentRecords.h"
+#include "PaintLayer.h"
+#include "PluginRegistry.h"
+#include "VirtualLayer.h"
+#include "docapi.h"
+
+class CDatabase;
+class CDisplayTexture;
+class CTextLayer;
+
+// Event classes of the log.
+enum : int {
+  kEventCreateBrush = 3,
+  kEventStrokeTo = 5,
+  kEventDestroyBrush = 7,
+  kEventSetBrushParam = 8,
+  kEventBackgroundLegacy = 9,
+  kEventBeginOneStroke = 10,
+  kEventEndOneStroke = 11,
+  kEventSetBackground = 12,
+  kEventSetBackgroundRatio = 14,
+  kEventSetSelectionActive = 15,
+  kEventLayerAdd = 30,
+  kEventLayerCopy = 31,
+  kEventLayerDelete = 32,
+  kEventLayerSetActive = 34,
+  kEventLayerChangeOrder = 35,
+  kEventLayerSetVisible = 36,
+  kEventLayerSetOffset = 37,
+  kEventLayerSetAlpha = 38,
+  kEventLayerClear = 40,
+  kEventLayerConvertType = 41,
+  kEventLayerSetBounds = 42,
+  kEventLayerAddSelection = 44,
+  kEventTextSetFont = 60,
+  kEventTextSetText = 61,
+  kEventTextSetFormat = 62,
+  kEventLayerSetFilters = 70,
+  kEventLayerImportImage = 80,
+  kEventPlugin = kPluginEventClass,
+};
+
+enum : int { kLayerTypePaint = 0, kLayerTypeText = 1, kLayerTypeImage = 2, kLayerTypeSelection = 3 };
+enum : int { kEditRecord = 1, kEditUndo = 2, kEditRedo = 3 };
+enum : int {
+  kDisplayRefreshing = 1,
+  kDisplayActiveDone = 3,
+  kDisplayDone = 4,
+  kDisplayViewChanged = 6,
+};
+
+class CPaintCanvas {
+ public:
+  CPaintCanvas(const std::string& path, int viewX, int viewY, int viewW, int viewH,
+               DOC_CALLBACK callback, int canvasWidth, int canvasHeight);
+  virtual ~CPaintCanvas();
+  CPaintCanvas(const CPaintCanvas&) = delete;
+  CPaintCanvas& operator=(const CPaintCanvas&) = delete;
+
+  // ---- queries --------------------------------------------------------------------------------
+  int GetCanvasSize(int* width, int* height) const;
+  CVirtualLayer* Layer_Find(int id) const;
+  int Layer_GetCount() const;
+  int Layer_GetActive() const;
+  int Layer_GetOrder(int id) const;
+  int Layer_GetIDByOrder(int position) const;
+  int Layer_GetType(int id) const;
+  int Layer_IsVisible(int id) const;
+  int Layer_GetAlpha(int id) const;
+  int Layer_GetOffset(int id, int* x, int* y) const;
+  LayerRect Layer_GetBounds(int id) const;
+  int Layer_GetThumbnailSize(int id, int* width, int* height) const;
+  int Layer_GetThumbnail(int id, std::uint8_t* rgba) const;
+  // The selection layer when it exists and is active, else the first active layer.
+  CVirtualLayer* GetActiveLayer() const;
+  // The first layer in list order whose active flag is set.
+  CVirtualLayer* GetFirstActiveLayer() const;
+
+  // ---- layer list -----------------------------------------------------------------------------
+  // mode -1 makes a new row, 1 restores a deleted one.
+  int Layer_Add(int position, int type, int id = -1, int version = -1, int mode = -1);
+  int Layer_Delete(int id);
+  int Layer_ChangeOrder(int id, int position);
+  int Layer_SetActive(int id);
+  int Layer_SetSelectionActive(int flag);
+  int Layer_AddSelection(int version = -1);
+  int Layer_Copy(int source, int newID = -1, int version = -1);
+  int Layer_ConvertType(int source, int type, int newID = -1, int version = -1);
+  int Layer_SetVisible(int id, int flag);
+  int Layer_SetAlpha(int id, int alpha, int commit);
+  int Layer_SetOffset(int id, int x, int y);
+  int Layer_SetBounds(int id, int left, int top, int width, int height);
+  int RefreshLayers(bool activeOnly);
+  double Layer_OrderForIndex(int position) const;
+
+  // ---- recording, brushes and strokes ---------------------------------------------------------
+  void SetRecordMode(int mode);
+  CR_HBRUSH Brush_Create(const std::string& path);
+  CR_HBRUSH Brush_CreateFromPackage(const std::string& entry);
+  void Brush_SetParam(CR_HBRUSH brush, int index, float value);
+  float Brush_GetParam(CR_HBRUSH brush, int index) const;
+  void Brush_Destroy(CR_HBRUSH brush);
+  void BeginOneStroke();
+  void StrokeTo(CR_HBRUSH brush, std::uint32_t colour, int x, int y, float pressure,
+                float interval, DirtyCellMap* dirty);
+  void EndOneStroke();
+  void LayerBeginOneStroke(int id);
+  void LayerEndOneStroke(int id);
+
+  // ---- content --------------------------------------------------------------------------------
+  int Layer_Clear(int id);
+  int LayerPaint_ImportImageData(int id, const std::uint8_t* rgba, int width, int height, int x,
+                                 int y);
+  int Layer_ApplyTransform(int id, const AFFINE_TRANSFORM& transform);
+  int SetCellsColor(int id, int cx, int cy, std::uint32_t colour, int columns, int rows);
+  std::uint8_t* Layer_GetCellBuffer(int id, int cx, int cy, int readOnly);
+  int Layer_UpdateCell(int id, int cx, int cy, int flag);
+  int Layer_SaveCell(int id, int cx, int cy);
+  // Any thread.
+  int Layer_CopyToContinuousMemory(int id, const LayerRect& rect, std::uint8_t* rgba);
+
+  // ---- text layers ----------------------------------------------------------------------------
+  int Text_SetText(int id, const std::string& text);
+  int Text_SetFont(int id, const std::string& path, int size, unsigned encoding);
+  int Text_SetFormat(int id, const TEXT_DRAWING_FORMAT& format, int commit);
+  int Text_SetRenderFlag(int id, int flag);
+  int Text_GetFont(int id, std::string* path, int* size, int* encoding) const;
+  std::string Text_GetText(int id) const;
+  const TEXT_DRAWING_FORMAT* Text_GetFormat(int id) const;
+
+  // ---- undo and redo --------------------------------------------------------------------------
+  int UndoStroke();
+  int RedoStroke();
+
+  // ---- plug-ins -------------------------------------------------------------------------------
+  int Plugin_Register(const SK_PLUGIN_MODULE& module, void* document, void* parentWindow);
+  int Plugin_Run(int id);
+  int Plugin_Stop(int id);
+  int Plugin_Unregister(int id);
+  int AddPluginEvent(myeventinfo* event);
+  int RequestRedraw();
+  const CPluginRegistry& GetPlugins() const { return m_plugins; }
+
+  // ---- display --------------------------------------------------------------------------------
+  // One refresh step; the host calls it once per frame.
+  void RefreshDisplay();
+  int StopLayerLoaders();
+  int GetDisplayState() const { return m_nDisplayState; }
+
+  // ---- state for the facade and tests ---------------------------------------------------------
+  int GetStrokeID() const { return m_nStrokeID; }
+  int GetCurEventIndex() const { return m_nCurEventIndex; }
+  int GetMaxEventIndex() const { return m_nMaxEventIndex; }
+  int GetEditMode() const { return m_nEditMode; }
+  bool IsRecording() const { return m_bRecord != 0; }
+  CDatabase* GetDatabase() const { return m_pDatabase.get(); }
+  CDisplayTexture* GetActiveTexture() const { return m_pActiveTexture.get(); }
+  CDisplayTexture* GetAboveTexture() const { return m_pAboveTexture.get(); }
+  CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture.get(); }
+  CDisplayTexture* GetStrokeTexture() const { return m_pStrokeTexture.get(); }
+
+ private:
+  using LayerList = std::vector<std::unique_ptr<CVirtualLayer>>;
+
+  static void LayerNotify(int layerID, int codeA, int codeB, void* canvas);
+
+  // Logs an event of the class with the current stroke id; points and plug-in events move the
+  // cursor only. Nothing while not recording.
+  void LogEvent(int eventClass, std::initializer_list<float> paras,
+                const std::string& fileName = {}, const std::string& fileNameFrom = {});
+  void CutRedoTail();
+  void CutRedoTailAfterFailure();
+
+  std::unique_ptr<CVirtualLayer> MakeLayer(const sk_layer_info& row, int version);
+  CVirtualLayer* InsertLayer(std::unique_ptr<CVirtualLayer> layer);
+  std::unique_ptr<CVirtualLayer> TakeLayer(int position);
+  void SortLayers();
+  int PositionOf(const CVirtualLayer* layer) const;
+  CVirtualLayer* FindSelectionLayer() const;
+  CTextLayer* FindTextLayer(int id, int* result) const;
+  int NewLayerID();
+  void DeactivateActive();
+  void StrokeBegin(CPaintLayer* layer);
+  void StrokeEnd(CPaintLayer* layer, bool refreshOnlyVisible);
+  // Draws one point into the active texture, or while a refresh runs through the scratch into
+  // the stroke texture.
+  void DrawPoint(CPaintLayer* layer, CR_HBRUSH brush, std::uint32_t colour, int x, int y,
+                 float pressure, float interval, DirtyCellMap* dirty);
+  void RenderTextToCells(CTextLayer& text, const LayerRect& bounds, int newID);
+  // Layer_Add without the type check: undo restores the selection layer through it.
+  int AddLayer(int position, int type, int id, int version, int mode);
+  CPaintLayer* FindRasterLayer(int id) const;
+
+  // Undo and redo of one event; the result of the step.
+  int UndoEvent(const myeventinfo& event, bool inBracket, bool* stepOn);
+  int RedoEvent(const myeventinfo& event, bool inBracket, bool* stepOn);
+  void RefreshFor(int id);
+
+  int m_nStrokeID = 0;
+  int m_nCurEventIndex = 0;
+  int m_nMaxEventIndex = 0;
+  std::unique_ptr<CDatabase> m_pDatabase;
+  int m_bRecord = 1;
+  int m_nEditMode = kEditRecord;
+  std::unique_ptr<CDisplayTexture> m_pActiveTexture;
+  std::unique_ptr<CDisplayTexture> m_pAboveTexture;
+  std::unique_ptr<CDisplayTexture> m_pBelowTexture;
+  std::unique_ptr<CDisplayTexture> m_pStrokeTexture;
+  std::unique_ptr<CDisplayTexture> m_pScratchTexture;
+  LayerList m_vectorPaintLayer;
+  mutable std::shared_mutex m_mutexLayers;
+  LayerRect m_rectLoadedView;
+  LayerRect m_rectView;
+  DOC_CALLBACK m_pfnCallback = nullptr;
+  std::map<CR_HBRUSH, std::string> m_mapBrushFile;
+  int m_nDisplayState = kDisplayDone;
+  int m_nCanvasWidth = 0;
+  int m_nCanvasHeight = 0;
+  CPluginRegistry m_plugins;
+  // The stroke in progress: its last point, given again with a negative interval at its end.
+  struct LastPoint {
+    bool valid = false;
+    CR_HBRUSH brush = nullptr;
+    std::uint32_t colour = 0;
+    int x = 0;
+    int y = 0;
+  } m_lastPoint;
+};

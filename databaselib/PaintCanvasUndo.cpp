@@ -1,0 +1,225 @@
+// Undo and redo: one user action at a time over the event log. Brush events and the inner
+// events of a stroke bracket are stepped over in a loop, so a step always lands on an action.
+#include <cstdio>
+
+#include "Database.h"
+#include "PaintCanvas.h"
+#include "TextLayer.h"
+
+namespace {
+
+int asInt(float para) { return static_cast<int>(para); }
+
+void reportMissingStrokeLayer() {
+  std::printf("undo for END_ONE_STROKE error\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void CPaintCanvas::RefreshFor(int id) {
+  CVirtualLayer* layer = Layer_Find(id);
+  RefreshLayers(layer && layer == GetActiveLayer());
+}
+
+int CPaintCanvas::UndoStroke() {
+  const int cursorAtCall = m_nCurEventIndex;
+  bool inBracket = false;
+  for (bool first = true;; first = false) {
+    const int none = first ? -1 : 0;
+    if (m_nCurEventIndex < 3) return none;
+    if (m_nEditMode == kEditRecord) {
+      m_bRecord = 0;
+      for (const auto& layer : m_vectorPaintLayer) layer->SetRecord(0);
+    }
+    m_nEditMode = kEditUndo;
+    myeventinfo event;
+    // Nothing found or a failed read leaves the cursor where the call found it.
+    if (m_pDatabase->GetLastEventInfo(event, m_nCurEventIndex + 1, true) <= 0) {
+      m_nCurEventIndex = cursorAtCall;
+      return -1;
+    }
+    m_nCurEventIndex = event.EventIndex - 1;
+    bool stepOn = false;
+    const int rc = UndoEvent(event, inBracket, &stepOn);
+    if (event.EventClass == kEventEndOneStroke) inBracket = true;
+    if (!stepOn) return rc;
+  }
+}
+
+int CPaintCanvas::RedoStroke() {
+  const int cursorAtCall = m_nCurEventIndex;
+  bool inBracket = false;
+  for (bool first = true;; first = false) {
+    const int none = first ? -1 : 0;
+    if (m_nCurEventIndex <= 0 || m_nCurEventIndex >= m_nMaxEventIndex) return none;
+    m_nEditMode = kEditRedo;
+    myeventinfo event;
+    if (m_pDatabase->GetNextEventInfo(event, m_nCurEventIndex, true) <= 0) {
+      m_nCurEventIndex = cursorAtCall;
+      return -1;
+    }
+    m_nCurEventIndex = event.EventIndex;
+    bool stepOn = false;
+    const int rc = RedoEvent(event, inBracket, &stepOn);
+    if (event.EventClass == kEventBeginOneStroke) inBracket = true;
+    if (!stepOn) return rc;
+  }
+}
+
+int CPaintCanvas::UndoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) {
+  const int id = asInt(e.Para1);
+  switch (e.EventClass) {
+    case kEventCreateBrush:
+    case kEventDestroyBrush:
+    case kEventSetBrushParam:
+    case kEventEndOneStroke:
+    case kEventLayerClear:
+      *stepOn = true;
+      return 0;
+    case kEventBeginOneStroke: {
+      CPaintLayer* layer = FindRasterLayer(id);
+      if (!layer) {
+        reportMissingStrokeLayer();
+        return -32;
+      }
+      layer->MoveToStroke(m_pActiveTexture.get(), e.StrokeID - 1);
+      RefreshFor(id);
+      return 0;
+    }
+    case kEventSetSelectionActive:
+      Layer_SetSelectionActive(asInt(e.Para2) == 0);
+      return 0;
+    case kEventLayerAdd:
+      Layer_Delete(id);
+      return 0;
+    case kEventLayerCopy:
+    case kEventLayerConvertType:
+      Layer_Delete(asInt(e.Para2));
+      return 0;
+    case kEventLayerDelete:
+      // The stored row comes back with its properties; the selection layer too.
+      AddLayer(asInt(e.Para2), asInt(e.Para5), id, -1, 1);
+      return 0;
+    case kEventLayerSetActive:
+      if (asInt(e.Para2) != -1) Layer_SetActive(asInt(e.Para2));
+      return 0;
+    case kEventLayerChangeOrder:
+      Layer_ChangeOrder(id, asInt(e.Para3));
+      return 0;
+    case kEventLayerSetVisible:
+      Layer_SetVisible(id, asInt(e.Para2) == 0);
+      return 0;
+    case kEventLayerSetOffset:
+      Layer_SetOffset(id, asInt(e.Para4), asInt(e.Para5));
+      RefreshFor(id);
+      *stepOn = inBracket;
+      return 0;
+    case kEventLayerSetAlpha:
+      Layer_SetAlpha(id, asInt(e.Para3), 1);
+      return 0;
+    case kEventLayerAddSelection:
+      Layer_Delete(id);
+      return 0;
+    case kEventTextSetFont:
+      Text_SetFont(id, e.FileNameFrom, asInt(e.Para4),
+                   static_cast<unsigned>(static_cast<long long>(e.Para5)));
+      RefreshFor(id);
+      return 0;
+    case kEventTextSetText:
+      Text_SetText(id, e.FileNameFrom);
+      RefreshFor(id);
+      return 0;
+    case kEventTextSetFormat: {
+      TEXT_DRAWING_FORMAT format = DefaultTextFormat();
+      CDatabase::DecodeTextFormat(e.FileNameFrom, format);
+      Text_SetFormat(id, format, 1);
+      RefreshFor(id);
+      return 0;
+    }
+    case kEventPlugin:
+      m_plugins.Dispatch(CPluginRegistry::Step::kUndo, e);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int CPaintCanvas::RedoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) {
+  const int id = asInt(e.Para1);
+  switch (e.EventClass) {
+    case kEventCreateBrush:
+    case kEventDestroyBrush:
+    case kEventSetBrushParam:
+    case kEventBeginOneStroke:
+    case kEventLayerClear:
+      *stepOn = true;
+      return 0;
+    case kEventEndOneStroke: {
+      CPaintLayer* layer = FindRasterLayer(id);
+      if (!layer) {
+        reportMissingStrokeLayer();
+        return -10;
+      }
+      layer->MoveToStroke(m_pActiveTexture.get(), e.StrokeID);
+      RefreshFor(id);
+      return 0;
+    }
+    case kEventSetSelectionActive:
+      Layer_SetSelectionActive(asInt(e.Para2) != 0);
+      return 0;
+    case kEventLayerAdd:
+      Layer_Add(asInt(e.Para2), asInt(e.Para3), id, e.StrokeID - 1, -1);
+      return 0;
+    case kEventLayerCopy:
+      Layer_Copy(id, asInt(e.Para2), e.StrokeID);
+      return 0;
+    case kEventLayerDelete:
+      Layer_Delete(id);
+      return 0;
+    case kEventLayerSetActive:
+      Layer_SetActive(id);
+      return 0;
+    case kEventLayerChangeOrder:
+      Layer_ChangeOrder(id, asInt(e.Para2));
+      return 0;
+    case kEventLayerSetVisible:
+      Layer_SetVisible(id, asInt(e.Para2) != 0);
+      return 0;
+    case kEventLayerSetOffset:
+      Layer_SetOffset(id, asInt(e.Para2), asInt(e.Para3));
+      RefreshFor(id);
+      *stepOn = inBracket;
+      return 0;
+    case kEventLayerSetAlpha:
+      Layer_SetAlpha(id, asInt(e.Para2), 1);
+      return 0;
+    case kEventLayerConvertType:
+      Layer_ConvertType(id, asInt(e.Para3), asInt(e.Para2), e.StrokeID);
+      return 0;
+    case kEventLayerAddSelection:
+      Layer_AddSelection(e.StrokeID - 1);
+      return 0;
+    case kEventTextSetFont:
+      Text_SetFont(id, e.FileName, asInt(e.Para2),
+                   static_cast<unsigned>(static_cast<long long>(e.Para3)));
+      RefreshFor(id);
+      return 0;
+    case kEventTextSetText:
+      Text_SetText(id, e.FileName);
+      RefreshFor(id);
+      return 0;
+    case kEventTextSetFormat: {
+      TEXT_DRAWING_FORMAT format = DefaultTextFormat();
+      CDatabase::DecodeTextFormat(e.FileName, format);
+      Text_SetFormat(id, format, 1);
+      RefreshFor(id);
+      return 0;
+    }
+    case kEventPlugin:
+      m_plugins.Dispatch(CPluginRegistry::Step::kRedo, e);
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,182 @@
+// The paint layer's refresh: a loader thread reads the cells of the requested view from the
+// document and hands them to the drawing thread in batches of 256, which UpdateInfoToTexture draws.
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "CellBufferCache.h"
+#include "Database.h"
+#include "DisplayTexture.h"
+#include "PaintLayer.h"
+
+namespace {
+
+constexpr std::size_t kBatch = 256;
+constexpr auto kDrainPoll = std::chrono::milliseconds(10);
+constexpr auto kRefreshPoll = std::chrono::milliseconds(100);
+
+CELL_ITEM marker(std::int32_t flag) {
+  CELL_ITEM item;
+  item.flag = flag;
+  item.posX = item.posY = kCellItemMarkerPos;
+  return item;
+}
+
+unsigned long threadTag() { return static_cast<unsigned long>(pthread_self()); }
+
+}  // namespace
+
+void CPaintLayer::DropLoadedCellsLocked() { std::vector<CELL_ITEM>().swap(m_vectorLoadedCells); }
+
+int CPaintLayer::ResetState() {
+  SetState(kLayerStateReset);
+  return 0;
+}
+
+int CPaintLayer::RequestStopLoader() {
+  if (m_bLoaderStarted && m_bLoaderDone.load() == 0) m_bStopRequested = 1;
+  return 0;
+}
+
+int CPaintLayer::StopLoader() {
+  if (m_loaderThread.joinable()) {
+    if (m_bLoaderDone.load() == 0) m_bStopRequested = 1;
+    m_loaderThread.join();
+  }
+  {
+    std::lock_guard lock(m_mutexLayer);
+    DropLoadedCellsLocked();
+  }
+  SetState(kLayerStateDone);
+  return 0;
+}
+
+int CPaintLayer::StartRefresh() {
+  StopLoader();
+  SetState(kLayerStateLoading);
+  m_bStopRequested = 0;
+  m_bLoaderDone = 0;
+  m_bLoaderStarted = true;
+  // The loader works on the view and offset of the moment it was started.
+  const LayerRect view = GetRequestedViewRect();
+  m_loaderCols = LoaderCellSpan(view.x, m_nOffsetX, view.w);
+  m_loaderRows = LoaderCellSpan(view.y, m_nOffsetY, view.h);
+  try {
+    m_loaderThread = std::thread([this] { LoaderThreadProc(); });
+  } catch (const std::system_error&) {
+    // No thread: load here, without waiting for drains that only this thread could do.
+    m_bLoadInline = true;
+    LoaderThreadProc();
+    m_bLoadInline = false;
+  }
+  return 0;
+}
+
+int CPaintLayer::WaitRefreshDone(CDisplayTexture* display) {
+  if (!m_bLoaderStarted) return 0;
+  while (GetState() != kLayerStateDone) {
+    UpdateInfoToTexture(display);
+    if (GetState() == kLayerStateDone) break;
+    std::this_thread::sleep_for(kRefreshPoll);
+  }
+  return 0;
+}
+
+void CPaintLayer::LoaderStopPath() {
+  m_bStopRequested = 0;
+  std::lock_guard lock(m_mutexLayer);
+  SetState(kLayerStateReset);
+  DropLoadedCellsLocked();
+}
+
+void CPaintLayer::LoaderTail() {
+  if (!IsActive()) {
+    std::lock_guard pixels(m_mutexPixels);
+    m_pCache->ClearCache(false, 0);
+  }
+  std::printf("Thread Exited %lx\n", threadTag());
+  m_bLoaderDone = 1;
+}
+
+int CPaintLayer::LoaderThreadProc() {
+  std::printf("Thread Started %lx\n", threadTag());
+  const CellSpan cols = m_loaderCols, rows = m_loaderRows;
+  {
+    std::lock_guard lock(m_mutexLayer);
+    DropLoadedCellsLocked();
+    m_vectorLoadedCells.push_back(marker(kCellItemStart));
+  }
+  CellVersionMap cells;
+  m_pCache->GetCellStrokeMap(cells);
+  CELL_ITEM item;
+  for (const auto& [pos, version] : cells) {
+    if (m_bStopRequested.load()) {
+      LoaderStopPath();
+      LoaderTail();
+      return 0;
+    }
+    if (pos.posX < cols.first || pos.posX > cols.first + cols.count || pos.posY < rows.first ||
+        pos.posY > rows.first + rows.count)
+      continue;
+    {
+      std::lock_guard pixels(m_mutexPixels);
+      if (m_pCache->GetCellBufferCopy(pos.posX, pos.posY, version, item.data.data()) != 0) continue;
+    }
+    item.flag = 0;
+    item.posX = pos.posX;
+    item.posY = pos.posY;
+    std::size_t n = 0;
+    {
+      std::lock_guard lock(m_mutexLayer);
+      m_vectorLoadedCells.push_back(item);
+      n = m_vectorLoadedCells.size();
+    }
+    if (n % kBatch != 0 || m_bLoadInline) continue;
+    Notify(0, 2);
+    for (;;) {
+      {
+        std::lock_guard lock(m_mutexLayer);
+        if (m_vectorLoadedCells.empty()) break;
+      }
+      if (m_bStopRequested.load()) {
+        LoaderStopPath();
+        LoaderTail();
+        return 0;
+      }
+      std::this_thread::sleep_for(kDrainPoll);
+    }
+  }
+  {
+    std::lock_guard lock(m_mutexLayer);
+    m_vectorLoadedCells.push_back(marker(kCellItemEnd));
+  }
+  Notify(0, 100);
+  LoaderTail();
+  return 0;
+}
+
+int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
+  if (GetState() == kLayerStateDone) return -1;
+  std::unique_lock lock(m_mutexLayer);
+  for (const CELL_ITEM& item : m_vectorLoadedCells) {
+    if (item.flag >= 0) {
+      DrawCell(display, item.posX, item.posY, item.data.data(), 1);
+    } else if (item.flag == kCellItemStart) {
+      m_pThumbnail->Clear(0, 0, 0, 0);
+    } else if (item.flag == kCellItemEnd) {
+      SetLoadedViewRect(GetRequestedViewRect());
+      SetState(kLayerStateDone);
+      DropLoadedCellsLocked();
+      lock.unlock();
+      Notify(2, 2);
+      return kLayerLoadApplied;
+    } else {
+      std::printf("Assertion UpdateInfoToTexture: false\n");
+    }
+  }
+  m_vectorLoadedCells.clear();
+  return GetState();
+}
