@@ -18,8 +18,10 @@
 #include "AffineTransform.h"
 #include "Corvelapi.h"
 #include "DocumentRecords.h"
+#include "MovingBackgroundTexture.h"
 #include "PaintLayer.h"
 #include "PluginRegistry.h"
+#include "TempSign.h"
 #include "VirtualLayer.h"
 #include "docapi.h"
 
@@ -160,6 +162,18 @@ class CPaintCanvas {
   int RequestRedraw();
   const CPluginRegistry& GetPlugins() const { return m_plugins; }
 
+  // ---- background and sign --------------------------------------------------------------------
+  // 0; −1 when the picture cannot be read, and then nothing changes or is logged.
+  int SetBackground(const std::string& name, bool fromResource, bool tiled, int record);
+  // "null" when there is no name.
+  std::string GetBackground() const;
+  // −1 for a ratio not finite or not above 0, and then nothing changes or is logged.
+  int SetBackgroundRatio(float ratio, int record);
+  float GetBackgroundRatio() const;
+  CMovingBackgroundTexture* GetBackgroundTexture() const { return m_pMovingBackgroundTexture.get(); }
+  void SetTempSign(bool show, const skpoint corners[4], skpoint centre, int handleID);
+  const CTempSignManagerment& GetTempSign() const { return m_TempSign; }
+
   // ---- display --------------------------------------------------------------------------------
   // One refresh step; the host calls it once per frame.
   void RefreshDisplay();
@@ -226,6 +240,8 @@ class CPaintCanvas {
   std::unique_ptr<CDisplayTexture> m_pBelowTexture;
   std::unique_ptr<CDisplayTexture> m_pStrokeTexture;
   std::unique_ptr<CDisplayTexture> m_pScratchTexture;
+  std::unique_ptr<CMovingBackgroundTexture> m_pMovingBackgroundTexture;
+  CTempSignManagerment m_TempSign;
   LayerList m_vectorPaintLayer;
   mutable std::shared_mutex m_mutexLayers;
   LayerRect m_rectLoadedView;
