@@ -179,6 +179,25 @@ class CPaintCanvas {
   void RefreshDisplay();
   int StopLayerLoaders();
   int GetDisplayState() const { return m_nDisplayState; }
+  LayerRect GetViewRect() const { return m_rectView; }
+  LayerRect GetLoadedViewRect() const { return m_rectLoadedView; }
+  // 0; −1 for a width or height not above 0, and then nothing changes.
+  int SetViewRect(int x, int y, int w, int h);
+  // Canvas point → pixel of the canvas textures (toTexture) or window point (origin bottom-left,
+  // y up), for the loaded view; and the inverse.
+  AFFINE_TRANSFORM GetCanvasToViewTransform(bool toTexture) const;
+  AFFINE_TRANSFORM GetViewToCanvasTransform(bool toTexture) const;
+  void CanvasToView(float* x, float* y) const;
+  void ViewToCanvas(float* x, float* y) const;
+  // The canvas onto the window: the source rectangle (texture pixels) into the destination
+  // (window points from the top-left), background first and the sign last.
+  void DisplayRect(float sx0, float sy0, float sx1, float sy1, float dx0, float dy0, float dx1,
+                   float dy1);
+  void Display(int x, int y, int w, int h);
+  // Runs refresh steps until the display is done; in state 6 it starts the refresh first.
+  int WaitRefreshDone();
+  // Painted bounds in canvas coordinates of a layer, or of all layers for −1. Any thread.
+  LayerRect GetBoundRect(int id) const;
 
   // ---- state for the facade and tests ---------------------------------------------------------
   int GetStrokeID() const { return m_nStrokeID; }
@@ -202,6 +221,15 @@ class CPaintCanvas {
   void LogEvent(int eventClass, std::initializer_list<float> paras,
                 const std::string& fileName = {}, const std::string& fileNameFrom = {});
   void CutRedoTail();
+  // The active layer's preview offset in texture pixels and its preview transform in texture
+  // pixels or window points, as the loaded view shows them.
+  struct ActivePreview {
+    int offsetX = 0;
+    int offsetY = 0;
+    bool hasTransform = false;
+    AFFINE_TRANSFORM transform{};
+  };
+  ActivePreview GetActivePreview(bool inTexture) const;
   void CutRedoTailAfterFailure();
 
   std::unique_ptr<CVirtualLayer> MakeLayer(const sk_layer_info& row, int version);

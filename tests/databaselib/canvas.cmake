@@ -8,6 +8,7 @@ gtest_discover_tests(canvas_tests)
 # The canvas on real document files and an EGL surfaceless context.
 add_executable(canvas_gl_tests
   CanvasBackgroundTest.cpp
+  CanvasDisplayTest.cpp
   CanvasDocumentTest.cpp
   CanvasLayersTest.cpp
   CanvasPluginEventTest.cpp
