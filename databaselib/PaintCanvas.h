@@ -199,6 +199,21 @@ class CPaintCanvas {
   // Painted bounds in canvas coordinates of a layer, or of all layers for −1. Any thread.
   LayerRect GetBoundRect(int id) const;
 
+  // ---- export ---------------------------------------------------------------------------------
+  // Loads every visible layer but the selection and draws it into target (the active texture
+  // when null), waiting for each load. 0.
+  int ComposeVisibleLayers(CDisplayTexture* target);
+  // Tiles of tileW × tileH pixels across and down that cover the painted bounds. 0.
+  int GetExportTileCount(int tileW, int tileH, int* across, int* down);
+  // Tile (i, j) at one canvas pixel an image pixel, top row first, into a buffer of
+  // tileW × tileH × 4 bytes; *outW × *outH is the image written. 0; −1 for an empty tile size.
+  int ExportTileToImageBuf(std::uint8_t* buffer, int i, int j, int* outW, int* outH, int tileW,
+                           int tileH);
+  // The whole document into a buffer of *width × *height × 4 bytes, scaled down when it does not
+  // fit; the image size comes back in *width and *height. −1, buffer untouched, when the size is
+  // not a square positive multiple of the canvas size.
+  int ExportAllToImageBuf(std::uint8_t* buffer, int* width, int* height);
+
   // ---- state for the facade and tests ---------------------------------------------------------
   int GetStrokeID() const { return m_nStrokeID; }
   int GetCurEventIndex() const { return m_nCurEventIndex; }
@@ -230,6 +245,9 @@ class CPaintCanvas {
     AFFINE_TRANSFORM transform{};
   };
   ActivePreview GetActivePreview(bool inTexture) const;
+  // Renders the view into the active texture (background, then the visible layers) and reads it
+  // back into work, W × H pixels bottom row first.
+  void RenderViewForExport(int x, int y, int w, int h, std::vector<std::uint8_t>& work);
   void CutRedoTailAfterFailure();
 
   std::unique_ptr<CVirtualLayer> MakeLayer(const sk_layer_info& row, int version);

@@ -118,6 +118,65 @@ TEST_F(CanvasDisplay, SignDrawsLastAndOnlyWhileShown) {
   EXPECT_FALSE(AnyOrange(Show()));
 }
 
+TEST_F(CanvasDisplay, ExportFlattensOverTheWhitePaper) {
+  int across = 0, down = 0;
+  ASSERT_EQ(canvas->GetExportTileCount(1024, 1024, &across, &down), 0);
+  EXPECT_EQ(across, 1);
+  EXPECT_EQ(down, 1);
+
+  const skpoint corners[4] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
+  canvas->SetTempSign(true, corners, {32, 32}, 0);
+  const LayerRect view = canvas->GetViewRect();
+  std::vector<std::uint8_t> image(256 * 256 * 4 + 64, 0xAB);
+  int width = 256, height = 256;
+  ASSERT_EQ(canvas->ExportAllToImageBuf(image.data(), &width, &height), 0);
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(height, 256);
+  // Cells −1 … 2: the red cell at rows and columns 64 … 127, top row first; the paper elsewhere.
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = &image[(std::size_t(y) * 256 + x) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  for (int y : {0, 63, 64, 127, 128, 255}) {
+    for (int x : {0, 63, 64, 127, 128, 255}) {
+      const bool inCell = x >= 64 && x < 128 && y >= 64 && y < 128;
+      EXPECT_EQ(at(x, y), inCell ? kRed : kWhite) << x << ", " << y;
+    }
+  }
+  EXPECT_FALSE(AnyOrange(std::vector<std::uint8_t>(image.begin(), image.begin() + 256 * 256 * 4)));
+  EXPECT_EQ(canvas->GetViewRect(), view);
+  EXPECT_EQ(canvas->GetDisplayState(), kDisplayRefreshing);
+
+  // Sizes that are no square multiple of the canvas leave the buffer alone.
+  for (auto [w, h] : {std::pair{256, 128}, std::pair{0, 0}, std::pair{-256, -256}}) {
+    std::vector<std::uint8_t> untouched(64, 0xCD);
+    int ww = w, hh = h;
+    EXPECT_EQ(canvas->ExportAllToImageBuf(untouched.data(), &ww, &hh), -1) << w << "x" << h;
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>(64, 0xCD));
+    EXPECT_EQ(ww, w);
+  }
+}
+
+TEST_F(CanvasDisplay, ExportTileStaysInsideTheTileBuffer) {
+  // Paint over the whole canvas: bounds (−128, −128, 256, 256).
+  const std::vector<std::uint8_t> blue = canvasfix::Solid(256, 256, 0x0000ffff);
+  ASSERT_EQ(canvas->LayerPaint_ImportImageData(layer, blue.data(), 256, 256, -128, -128), 0);
+  ASSERT_EQ(canvas->GetBoundRect(-1), (LayerRect{-128, -128, 256, 256}));
+  const LayerRect view = canvas->GetViewRect();
+  std::vector<std::uint8_t> tile(128 * 128 * 4 + 4096, 0xAB);
+  int outW = 0, outH = 0;
+  ASSERT_EQ(canvas->ExportTileToImageBuf(tile.data(), 0, 0, &outW, &outH, 128, 128), 0);
+  EXPECT_EQ(outW, 128);
+  EXPECT_EQ(outH, 128);
+  for (std::size_t i = 128 * 128 * 4; i < tile.size(); ++i) ASSERT_EQ(tile[i], 0xAB) << "byte " << i;
+  // Cells −3 and −2: one cell of paper, then the painting.
+  EXPECT_EQ((Rgba{tile[0], tile[1], tile[2], tile[3]}), kWhite);
+  const std::uint8_t* painted = &tile[(std::size_t(100) * 128 + 100) * 4];
+  EXPECT_EQ((Rgba{painted[0], painted[1], painted[2], painted[3]}), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(canvas->GetViewRect(), view);
+  EXPECT_EQ(canvas->GetDisplayState(), kDisplayRefreshing);
+}
+
 TEST_F(CanvasDisplay, BoundRectOfOneLayerAndOfAll) {
   EXPECT_EQ(canvas->GetBoundRect(layer), (LayerRect{0, 0, 64, 64}));
   EXPECT_EQ(canvas->GetBoundRect(-1), (LayerRect{0, 0, 64, 64}));
