@@ -162,6 +162,25 @@ class CPaintCanvas {
   int RequestRedraw();
   const CPluginRegistry& GetPlugins() const { return m_plugins; }
 
+  // ---- filters and previews -------------------------------------------------------------------
+  // −1 for an absent layer; the layer's result otherwise. A change is logged with the chain
+  // before and after it; a parameter change only with record 1, its old chain the one last
+  // recorded.
+  int Layer_GetFilterCount(int id) const;
+  int Layer_AddFilter(int id, const std::string& name);
+  int Layer_RemoveFilter(int id, int index);
+  int Layer_SetFilterParam(int id, int index, int parameter, const UNI_VALUE& value, int record);
+  // Empty for an absent layer.
+  std::string Layer_GetFilterName(int id, int index) const;
+  // nValue −1 for an absent layer.
+  UNI_VALUE Layer_GetFilterParam(int id, int index, int parameter) const;
+  std::string Layer_GetFilterChain(int id) const;
+  int Layer_SetMoveOffset(int id, int x, int y);
+  int Layer_SetPreviewTransform(int id, const AFFINE_TRANSFORM& transform);
+  // −1 for an absent layer or when no preview is set.
+  int Layer_GetPreviewTransform(int id, AFFINE_TRANSFORM* transform) const;
+  int Layer_ClearPreviewTransform(int id);
+
   // ---- background and sign --------------------------------------------------------------------
   // 0; −1 when the picture cannot be read, and then nothing changes or is logged.
   int SetBackground(const std::string& name, bool fromResource, bool tiled, int record);
@@ -245,6 +264,9 @@ class CPaintCanvas {
     AFFINE_TRANSFORM transform{};
   };
   ActivePreview GetActivePreview(bool inTexture) const;
+  // Runs a change of a layer's filter chain and logs it when it succeeds and log is set.
+  template <typename Change>
+  int ChangeFilterChain(int id, bool log, Change change);
   // Renders the view into the active texture (background, then the visible layers) and reads it
   // back into work, W × H pixels bottom row first.
   void RenderViewForExport(int x, int y, int w, int h, std::vector<std::uint8_t>& work);

@@ -137,6 +137,10 @@ int CPaintCanvas::UndoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       RefreshFor(id);
       return 0;
     }
+    case kEventLayerSetFilters:
+      if (CVirtualLayer* layer = Layer_Find(id)) layer->ApplyFilterChainString(e.FileNameFrom);
+      RefreshFor(id);
+      return 0;
     case kEventBackgroundLegacy:
       SetBackground(e.FileName, e.Para1 != 0.0f, e.Para2 != 0.0f, 1);
       return 0;
@@ -227,6 +231,10 @@ int CPaintCanvas::RedoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       RefreshFor(id);
       return 0;
     }
+    case kEventLayerSetFilters:
+      if (CVirtualLayer* layer = Layer_Find(id)) layer->ApplyFilterChainString(e.FileName);
+      RefreshFor(id);
+      return 0;
     case kEventSetBackground:
       m_pMovingBackgroundTexture->SetBackground(e.FileName, e.Para2 != 0.0f, e.Para3 != 0.0f);
       return 0;

@@ -139,3 +139,65 @@ TEST_F(CanvasOps, SignIsHeldUntilHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<myeventinfo> FilterEvents(CPaintCanvas& canvas) {
+  std::vector<myeventinfo> out;
+  for (const myeventinfo& e : canvasfix::Events(canvas))
+    if (e.EventClass == kEventLayerSetFilters) out.push_back(e);
+  return out;
+}
+
+TEST_F(CanvasOps, FilterChangesOnAnAbsentLayerLogNothing) {
+  const int absent = 4242;
+  EXPECT_EQ(canvas->Layer_GetFilterCount(absent), -1);
+  EXPECT_EQ(canvas->Layer_AddFilter(absent, "Brightness"), -1);
+  EXPECT_EQ(canvas->Layer_RemoveFilter(absent, 0), -1);
+  EXPECT_EQ(canvas->Layer_SetFilterParam(absent, 0, 1, UniFloat(0.5f), 1), -1);
+  EXPECT_EQ(canvas->Layer_GetFilterName(absent, 0), "");
+  EXPECT_EQ(canvas->Layer_GetFilterParam(absent, 0, 1).nValue, -1);
+  EXPECT_EQ(canvas->Layer_SetMoveOffset(absent, 1, 2), -1);
+  EXPECT_TRUE(FilterEvents(*canvas).empty());
+}
+
+TEST_F(CanvasOps, SliderDragLogsOnceFromTheValueBeforeIt) {
+  const int id = canvas->Layer_GetActive();
+  // The first events of a document are never undone: two of no interest come first.
+  ASSERT_EQ(canvas->SetBackgroundRatio(0.5f, 1), 0);
+  ASSERT_EQ(canvas->SetBackgroundRatio(1.0f, 1), 0);
+  ASSERT_EQ(canvas->Layer_AddFilter(id, "Brightness"), 0);
+  const std::string beforeDrag = canvas->Layer_GetFilterChain(id);
+  for (float v : {0.1f, 0.2f, 0.3f}) ASSERT_EQ(canvas->Layer_SetFilterParam(id, 0, 1, UniFloat(v), 0), 0);
+  ASSERT_EQ(canvas->Layer_SetFilterParam(id, 0, 1, UniFloat(0.4f), 1), 0);
+  const std::vector<myeventinfo> logged = FilterEvents(*canvas);
+  ASSERT_EQ(logged.size(), 2u);  // the add and the recorded set
+  EXPECT_EQ(logged[1].FileNameFrom, beforeDrag);
+  EXPECT_EQ(logged[1].FileName, canvas->Layer_GetFilterChain(id));
+  EXPECT_NE(logged[1].FileName, beforeDrag);
+  EXPECT_EQ(logged[1].Para1, float(id));
+
+  // Undo returns to the value before the drag, redo to the recorded one.
+  canvas->UndoStroke();
+  EXPECT_FLOAT_EQ(canvas->Layer_GetFilterParam(id, 0, 1).fValue, 0.0f);
+  canvas->RedoStroke();
+  EXPECT_FLOAT_EQ(canvas->Layer_GetFilterParam(id, 0, 1).fValue, 0.4f);
+  canvas->UndoStroke();
+  canvas->UndoStroke();
+  EXPECT_EQ(canvas->Layer_GetFilterCount(id), 0);
+  canvas->RedoStroke();
+  EXPECT_EQ(canvas->Layer_GetFilterName(id, 0), "Brightness");
+}
+
+TEST_F(CanvasOps, PreviewTransformUntilCleared) {
+  const int id = canvas->Layer_GetActive();
+  AFFINE_TRANSFORM t{};
+  EXPECT_EQ(canvas->Layer_GetPreviewTransform(id, &t), -1);
+  ASSERT_EQ(canvas->Layer_SetPreviewTransform(id, AffineTranslate(AffineIdentity(), 3, 4)), 0);
+  ASSERT_EQ(canvas->Layer_GetPreviewTransform(id, &t), 0);
+  EXPECT_EQ(t.tx, 3.0f);
+  ASSERT_EQ(canvas->Layer_ClearPreviewTransform(id), 0);
+  EXPECT_EQ(canvas->Layer_GetPreviewTransform(id, &t), -1);
+}
+
+}  // namespace
