@@ -9,19 +9,13 @@
 #include "PaintCanvas.h"
 #include "RenderContext.h"
 
-namespace {
-
-CanvasRect AsCanvasRect(const LayerRect& r) { return {r.x, r.y, r.w, r.h}; }
-
-}  // namespace
-
 CPaintCanvas::ActivePreview CPaintCanvas::GetActivePreview(bool inTexture) const {
   ActivePreview preview;
   CVirtualLayer* active = GetActiveLayer();
   if (!active) return preview;
   int x = 0, y = 0;
   if (active->GetPreviewOffset(&x, &y) == 0) {
-    ScaledPreviewOffset(m_nCanvasWidth, m_nCanvasHeight, AsCanvasRect(m_rectLoadedView), x, y,
+    ScaledPreviewOffset(m_nCanvasWidth, m_nCanvasHeight, ToCanvasRect(m_rectLoadedView), x, y,
                         &preview.offsetX, &preview.offsetY);
   }
   AFFINE_TRANSFORM p;
@@ -56,13 +50,13 @@ int CPaintCanvas::SetViewRect(int x, int y, int w, int h) {
 
 AFFINE_TRANSFORM CPaintCanvas::GetCanvasToViewTransform(bool toTexture) const {
   const scene::Size window = scene::windowSize();
-  return CanvasToViewTransform(m_nCanvasWidth, m_nCanvasHeight, AsCanvasRect(m_rectLoadedView),
+  return CanvasToViewTransform(m_nCanvasWidth, m_nCanvasHeight, ToCanvasRect(m_rectLoadedView),
                                window.width, window.height, toTexture);
 }
 
 AFFINE_TRANSFORM CPaintCanvas::GetViewToCanvasTransform(bool toTexture) const {
   const scene::Size window = scene::windowSize();
-  return ViewToCanvasTransform(m_nCanvasWidth, m_nCanvasHeight, AsCanvasRect(m_rectLoadedView),
+  return ViewToCanvasTransform(m_nCanvasWidth, m_nCanvasHeight, ToCanvasRect(m_rectLoadedView),
                                window.width, window.height, toTexture);
 }
 
@@ -95,8 +89,8 @@ void CPaintCanvas::DisplayRect(float sx0, float sy0, float sx1, float sy1, float
     m_pAboveTexture->DrawToScreen(x, y, w, h, s0, s1, t0, t1, nullptr);
   } else {
     const CanvasRect shown = ScaledSnapshotRect(m_nCanvasWidth, m_nCanvasHeight,
-                                                AsCanvasRect(m_rectLoadedView),
-                                                AsCanvasRect(m_rectView), dest);
+                                                ToCanvasRect(m_rectLoadedView),
+                                                ToCanvasRect(m_rectView), dest);
     m_pStrokeTexture->DrawToScreen(float(shown.x), float(shown.y), float(shown.w), float(shown.h),
                                    0, 1, 0, 1, nullptr);
   }
@@ -114,8 +108,8 @@ void CPaintCanvas::Display(int x, int y, int w, int h) {
     return;
   }
   const CanvasRect shown = ScaledSnapshotRect(m_nCanvasWidth, m_nCanvasHeight,
-                                              AsCanvasRect(m_rectLoadedView),
-                                              AsCanvasRect(m_rectView), {x, y, w, h});
+                                              ToCanvasRect(m_rectLoadedView),
+                                              ToCanvasRect(m_rectView), {x, y, w, h});
   m_pStrokeTexture->Draw(shown.x, shown.y, shown.w, shown.h);
   m_pScratchTexture->Draw(cx, cy, m_nCanvasWidth, m_nCanvasHeight);
 }
@@ -139,7 +133,7 @@ LayerRect CPaintCanvas::GetBoundRect(int id) const {
   }
   std::vector<CanvasRect> bounds;
   bounds.reserve(m_vectorPaintLayer.size());
-  for (const auto& layer : m_vectorPaintLayer) bounds.push_back(AsCanvasRect(layer->GetBoundRect()));
+  for (const auto& layer : m_vectorPaintLayer) bounds.push_back(ToCanvasRect(layer->GetBoundRect()));
   const CanvasRect all = UnionOfBounds(bounds);
   return {all.x, all.y, all.w, all.h};
 }

@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kCell = 64;
 
-CanvasRect AsCanvasRect(const LayerRect& r) { return {r.x, r.y, r.w, r.h}; }
-
 }  // namespace
 
 int CPaintCanvas::ComposeVisibleLayers(CDisplayTexture* target) {
@@ -41,7 +39,7 @@ void CPaintCanvas::RenderViewForExport(int x, int y, int w, int h, std::vector<s
 }
 
 int CPaintCanvas::GetExportTileCount(int tileW, int tileH, int* across, int* down) {
-  ExportTileCount(AsCanvasRect(GetBoundRect(-1)), tileW, tileH, across, down);
+  ExportTileCount(ToCanvasRect(GetBoundRect(-1)), tileW, tileH, across, down);
   return 0;
 }
 
@@ -49,7 +47,7 @@ int CPaintCanvas::ExportTileToImageBuf(std::uint8_t* buffer, int i, int j, int* 
                                        int tileW, int tileH) {
   if (!buffer || tileW <= 0 || tileH <= 0) return -1;
   const LayerRect saved = m_rectView;
-  const ExportTileLayout tile = ExportTileLayoutOf(AsCanvasRect(GetBoundRect(-1)), i, j, tileW, tileH);
+  const ExportTileLayout tile = ExportTileLayoutOf(ToCanvasRect(GetBoundRect(-1)), i, j, tileW, tileH);
   *outW = tile.outW;
   *outH = tile.outH;
   // The caller's buffer holds the tile size; the copies never pass it.
@@ -70,7 +68,7 @@ int CPaintCanvas::ExportTileToImageBuf(std::uint8_t* buffer, int i, int j, int* 
 
 int CPaintCanvas::ExportAllToImageBuf(std::uint8_t* buffer, int* width, int* height) {
   if (!buffer || !width || !height) return -1;
-  const CanvasRect bounds = AsCanvasRect(GetBoundRect(-1));
+  const CanvasRect bounds = ToCanvasRect(GetBoundRect(-1));
   ExportAllLayout layout{};
   if (ExportAllLayoutOf(bounds, m_nCanvasWidth, m_nCanvasHeight, *width, *height, &layout) != 0)
     return -1;
