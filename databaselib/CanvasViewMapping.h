@@ -19,6 +19,12 @@ struct CanvasRect {
   bool operator==(const CanvasRect&) const = default;
 };
 
+// From any rectangle of the same four fields (a layer's, say).
+template <typename Rect>
+CanvasRect ToCanvasRect(const Rect& r) {
+  return {r.x, r.y, r.w, r.h};
+}
+
 // The union of layers' bounds, every rectangle taking part as given (so (0, 0, 0, 0) as the point
 // (0, 0)); (0, 0, 0, 0) for no layers.
 CanvasRect UnionOfBounds(std::span<const CanvasRect> bounds);

@@ -24,6 +24,8 @@ CPaintCanvas::CPaintCanvas(const std::string& path, int viewX, int viewY, int vi
     *texture = std::make_unique<CDisplayTexture>(canvasWidth, canvasHeight);
     (*texture)->Clear(0, 0, 0, 0);
   }
+  m_pMovingBackgroundTexture = std::make_unique<CMovingBackgroundTexture>(
+      m_pDatabase.get(), canvasWidth, canvasHeight, viewX, viewY, viewW, viewH, -1);
 
   std::vector<sk_layer_info> rows;
   m_pDatabase->ReadLayerInfo(-1, rows);
@@ -52,6 +54,7 @@ CPaintCanvas::~CPaintCanvas() {
     layers.swap(m_vectorPaintLayer);
   }
   layers.clear();
+  m_pMovingBackgroundTexture.reset();
   m_pDatabase.reset();
   m_pActiveTexture.reset();
   m_pAboveTexture.reset();

@@ -18,8 +18,10 @@
 #include "AffineTransform.h"
 #include "Corvelapi.h"
 #include "DocumentRecords.h"
+#include "MovingBackgroundTexture.h"
 #include "PaintLayer.h"
 #include "PluginRegistry.h"
+#include "TempSign.h"
 #include "VirtualLayer.h"
 #include "docapi.h"
 
@@ -160,11 +162,76 @@ class CPaintCanvas {
   int RequestRedraw();
   const CPluginRegistry& GetPlugins() const { return m_plugins; }
 
+  // ---- filters and previews -------------------------------------------------------------------
+  // −1 for an absent layer; the layer's result otherwise. A change is logged with the chain
+  // before and after it; a parameter change only with record 1, its old chain the one last
+  // recorded.
+  int Layer_GetFilterCount(int id) const;
+  int Layer_AddFilter(int id, const std::string& name);
+  int Layer_RemoveFilter(int id, int index);
+  int Layer_SetFilterParam(int id, int index, int parameter, const UNI_VALUE& value, int record);
+  // Empty for an absent layer.
+  std::string Layer_GetFilterName(int id, int index) const;
+  // nValue −1 for an absent layer.
+  UNI_VALUE Layer_GetFilterParam(int id, int index, int parameter) const;
+  std::string Layer_GetFilterChain(int id) const;
+  int Layer_SetMoveOffset(int id, int x, int y);
+  int Layer_SetPreviewTransform(int id, const AFFINE_TRANSFORM& transform);
+  // −1 for an absent layer or when no preview is set.
+  int Layer_GetPreviewTransform(int id, AFFINE_TRANSFORM* transform) const;
+  int Layer_ClearPreviewTransform(int id);
+
+  // ---- background and sign --------------------------------------------------------------------
+  // 0; −1 when the picture cannot be read, and then nothing changes or is logged.
+  int SetBackground(const std::string& name, bool fromResource, bool tiled, int record);
+  // "null" when there is no name.
+  std::string GetBackground() const;
+  // −1 for a ratio not finite or not above 0, and then nothing changes or is logged.
+  int SetBackgroundRatio(float ratio, int record);
+  float GetBackgroundRatio() const;
+  CMovingBackgroundTexture* GetBackgroundTexture() const { return m_pMovingBackgroundTexture.get(); }
+  void SetTempSign(bool show, const skpoint corners[4], skpoint centre, int handleID);
+  const CTempSignManagerment& GetTempSign() const { return m_TempSign; }
+
   // ---- display --------------------------------------------------------------------------------
   // One refresh step; the host calls it once per frame.
   void RefreshDisplay();
   int StopLayerLoaders();
   int GetDisplayState() const { return m_nDisplayState; }
+  LayerRect GetViewRect() const { return m_rectView; }
+  LayerRect GetLoadedViewRect() const { return m_rectLoadedView; }
+  // 0; −1 for a width or height not above 0, and then nothing changes.
+  int SetViewRect(int x, int y, int w, int h);
+  // Canvas point → pixel of the canvas textures (toTexture) or window point (origin bottom-left,
+  // y up), for the loaded view; and the inverse.
+  AFFINE_TRANSFORM GetCanvasToViewTransform(bool toTexture) const;
+  AFFINE_TRANSFORM GetViewToCanvasTransform(bool toTexture) const;
+  void CanvasToView(float* x, float* y) const;
+  void ViewToCanvas(float* x, float* y) const;
+  // The canvas onto the window: the source rectangle (texture pixels) into the destination
+  // (window points from the top-left), background first and the sign last.
+  void DisplayRect(float sx0, float sy0, float sx1, float sy1, float dx0, float dy0, float dx1,
+                   float dy1);
+  void Display(int x, int y, int w, int h);
+  // Runs refresh steps until the display is done; in state 6 it starts the refresh first.
+  int WaitRefreshDone();
+  // Painted bounds in canvas coordinates of a layer, or of all layers for −1. Any thread.
+  LayerRect GetBoundRect(int id) const;
+
+  // ---- export ---------------------------------------------------------------------------------
+  // Loads every visible layer but the selection and draws it into target (the active texture
+  // when null), waiting for each load. 0.
+  int ComposeVisibleLayers(CDisplayTexture* target);
+  // Tiles of tileW × tileH pixels across and down that cover the painted bounds. 0.
+  int GetExportTileCount(int tileW, int tileH, int* across, int* down);
+  // Tile (i, j) at one canvas pixel an image pixel, top row first, into a buffer of
+  // tileW × tileH × 4 bytes; *outW × *outH is the image written. 0; −1 for an empty tile size.
+  int ExportTileToImageBuf(std::uint8_t* buffer, int i, int j, int* outW, int* outH, int tileW,
+                           int tileH);
+  // The whole document into a buffer of *width × *height × 4 bytes, scaled down when it does not
+  // fit; the image size comes back in *width and *height. −1, buffer untouched, when the size is
+  // not a square positive multiple of the canvas size.
+  int ExportAllToImageBuf(std::uint8_t* buffer, int* width, int* height);
 
   // ---- state for the facade and tests ---------------------------------------------------------
   int GetStrokeID() const { return m_nStrokeID; }
@@ -188,6 +255,21 @@ class CPaintCanvas {
   void LogEvent(int eventClass, std::initializer_list<float> paras,
                 const std::string& fileName = {}, const std::string& fileNameFrom = {});
   void CutRedoTail();
+  // The active layer's preview offset in texture pixels and its preview transform in texture
+  // pixels or window points, as the loaded view shows them.
+  struct ActivePreview {
+    int offsetX = 0;
+    int offsetY = 0;
+    bool hasTransform = false;
+    AFFINE_TRANSFORM transform{};
+  };
+  ActivePreview GetActivePreview(bool inTexture) const;
+  // Runs a change of a layer's filter chain and logs it when it succeeds and log is set.
+  template <typename Change>
+  int ChangeFilterChain(int id, bool log, Change change);
+  // Renders the view into the active texture (background, then the visible layers) and reads it
+  // back into work, W × H pixels bottom row first.
+  void RenderViewForExport(int x, int y, int w, int h, std::vector<std::uint8_t>& work);
   void CutRedoTailAfterFailure();
 
   std::unique_ptr<CVirtualLayer> MakeLayer(const sk_layer_info& row, int version);
@@ -226,6 +308,8 @@ class CPaintCanvas {
   std::unique_ptr<CDisplayTexture> m_pBelowTexture;
   std::unique_ptr<CDisplayTexture> m_pStrokeTexture;
   std::unique_ptr<CDisplayTexture> m_pScratchTexture;
+  std::unique_ptr<CMovingBackgroundTexture> m_pMovingBackgroundTexture;
+  CTempSignManagerment m_TempSign;
   LayerList m_vectorPaintLayer;
   mutable std::shared_mutex m_mutexLayers;
   LayerRect m_rectLoadedView;

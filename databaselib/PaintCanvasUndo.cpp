@@ -137,6 +137,21 @@ int CPaintCanvas::UndoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       RefreshFor(id);
       return 0;
     }
+    case kEventLayerSetFilters:
+      if (CVirtualLayer* layer = Layer_Find(id)) layer->ApplyFilterChainString(e.FileNameFrom);
+      RefreshFor(id);
+      return 0;
+    case kEventBackgroundLegacy:
+      SetBackground(e.FileName, e.Para1 != 0.0f, e.Para2 != 0.0f, 1);
+      return 0;
+    case kEventSetBackground:
+      m_pMovingBackgroundTexture->SetBackground(e.FileNameFrom, e.Para5 != 0.0f, e.Para6 != 0.0f);
+      return 0;
+    case kEventSetBackgroundRatio:
+      // Committed too, so that the next logged change records the ratio shown before it.
+      m_pMovingBackgroundTexture->SetRatio(e.Para3);
+      m_pMovingBackgroundTexture->SetCommittedRatio(e.Para3);
+      return 0;
     case kEventPlugin:
       m_plugins.Dispatch(CPluginRegistry::Step::kUndo, e);
       return 0;
@@ -216,6 +231,17 @@ int CPaintCanvas::RedoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       RefreshFor(id);
       return 0;
     }
+    case kEventLayerSetFilters:
+      if (CVirtualLayer* layer = Layer_Find(id)) layer->ApplyFilterChainString(e.FileName);
+      RefreshFor(id);
+      return 0;
+    case kEventSetBackground:
+      m_pMovingBackgroundTexture->SetBackground(e.FileName, e.Para2 != 0.0f, e.Para3 != 0.0f);
+      return 0;
+    case kEventSetBackgroundRatio:
+      m_pMovingBackgroundTexture->SetRatio(e.Para2);
+      m_pMovingBackgroundTexture->SetCommittedRatio(e.Para2);
+      return 0;
     case kEventPlugin:
       m_plugins.Dispatch(CPluginRegistry::Step::kRedo, e);
       return 0;

@@ -7,6 +7,8 @@ gtest_discover_tests(canvas_tests)
 
 # The canvas on real document files and an EGL surfaceless context.
 add_executable(canvas_gl_tests
+  CanvasBackgroundTest.cpp
+  CanvasDisplayTest.cpp
   CanvasDocumentTest.cpp
   CanvasLayersTest.cpp
   CanvasPluginEventTest.cpp
@@ -17,6 +19,6 @@ add_executable(canvas_gl_tests
   TextLayerValuesTest.cpp
 )
 target_link_libraries(canvas_gl_tests PRIVATE document_test_files testsupport_scene
-  GTest::gtest_main)
+  Tamlivo::OpenCV GTest::gtest_main)
 add_dependencies(canvas_gl_tests tamlivo_resources)
 gtest_discover_tests(canvas_gl_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
