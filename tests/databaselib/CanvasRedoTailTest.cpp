@@ -62,12 +62,7 @@ TEST_F(RedoTailCut, UndoneStrokesLoseTheirCellsAndAllButTheirBrushEvents) {
 // brush events that its upgrade keeps.
 void WriteFirstFormatFile(const std::string& path) {
   docfix::RawDb db(path);
-  db.exec(
-      "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData BLOB,"
-      "PRIMARY KEY(StrokeID,posX,posY));"
-      "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass INTEGER,"
-      "StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,"
-      "Para4 Double,Para5 Double,Para6 Double, PRIMARY KEY(EventIndex));");
+  docfix::createOldFormatTables(db);
   for (int stroke = 1; stroke <= 5; ++stroke)
     for (const auto& pos : docfix::kOldFormatPositions)
       db.insertCell(stroke, pos[0], pos[1], docfix::cellPattern(100 * stroke + pos[0]), false);

@@ -133,14 +133,18 @@ std::string integrityCheck(const std::filesystem::path& path) {
   return db.one("PRAGMA integrity_check");
 }
 
-void makeOldFormatFile(const std::filesystem::path& path) {
-  RawDb db(path);
+void createOldFormatTables(RawDb& db) {
   db.exec(
       "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData BLOB,"
       "PRIMARY KEY(StrokeID,posX,posY));"
       "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass INTEGER,"
       "StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,"
       "Para4 Double,Para5 Double,Para6 Double, PRIMARY KEY(EventIndex));");
+}
+
+void makeOldFormatFile(const std::filesystem::path& path) {
+  RawDb db(path);
+  createOldFormatTables(db);
   db.exec("BEGIN");
   for (int stroke = 1; stroke <= 5; ++stroke) {
     for (int p = 0; p < 3; ++p) {

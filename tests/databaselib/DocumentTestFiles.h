@@ -46,6 +46,8 @@ std::string integrityCheck(const std::filesystem::path& path);
 // cells at 3 positions for strokes 1-5 (bytes cellPattern(100 * stroke + position)); one event
 // of each class 1-11 (event i has class i, stroke (i - 1) % 5 + 1, Para1 = i).
 void makeOldFormatFile(const std::filesystem::path& path);
+// Just the old format's two tables, empty.
+void createOldFormatTables(RawDb& db);
 inline constexpr int kOldFormatPositions[3][2] = {{0, 0}, {1, 0}, {-1, 2}};
 
 // Runs work in a forked child; true when the child ended by SIGKILL.
