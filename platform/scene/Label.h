@@ -9,10 +9,11 @@
 #include "Node.h"
 #include "RefPtr.h"
 #include "Texture2D.h"
+#include "Tinted.h"
 
 namespace scene {
 
-class Label : public Node {
+class Label : public Node, public Tinted {
  public:
   // Null when no font file can be found for the name.
   static Label* create(const std::string& text, const std::string& fontName, float fontSize);
@@ -20,10 +21,6 @@ class Label : public Node {
   void setString(const std::string& text);
   const std::string& string() const { return m_text; }
   const std::string& fontFile() const { return m_fontFile; }
-  void setColor(Color3B colour) { m_colour = colour; }
-  Color3B color() const { return m_colour; }
-  void setOpacity(std::uint8_t opacity) { m_opacity = opacity; }
-  std::uint8_t opacity() const { return m_opacity; }
 
   void draw() override;
 
@@ -37,8 +34,6 @@ class Label : public Node {
   std::string m_fontFile;
   float m_fontSize = 12;
   RefPtr<Texture2D> m_texture;
-  Color3B m_colour;
-  std::uint8_t m_opacity = 255;
 };
 
 }  // namespace scene

@@ -9,10 +9,11 @@
 #include "Node.h"
 #include "RefPtr.h"
 #include "Texture2D.h"
+#include "Tinted.h"
 
 namespace scene {
 
-class Scale9Sprite : public Node {
+class Scale9Sprite : public Node, public Tinted {
  public:
   // Without insets the whole picture is the centre: a plain stretch.
   static Scale9Sprite* create(const std::string& file);
@@ -25,10 +26,6 @@ class Scale9Sprite : public Node {
   void setPreferredSize(Size size) { setContentSize(size); }
   Size preferredSize() const { return m_contentSize; }
   Size originalSize() const { return m_texture ? m_texture->contentSize() : Size{}; }
-  void setColor(Color3B colour) { m_colour = colour; }
-  Color3B color() const { return m_colour; }
-  void setOpacity(std::uint8_t opacity) { m_opacity = opacity; }
-  std::uint8_t opacity() const { return m_opacity; }
 
   void draw() override;
 
@@ -38,8 +35,6 @@ class Scale9Sprite : public Node {
  private:
   RefPtr<Texture2D> m_texture;
   Rect m_insets;
-  Color3B m_colour;
-  std::uint8_t m_opacity = 255;
 };
 
 }  // namespace scene

@@ -7,10 +7,11 @@
 #include "Node.h"
 #include "RefPtr.h"
 #include "Texture2D.h"
+#include "Tinted.h"
 
 namespace scene {
 
-class Sprite : public Node {
+class Sprite : public Node, public Tinted {
  public:
   // A picture through the texture cache; null when it cannot be read.
   static Sprite* create(const std::string& file);
@@ -24,10 +25,6 @@ class Sprite : public Node {
   void setFlipY(bool flip) { m_flipY = flip; }
   bool isFlipX() const { return m_flipX; }
   bool isFlipY() const { return m_flipY; }
-  void setColor(Color3B colour) { m_colour = colour; }
-  Color3B color() const { return m_colour; }
-  void setOpacity(std::uint8_t opacity) { m_opacity = opacity; }
-  std::uint8_t opacity() const { return m_opacity; }
 
   void draw() override;
 
@@ -37,8 +34,6 @@ class Sprite : public Node {
  private:
   RefPtr<Texture2D> m_texture;
   bool m_flipX = false, m_flipY = false;
-  Color3B m_colour;
-  std::uint8_t m_opacity = 255;
 };
 
 }  // namespace scene

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Geometry.h"
+
+namespace scene {
+
+// The colour and opacity by which a textured node tints its texture when it draws.
+class Tinted {
+ public:
+  void setColor(Color3B colour) { m_colour = colour; }
+  Color3B color() const { return m_colour; }
+  void setOpacity(std::uint8_t opacity) { m_opacity = opacity; }
+  std::uint8_t opacity() const { return m_opacity; }
+
+ protected:
+  Color3B m_colour;
+  std::uint8_t m_opacity = 255;
+};
+
+}  // namespace scene
