@@ -101,6 +101,19 @@ CANVAS_HANDLE CreateCanvas(const char* path, DOC_CALLBACK callback, int x, int y
   });
 }
 
+// Out of the live set first, so no later call reaches the canvas being destroyed.
+void DestroyCell(const char* function, DocHandle* cell, DocHandleKind kind) {
+  if (!CDocHandleRegistry::Instance().Remove(cell, kind)) {
+    Report(function, "bad handle");
+    return;
+  }
+  Guard(function, 0, [&] {
+    delete cell->canvas;
+    return 0;
+  });
+  delete cell;
+}
+
 const _structAlgorithmItem* FilterItem(int index) {
   return GetImageFilterInfo()->GetItem(index);
 }
@@ -125,17 +138,7 @@ int Doc_GetCanvasSize(CANVAS_HANDLE h, int* width, int* height) {
               [&](CPaintCanvas& c) { return c.GetCanvasSize(width, height); });
 }
 
-void Doc_Destroy(CANVAS_HANDLE h) {
-  if (!CDocHandleRegistry::Instance().Remove(h, DocHandleKind::Canvas)) {
-    Report("Doc_Destroy", "bad handle");
-    return;
-  }
-  Guard("Doc_Destroy", 0, [&] {
-    delete h->canvas;
-    return 0;
-  });
-  delete h;
-}
+void Doc_Destroy(CANVAS_HANDLE h) { DestroyCell("Doc_Destroy", h, DocHandleKind::Canvas); }
 
 int Doc_Flush(CANVAS_HANDLE h) {
   return Call("Doc_Flush", h, kCanvasOnly, -1, [](CPaintCanvas& c) {
@@ -750,15 +753,7 @@ PLAYBACK_HANDLE Doc_Play_GetState(PLAYBACK_HANDLE h, void*, int*, int*, int*, in
 }
 
 void Doc_Play_Destroy(PLAYBACK_HANDLE h) {
-  if (!CDocHandleRegistry::Instance().Remove(h, DocHandleKind::Playback)) {
-    Report("Doc_Play_Destroy", "bad handle");
-    return;
-  }
-  Guard("Doc_Play_Destroy", 0, [&] {
-    delete h->canvas;
-    return 0;
-  });
-  delete h;
+  DestroyCell("Doc_Play_Destroy", h, DocHandleKind::Playback);
 }
 
 int Doc_Play_Reserved(PLAYBACK_HANDLE, int) { return 0; }
