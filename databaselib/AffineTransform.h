@@ -2,9 +2,7 @@
 // The library's 2-D affine transform: a point (x, y) maps to (a·x + c·y + tx, b·x + d·y + ty).
 // Six floats in this order, so a transform of the scene layer can be passed for it.
 
-struct AFFINE_TRANSFORM {
-  float a, b, c, d, tx, ty;
-};
+#include "docapi.h"  // AFFINE_TRANSFORM
 
 struct skpoint {
   float x, y;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "docapi.h"
+
 // A cell is 64 rows of 64 RGBA pixels (premultiplied), rows packed, row 0 on top.
 inline constexpr int kCellSide = 64;
 inline constexpr int kCellBytes = kCellSide * kCellSide * 4;
@@ -109,29 +111,12 @@ struct CELL_ITEM {
   CellBytes data{};
 };
 
-// The drawing format of a text layer: twenty four-byte fields, crossing the facade by value.
-struct TEXT_DRAWING_FORMAT {
-  std::uint32_t FontColor = 0;  // packed RGBA, red in the low byte
-  std::uint32_t EdgeColor = 0;
-  std::int32_t TxtMode = 0;
-  float Spacing = 0.0f;
-  float BPx0 = 0.0f;
-  float BPy0 = 0.0f;
-  float BPx1 = 0.0f;
-  float BPy1 = 0.0f;
-  float BPx2 = 0.0f;
-  float BPy2 = 0.0f;
-  float BPx3 = 0.0f;
-  float BPy3 = 0.0f;
-  std::int32_t bEdge = 0;
-  std::int32_t bEFilled = 0;
-  float EScale = 0.0f;
-  float EWidth = 0.0f;
-  std::int32_t Align = 0;
-  std::int32_t LineW = 0;
-  float LineS = 0.0f;
-  std::int32_t TextStyleIndex = 0;
-
-  bool operator==(const TEXT_DRAWING_FORMAT&) const = default;
-};
-static_assert(sizeof(TEXT_DRAWING_FORMAT) == 80, "the format record is twenty four-byte fields");
+// TEXT_DRAWING_FORMAT is defined in docapi.h; records compare field by field.
+inline bool operator==(const TEXT_DRAWING_FORMAT& a, const TEXT_DRAWING_FORMAT& b) {
+  return a.FontColor == b.FontColor && a.EdgeColor == b.EdgeColor && a.TxtMode == b.TxtMode &&
+         a.Spacing == b.Spacing && a.BPx0 == b.BPx0 && a.BPy0 == b.BPy0 && a.BPx1 == b.BPx1 &&
+         a.BPy1 == b.BPy1 && a.BPx2 == b.BPx2 && a.BPy2 == b.BPy2 && a.BPx3 == b.BPx3 &&
+         a.BPy3 == b.BPy3 && a.bEdge == b.bEdge && a.bEFilled == b.bEFilled &&
+         a.EScale == b.EScale && a.EWidth == b.EWidth && a.Align == b.Align &&
+         a.LineW == b.LineW && a.LineS == b.LineS && a.TextStyleIndex == b.TextStyleIndex;
+}

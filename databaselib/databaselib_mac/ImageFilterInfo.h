@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "docapi.h"
+
 enum ENUM_IMAGE_ALGORITHM : int32_t {
   kImageAlgorithmNone = -1,
   kImageAlgorithmNegative = 1,
@@ -48,27 +50,9 @@ enum : int32_t {
   kUniRangeMin = 4,
 };
 
-constexpr size_t kUniNameSize = 100;
-constexpr size_t kUniValueSize = 512;
-
-// One parameter value: a number or colour in the first four bytes, or a zero-terminated text.
-union UNI_VALUE {
-  int32_t nValue;
-  float fValue;
-  uint32_t uValue;
-  char szValue[kUniValueSize];
-};
-
-struct UNI_VARIABLE {
-  char szName[kUniNameSize];  // zero-terminated; also the name of the shader uniform
-  int32_t nType;
-  UNI_VALUE value;
-  int32_t nRangeFlags;
-  UNI_VALUE defValue;
-  UNI_VALUE maxValue;
-  UNI_VALUE minValue;
-};
-static_assert(sizeof(UNI_VARIABLE) == 2156, "records are stored and copied whole");
+// UNI_VALUE and UNI_VARIABLE are defined in docapi.h.
+constexpr size_t kUniNameSize = DOC_UNI_NAME_SIZE;
+constexpr size_t kUniValueSize = DOC_UNI_VALUE_SIZE;
 
 // Values with their first four bytes set and the rest zero.
 UNI_VALUE UniInt(int32_t v);
