@@ -109,6 +109,32 @@ PlayState State(CPlayBackPaintCanvas& playback) {
   return s;
 }
 
+// Writes a crafted event log, one event a call, and cells under stroke ids.
+class LogWriter {
+ public:
+  explicit LogWriter(const std::string& path) : m_db(path) { EXPECT_TRUE(m_db.IsOpen()); }
+  ~LogWriter() { m_db.WaitQueuesEmpty(); }
+  void Add(int eventClass, std::initializer_list<float> paras, std::string name = {},
+           int strokeID = 1) {
+    myeventinfo e;
+    e.EventIndex = ++m_index;
+    e.EventClass = eventClass;
+    e.StrokeID = strokeID;
+    int i = 0;
+    for (float v : paras) e.*kEventParas[i++] = v;
+    e.FileName = std::move(name);
+    m_db.AddEvent(e);
+  }
+  void Cell(int strokeID, int cx, int cy) {
+    std::vector<std::uint8_t> pixels(kCellBytes, 0xff);
+    m_db.AddCellToQueue(pixels.data(), cx, cy, strokeID, 1);
+  }
+
+ private:
+  CDatabase m_db;
+  int m_index = 0;
+};
+
 }  // namespace
 
 TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
@@ -178,18 +204,9 @@ TEST_F(PlaybackTest, PlaybackPositionsFollowTheLog) {
 
 TEST_F(PlaybackTest, PlaybackRobustOnACraftedSource) {
   {
-    CDatabase db(source);
-    ASSERT_TRUE(db.IsOpen());
-    int index = 0;
+    LogWriter log(source);
     auto add = [&](int eventClass, std::initializer_list<float> paras, std::string name = {}) {
-      myeventinfo e;
-      e.EventIndex = ++index;
-      e.EventClass = eventClass;
-      e.StrokeID = 1;
-      int i = 0;
-      for (float v : paras) e.*kEventParas[i++] = v;
-      e.FileName = std::move(name);
-      db.AddEvent(e);
+      log.Add(eventClass, paras, std::move(name));
     };
     add(kEventLayerAdd, {1, 0, 0});
     add(kEventSetBrushParam, {2, 0.5f});
@@ -204,7 +221,6 @@ TEST_F(PlaybackTest, PlaybackRobustOnACraftedSource) {
     add(kEventPlugin, {0, 4242});
     add(kEventLayerImportImage, {77});
     add(kEventCreateBrush, {}, std::string(600, 'b'));
-    db.WaitQueuesEmpty();
   }
   auto playback = OpenPlayback();
   int last = playback->Play_GetPosition();
@@ -245,4 +261,99 @@ TEST_F(PlaybackTest, PlaybackRegistryGivesTheDocumentCanvasBack) {
   document->Layer_GetThumbnail(1, thumbAfter.data());
   EXPECT_EQ(thumbAfter, thumbBefore);
   document->Brush_Destroy(brush);
+}
+
+TEST_F(PlaybackTest, PlaybackViewFollowsStoredStrokes) {
+  struct Case {
+    int minX, maxX, minY, maxY;
+    int moved, x, y;
+  } cases[] = {
+      {10, 30, 0, 0, 1, 768, -128},       // wide: centred
+      {-31, -14, 0, 0, 1, -1920, -128},  // wide, negative: the halving truncates toward zero
+      {-5, -4, 0, 0, 1, -320, -128},      // narrow, left of the view
+      {3, 4, 0, 0, 1, 64, -128},          // narrow, right of the view: x = maxX * 64 - w + 64
+      {0, 0, -1, 0, 0, -128, -128},       // inside: no change
+  };
+  {
+    LogWriter log(source);
+    log.Add(kEventLayerAdd, {1, 0, 0});
+    int stroke = 0;
+    for (const Case& c : cases) {
+      ++stroke;
+      log.Cell(stroke, c.minX, c.minY);
+      log.Cell(stroke, c.maxX, c.maxY);
+    }
+  }
+  int stroke = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(++stroke);
+    auto playback = OpenPlayback();
+    EXPECT_EQ(playback->Play_ShowStroke(stroke), c.moved);
+    int x, y, w, h;
+    playback->GetViewRect(&x, &y, &w, &h);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(w, 256);
+  }
+
+  auto playback = OpenPlayback();
+  EXPECT_EQ(playback->Play_ShowStroke(0), 0);
+  DirtyCellMap cells;
+  cells[STROKE_POS{0, -2 + 2, 0}] = nullptr;  // two cells inside the left edge
+  EXPECT_EQ(playback->Play_FollowCells(cells), 1);
+  int x, y, w, h;
+  playback->GetViewRect(&x, &y, &w, &h);
+  EXPECT_EQ(x, (0 - 4) * 64);
+}
+
+namespace {
+std::vector<myeventinfo> g_played;
+int FakePlay(void*, myeventinfo* event) {
+  g_played.push_back(*event);
+  return 0;
+}
+void* FakeCreate(void*, void*) { return &g_played; }
+int FakeID(void*) { return 4242; }
+}  // namespace
+
+TEST_F(PlaybackTest, PlaybackStateMidStrokeAndPluginEvents) {
+  {
+    auto canvas = OpenSource();
+    CR_HBRUSH brush = canvas->Brush_CreateFromPackage("flat.bru");
+    canvas->Brush_SetParam(brush, 2, 0.5f);
+    Line(*canvas, brush, 0, 0, 4);
+    canvas->Brush_Destroy(brush);
+    myeventinfo plugin;
+    plugin.EventClass = kEventPlugin;
+    plugin.Para1 = 3.5f;
+    plugin.Para2 = 4242;
+    plugin.Para3 = 9.25f;
+    canvas->AddPluginEvent(&plugin);
+  }
+  auto playback = OpenPlayback();
+  SK_PLUGIN_MODULE module;
+  module.pfnCreate = FakeCreate;
+  module.pfnGetPluginID = FakeID;
+  module.pfnPlay = FakePlay;
+  ASSERT_GE(playback->Canvas().Plugin_Register(module, nullptr, nullptr), 0);
+  g_played.clear();
+
+  CDatabase source_db(source);
+  while (source_db.GetEventClass(playback->Play_GetPosition()) != kEventStrokeTo)
+    ASSERT_NE(playback->Play_Step(1), -1);
+  const PlayState state = State(*playback);
+  EXPECT_EQ(state.x, -128);
+  EXPECT_EQ(state.h, 256);
+  EXPECT_STREQ(state.brush, "flat.bru");
+  const float expected[5] = {-5.0f, -5.0f, 0.5f, -5.0f, -5.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(state.values[i], expected[i]) << i;
+  CDatabase* scratch_db = playback->Canvas().GetDatabase();
+  scratch_db->WaitQueuesEmpty();
+  EXPECT_EQ(scratch_db->GetEventClass(scratch_db->GetMaxEventIndex()), kEventEndOneStroke);
+
+  while (playback->Play_Step(1) != -1) {
+  }
+  ASSERT_EQ(g_played.size(), 1u);
+  EXPECT_EQ(g_played[0].Para1, 3.5f);
+  EXPECT_EQ(g_played[0].Para3, 9.25f);
 }
