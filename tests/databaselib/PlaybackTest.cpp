@@ -357,3 +357,40 @@ TEST_F(PlaybackTest, PlaybackStateMidStrokeAndPluginEvents) {
   EXPECT_EQ(g_played[0].Para1, 3.5f);
   EXPECT_EQ(g_played[0].Para3, 9.25f);
 }
+
+namespace {
+std::atomic<bool> g_held{false};
+// Holds the first loader of layer 1 for a second, well past the lowered bound.
+void HoldLayerOneOnce(int id) {
+  if (id == 1 && !g_held.exchange(true)) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+}  // namespace
+
+TEST_F(PlaybackTest, PlaybackWaitGivesUpOnAHeldLoader) {
+  int second = 0;
+  {
+    auto canvas = OpenSource();
+    second = canvas->Layer_Add(1, kLayerTypePaint);
+    canvas->Layer_SetVisible(second, 0);
+    canvas->Layer_SetVisible(second, 1);
+  }
+  CDatabase source_db(source);
+  const int newest = source_db.GetMaxEventIndex();
+  ASSERT_EQ(source_db.GetEventClass(newest - 1), kEventLayerSetVisible);
+
+  auto playback = OpenPlayback();
+  while (playback->Play_GetPosition() < newest - 2) ASSERT_NE(playback->Play_Step(1), -1);
+
+  CPaintLayer::s_loaderTestHook = HoldLayerOneOnce;
+  const double limit = CPlayBackPaintCanvas::s_fWaitLimitSeconds;
+  CPlayBackPaintCanvas::s_fWaitLimitSeconds = 0.2;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(playback->Play_Step(1), newest - 1);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "playback: display refresh timed out\n");
+  EXPECT_TRUE(g_held.load());
+  EXPECT_EQ(playback->Play_Step(1), newest);
+  CPlayBackPaintCanvas::s_fWaitLimitSeconds = limit;
+  CPaintLayer::s_loaderTestHook = nullptr;
+  EXPECT_EQ(playback->Canvas().Layer_IsVisible(second), 1);
+}
