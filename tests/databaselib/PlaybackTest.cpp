@@ -394,3 +394,21 @@ TEST_F(PlaybackTest, PlaybackWaitGivesUpOnAHeldLoader) {
   CPaintLayer::s_loaderTestHook = nullptr;
   EXPECT_EQ(playback->Canvas().Layer_IsVisible(second), 1);
 }
+
+TEST_F(PlaybackTest, PlaybackResetMakesLayerOneWhenTheLogStartsWithABrush) {
+  {
+    LogWriter log(source);
+    log.Add(kEventCreateBrush, {}, "flat.bru");
+    log.Add(kEventLayerAdd, {5, 0, 0}, {}, 2);
+  }
+  auto playback = OpenPlayback();
+  EXPECT_EQ(playback->Play_GetPosition(), 0);
+  EXPECT_EQ(playback->Play_Step(0), 1);
+  EXPECT_EQ(playback->Play_Step(0), 2);
+  EXPECT_EQ(playback->Play_Reset(), 0);
+  CPaintCanvas& canvas = playback->Canvas();
+  EXPECT_EQ(canvas.Layer_GetCount(), 1);
+  EXPECT_EQ(canvas.Layer_GetIDByOrder(0), 1);
+  EXPECT_NE(canvas.Layer_Find(kSelectionLayerID), nullptr);
+  EXPECT_EQ(State(*playback).brush, std::string("flat.bru"));
+}
