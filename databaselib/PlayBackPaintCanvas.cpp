@@ -267,6 +267,14 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
 
 // ---- stored cells -------------------------------------------------------------------------------
 
+bool CPlayBackPaintCanvas::PutCell(int id, int cx, int cy, const std::uint8_t* pixels) {
+  std::uint8_t* cell = Layer_GetCellBuffer(id, cx, cy, 0);
+  if (!cell) return false;
+  std::memcpy(cell, pixels, kCellBytes);
+  Layer_UpdateCell(id, cx, cy, 0);
+  return true;
+}
+
 int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   CVirtualLayer* layer = GetFirstActiveLayer();
   if (!layer) return -1;
@@ -277,12 +285,8 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   m_pSourceDatabase->GetStrokeInfo(e.StrokeID, true, cells);
   LayerBeginOneStroke(id);
   for (const auto& [pos, pixels] : cells) {
-    if (!pixels) continue;
-    std::uint8_t* cell = Layer_GetCellBuffer(id, pos.posX, pos.posY, 0);
-    if (!cell) continue;
-    std::memcpy(cell, pixels->data(), kCellBytes);
-    Layer_UpdateCell(id, pos.posX, pos.posY, 0);
-    Layer_SaveCell(id, pos.posX, pos.posY);
+    if (pixels && PutCell(id, pos.posX, pos.posY, pixels->data()))
+      Layer_SaveCell(id, pos.posX, pos.posY);
   }
   LayerEndOneStroke(id);
   Play_ShowStroke(e.StrokeID);
@@ -309,11 +313,8 @@ void CPlayBackPaintCanvas::ImportStoredCells(const myeventinfo& e) {
   for (const auto& [pos, stroke] : newest) {
     if (m_pSourceDatabase->GetCellInfoDirect(pixels.data(), pos.posX, pos.posY, stroke) != 0)
       continue;
-    std::uint8_t* cell = Layer_GetCellBuffer(id, pos.posX, pos.posY, 0);
-    if (!cell) continue;
-    std::memcpy(cell, pixels.data(), kCellBytes);
-    Layer_UpdateCell(id, pos.posX, pos.posY, 0);
-    GetDatabase()->AddCellToQueue(pixels.data(), pos.posX, pos.posY, GetStrokeID(), id);
+    if (PutCell(id, pos.posX, pos.posY, pixels.data()))
+      GetDatabase()->AddCellToQueue(pixels.data(), pos.posX, pos.posY, GetStrokeID(), id);
   }
 }
 

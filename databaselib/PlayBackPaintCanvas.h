@@ -46,6 +46,8 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
   int ReplayEvent(const myeventinfo& event, int mode);
   int ShowStoredStroke(const myeventinfo& event);
   void ImportStoredCells(const myeventinfo& event);
+  // The pixels into the layer's cell and drawn into the canvas texture.
+  bool PutCell(int id, int cx, int cy, const std::uint8_t* pixels);
   void RefreshFor(int id);
   void WaitForDisplay();
   void ResetBrushState();
