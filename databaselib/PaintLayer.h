@@ -53,6 +53,8 @@ class CPaintLayer : public CVirtualLayer {
   int StopLoader() override;
   int WaitRefreshDone(CDisplayTexture* display) override;
   int LoaderThreadProc() override;
+  // Tests only: called on the loader thread with the layer id before it loads.
+  static inline std::atomic<void (*)(int)> s_loaderTestHook{nullptr};
   // Refused with -1, changing nothing, for a transform that cannot be inverted.
   int ApplyTransform(CDisplayTexture* display, const AFFINE_TRANSFORM& transform,
                      int strokeID) override;

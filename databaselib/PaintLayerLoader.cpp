@@ -103,6 +103,7 @@ void CPaintLayer::LoaderTail() {
 
 int CPaintLayer::LoaderThreadProc() {
   std::printf("Thread Started %lx\n", threadTag());
+  if (auto hook = s_loaderTestHook.load()) hook(m_nLayerID);
   const CellSpan cols = m_loaderCols, rows = m_loaderRows;
   {
     std::lock_guard lock(m_mutexLayer);

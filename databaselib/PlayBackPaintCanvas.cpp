@@ -1,0 +1,355 @@
+#include "PlayBackPaintCanvas.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "Database.h"
+
+namespace {
+
+constexpr int kBrushSettingsKept = 5;
+constexpr float kUnsetBrushParam = -5.0f;
+
+int Int(float value) { return static_cast<int>(value); }
+
+}  // namespace
+
+CPlayBackPaintCanvas::CPlayBackPaintCanvas(const std::string& scratchPath,
+                                           const std::string& sourcePath, int viewX, int viewY,
+                                           int viewW, int viewH, DOC_CALLBACK callback)
+    : CPaintCanvas(scratchPath, viewX, viewY, viewW, viewH, callback, viewW, viewH),
+      m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath, 8000)),
+      m_rectPlayView{viewX, viewY, viewW, viewH} {
+  m_nPlayPosition = 1;
+  ResetBrushState();
+  DeleteAllLayers();
+  Layer_Add(0, kLayerTypePaint, 1, 0, -1);
+  Layer_AddSelection(0);
+  if (m_pSourceDatabase->GetEventClass(1) != kEventLayerAdd) m_nPlayPosition = 0;
+}
+
+CPlayBackPaintCanvas::~CPlayBackPaintCanvas() {
+  if (m_pCurBrush) Brush_Destroy(m_pCurBrush);
+  m_pSourceDatabase.reset();
+}
+
+bool CPlayBackPaintCanvas::IsOpen() const {
+  return m_pSourceDatabase->IsOpen() && GetDatabase() && GetDatabase()->IsOpen();
+}
+
+void CPlayBackPaintCanvas::DeleteAllLayers() {
+  while (Layer_GetCount() > 0) Layer_Delete(Layer_GetIDByOrder(0));
+  Layer_Delete(kSelectionLayerID);
+}
+
+void CPlayBackPaintCanvas::ResetBrushState() {
+  m_szBrushFile[0] = '\0';
+  for (float& value : m_fBrushParam) value = kUnsetBrushParam;
+}
+
+int CPlayBackPaintCanvas::GetViewRect(int* x, int* y, int* w, int* h) const {
+  *x = m_rectPlayView.x;
+  *y = m_rectPlayView.y;
+  *w = m_rectPlayView.w;
+  *h = m_rectPlayView.h;
+  return 0;
+}
+
+void CPlayBackPaintCanvas::SetView(int x, int y) {
+  m_rectPlayView.x = x;
+  m_rectPlayView.y = y;
+}
+
+// ---- stepping -----------------------------------------------------------------------------------
+
+int CPlayBackPaintCanvas::Play_Step(int mode) {
+  if (m_nPlayPosition >= m_pSourceDatabase->GetMaxEventIndex()) return -1;
+  PlayNextEvent(mode);
+  return m_nPlayPosition;
+}
+
+int CPlayBackPaintCanvas::Play_Seek(int target) {
+  if (m_nPlayPosition > target) {
+    DeleteAllLayers();
+    m_nPlayPosition = 0;
+  }
+  const int newest = m_pSourceDatabase->GetMaxEventIndex();
+  while (m_nPlayPosition < target && m_nPlayPosition < newest) PlayNextEvent(0);
+  return m_nPlayPosition;
+}
+
+int CPlayBackPaintCanvas::Play_SeekToStroke(int strokeID) {
+  const int last = m_pSourceDatabase->GetMaxEventOfStroke(strokeID);
+  const int newest = m_pSourceDatabase->GetMaxEventIndex();
+  while (m_nPlayPosition < last && m_nPlayPosition < newest) PlayNextEvent(0);
+  return 0;
+}
+
+int CPlayBackPaintCanvas::Play_Reset() {
+  m_nPlayPosition = 0;
+  DeleteAllLayers();
+  // Layer 1 as construction makes it: an upgraded source need not start with its LAYER_ADD.
+  if (m_pSourceDatabase->GetMaxEventIndex() > 0) {
+    Layer_Add(0, kLayerTypePaint, 1, 0, -1);
+    if (m_pSourceDatabase->GetEventClass(1) == kEventLayerAdd) m_nPlayPosition = 1;
+  }
+  Layer_AddSelection(0);
+  m_rectPlayView = LayerRect{-512, -512, 1024, 1024};
+  RefreshLayers(false);
+  return m_nPlayPosition;
+}
+
+int CPlayBackPaintCanvas::Play_GetMaxStroke() { return m_pSourceDatabase->GetMaxStrokeID(-1); }
+
+int CPlayBackPaintCanvas::Play_GetEventCount() { return m_pSourceDatabase->GetMaxEventIndex(); }
+
+int CPlayBackPaintCanvas::Play_GetState(void*, int* x, int* y, int* w, int* h, char* brushFile,
+                                        float* values) {
+  GetViewRect(x, y, w, h);
+  std::memcpy(brushFile, m_szBrushFile, sizeof m_szBrushFile);
+  std::memcpy(values, m_fBrushParam, sizeof m_fBrushParam);
+  const int open = m_pSourceDatabase->GetEventClass(m_nPlayPosition);
+  if (open == kEventStrokeTo || open == kEventLayerClear) EndOneStroke();
+  Layer_SetSelectionActive(0);
+  return 0;
+}
+
+int CPlayBackPaintCanvas::PlayNextEvent(int mode) {
+  const int newest = m_pSourceDatabase->GetMaxEventIndex();
+  myeventinfo event;
+  while (m_nPlayPosition < newest) {
+    myeventinfo read;
+    const int found = m_pSourceDatabase->GetNextEventInfo(read, m_nPlayPosition, false);
+    ++m_nPlayPosition;
+    if (found > 0) {
+      event = read;
+      break;
+    }
+  }
+  if (event.EventIndex <= 0) return 0;
+  return ReplayEvent(event, mode);
+}
+
+void CPlayBackPaintCanvas::WaitForDisplay() {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(s_fWaitLimitSeconds);
+  while (GetDisplayState() != kDisplayDone) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fputs("playback: display refresh timed out\n", stderr);
+      return;
+    }
+    RefreshDisplay();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void CPlayBackPaintCanvas::RefreshFor(int id) {
+  CVirtualLayer* first = GetFirstActiveLayer();
+  RefreshLayers(first && first->GetLayerID() == id);
+}
+
+int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
+  const int p1 = Int(e.Para1);
+  const int p2 = Int(e.Para2);
+  const int p3 = Int(e.Para3);
+  switch (e.EventClass) {
+    case kEventCreateBrush:
+      if (m_pCurBrush) Brush_Destroy(m_pCurBrush);
+      m_pCurBrush = Brush_CreateFromPackage(e.FileName);
+      std::snprintf(m_szBrushFile, sizeof m_szBrushFile, "%s", e.FileName.c_str());
+      for (float& value : m_fBrushParam) value = kUnsetBrushParam;
+      break;
+    case kEventStrokeTo:
+      if (mode == 0) return ShowStoredStroke(e);
+      if (!m_pCurBrush) return -1;
+      {
+        DirtyCellMap dirty;
+        StrokeTo(m_pCurBrush, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.Para2)),
+                 Int(e.Para3), Int(e.Para4), e.Para5, e.Para6, &dirty);
+      }
+      break;
+    case kEventDestroyBrush:
+      if (m_pCurBrush) Brush_Destroy(m_pCurBrush);
+      m_pCurBrush = nullptr;
+      break;
+    case kEventSetBrushParam:
+      if (!m_pCurBrush) break;
+      Brush_SetParam(m_pCurBrush, p1, e.Para2);
+      if (p1 >= 0 && p1 < kBrushSettingsKept) m_fBrushParam[p1] = e.Para2;
+      break;
+    case kEventBeginOneStroke:
+      if (mode == 1) BeginOneStroke();
+      break;
+    case kEventEndOneStroke:
+      if (mode == 1) {
+        EndOneStroke();
+        WaitForDisplay();
+      }
+      break;
+    case kEventSetSelectionActive:
+      Layer_SetSelectionActive(p2 != 0);
+      WaitForDisplay();
+      break;
+    case kEventLayerAdd:
+      Layer_Add(p2, p3, p1, e.StrokeID - 1, -1);
+      WaitForDisplay();
+      break;
+    case kEventLayerCopy:
+      Layer_Copy(p1, p2, e.StrokeID);
+      WaitForDisplay();
+      break;
+    case kEventLayerDelete:
+      Layer_Delete(p1);
+      WaitForDisplay();
+      break;
+    case kEventLayerSetActive:
+      Layer_SetActive(p1);
+      WaitForDisplay();
+      break;
+    case kEventLayerChangeOrder:
+      Layer_ChangeOrder(p1, p2);
+      WaitForDisplay();
+      break;
+    case kEventLayerSetVisible:
+      Layer_SetVisible(p1, p2 != 0);
+      WaitForDisplay();
+      break;
+    case kEventLayerSetOffset:
+      Layer_SetOffset(p1, p2, p3);
+      RefreshFor(p1);
+      WaitForDisplay();
+      break;
+    case kEventLayerSetAlpha:
+      Layer_SetAlpha(p1, p2, 1);
+      WaitForDisplay();
+      break;
+    case kEventLayerClear:
+      Layer_Clear(p1);
+      WaitForDisplay();
+      break;
+    case kEventLayerConvertType:
+      Layer_ConvertType(p1, p3, p2, e.StrokeID);
+      WaitForDisplay();
+      break;
+    case kEventLayerAddSelection:
+      Layer_AddSelection(e.StrokeID - 1);
+      WaitForDisplay();
+      break;
+    case kEventTextSetFont:
+      Text_SetFont(p1, e.FileName, p2, static_cast<unsigned>(p3));
+      RefreshFor(p1);
+      break;
+    case kEventTextSetText:
+      Text_SetText(p1, e.FileName);
+      RefreshFor(p1);
+      break;
+    case kEventTextSetFormat: {
+      TEXT_DRAWING_FORMAT format{};
+      CDatabase::DecodeTextFormat(e.FileName, format);
+      Text_SetFormat(p1, format, 1);
+      RefreshFor(p1);
+      break;
+    }
+    case kEventLayerImportImage:
+      ImportStoredCells(e);
+      break;
+    case kEventPlugin:
+      GetPlugins().Dispatch(CPluginRegistry::Step::kPlay, e);
+      WaitForDisplay();
+      break;
+    default:
+      break;
+  }
+  return e.StrokeID;
+}
+
+// ---- stored cells -------------------------------------------------------------------------------
+
+bool CPlayBackPaintCanvas::PutCell(int id, int cx, int cy, const std::uint8_t* pixels) {
+  std::uint8_t* cell = Layer_GetCellBuffer(id, cx, cy, 0);
+  if (!cell) return false;
+  std::memcpy(cell, pixels, kCellBytes);
+  Layer_UpdateCell(id, cx, cy, 0);
+  return true;
+}
+
+int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
+  CVirtualLayer* layer = GetFirstActiveLayer();
+  if (!layer) return -1;
+  if (layer->GetLayerType() != kLayerTypePaint) return -2;
+  const int id = layer->GetLayerID();
+  // The scratch document holds none of the source's cells: bring the stroke in as its own.
+  CellPixelsMap cells;
+  m_pSourceDatabase->GetStrokeInfo(e.StrokeID, true, cells);
+  LayerBeginOneStroke(id);
+  for (const auto& [pos, pixels] : cells) {
+    if (pixels && PutCell(id, pos.posX, pos.posY, pixels->data()))
+      Layer_SaveCell(id, pos.posX, pos.posY);
+  }
+  LayerEndOneStroke(id);
+  Play_ShowStroke(e.StrokeID);
+
+  const int newest = m_pSourceDatabase->GetMaxEventIndex();
+  int index = m_nPlayPosition + 1;
+  while (index <= newest) {
+    const int eventClass = m_pSourceDatabase->GetEventClass(index);
+    if (eventClass > 0 && eventClass != kEventStrokeTo) break;
+    ++index;
+  }
+  m_nPlayPosition = index <= newest ? index - 1 : newest;
+  RefreshLayers(false);
+  return e.StrokeID;
+}
+
+void CPlayBackPaintCanvas::ImportStoredCells(const myeventinfo& e) {
+  const int id = Int(e.Para1);
+  CVirtualLayer* layer = Layer_Find(id);
+  if (!layer || layer->GetLayerType() != kLayerTypePaint) return;
+  CellVersionMap newest;
+  m_pSourceDatabase->GetNewestCells(e.StrokeID, newest, id);
+  std::vector<std::uint8_t> pixels(kCellBytes);
+  for (const auto& [pos, stroke] : newest) {
+    if (m_pSourceDatabase->GetCellInfoDirect(pixels.data(), pos.posX, pos.posY, stroke) != 0)
+      continue;
+    if (PutCell(id, pos.posX, pos.posY, pixels.data()))
+      GetDatabase()->AddCellToQueue(pixels.data(), pos.posX, pos.posY, GetStrokeID(), id);
+  }
+}
+
+// ---- following the replay with the view ---------------------------------------------------------
+
+int CPlayBackPaintCanvas::Play_ShowStroke(int strokeID) {
+  if (strokeID <= 0) return 0;
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
+  if (m_pSourceDatabase->GetStrokeBounds(strokeID, minX, minY, maxX, maxY) < 0) return 0;
+  auto follow = [](int lo, int hi, int pos, int size) {
+    if (hi - lo >= 16) return ((lo + hi) / 2) * kCellSide - 512;
+    if (lo < pos / kCellSide) return lo * kCellSide;
+    if ((pos + size - kCellSide) / kCellSide < hi) return hi * kCellSide - size + kCellSide;
+    return pos;
+  };
+  const LayerRect& v = m_rectPlayView;
+  const int x = follow(minX, maxX, v.x, v.w);
+  const int y = follow(minY, maxY, v.y, v.h);
+  if (x == v.x && y == v.y) return 0;
+  SetView(x, y);
+  return 1;
+}
+
+int CPlayBackPaintCanvas::Play_FollowCells(const DirtyCellMap& cells) {
+  auto follow = [](int c, int pos, int size) {
+    if (c - 4 < pos / kCellSide) return (c - 4) * kCellSide;
+    if ((pos + size - kCellSide) / kCellSide < c + 4) return c * kCellSide - size + 5 * kCellSide;
+    return pos;
+  };
+  int x = m_rectPlayView.x, y = m_rectPlayView.y;
+  for (const auto& [pos, unused] : cells) {
+    x = follow(pos.posX, x, m_rectPlayView.w);
+    y = follow(pos.posY, y, m_rectPlayView.h);
+  }
+  if (x == m_rectPlayView.x && y == m_rectPlayView.y) return 0;
+  SetView(x, y);
+  return 1;
+}
