@@ -16,8 +16,10 @@ test:
 	@scripts/test build
 
 # AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer, in their own folders.
+# llvmpipe draws on the calling thread here too: its rasteriser threads, still running at exit,
+# crash LeakSanitizer's tracer.
 test-asan:
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	@LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	 scripts/test build-asan -- -DCMAKE_BUILD_TYPE=Debug -DTAMLIVO_SANITIZER=address
