@@ -111,11 +111,4 @@ void BM_BackgroundCentredRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_BackgroundCentredRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-const bool registered = [] {
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
-  benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset");
-  return true;
-}();
-
 }  // namespace

@@ -106,9 +106,6 @@ void BM_RawReadPixels2048(benchmark::State& state) {
 BENCHMARK(BM_RawReadPixels2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool registered = [] {
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
-  benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset");
   const CImageFilterInfo& table = *GetImageFilterInfo();
   for (int i = 0; i < table.GetCount(); ++i) {
     const _structAlgorithmItem& item = *table.GetItem(i);

@@ -103,11 +103,4 @@ void BM_GetPathPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_GetPathPoints)->Unit(benchmark::kMicrosecond);
 
-const bool registered = [] {
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
-  benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset");
-  return true;
-}();
-
 }  // namespace
