@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ResourceLocator.h"
+#include "docapi.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,15 @@ bool CopyFile(const std::string& source, const std::string& target) {
 void RemoveFile(const std::string& path) {
   std::error_code ec;
   fs::remove_all(path, ec);
+}
+
+// The public header's forms for C callers.
+extern "C" bool CopyFile(const char* source, const char* target) {
+  return source && target && CopyFile(std::string(source), std::string(target));
+}
+
+extern "C" void RemoveFile(const char* path) {
+  if (path) RemoveFile(std::string(path));
 }
 
 void SleepSeconds(double seconds) {

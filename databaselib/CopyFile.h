@@ -16,6 +16,8 @@ std::string PathForResource(std::string_view name, std::string_view type);
 // The whole file as UTF-8 text; empty when it cannot be read or is not valid UTF-8.
 std::string ReadTextFile(const std::string& path);
 
+// C callers have char* forms of CopyFile and RemoveFile in docapi.h.
+
 // Replaces target with a copy of source (a file or a folder tree). False when the copy failed
 // (the old target is gone then) and when both name the same file (nothing is touched).
 bool CopyFile(const std::string& source, const std::string& target);

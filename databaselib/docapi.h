@@ -199,8 +199,9 @@ void Doc_CanvasToView(CANVAS_HANDLE h, float point[2]);
 void Doc_ViewToCanvas(CANVAS_HANDLE h, float point[2]);
 
 /* ---- background ----------------------------------------------------------------------------- */
-int Doc_SetBackground(CANVAS_HANDLE h, const char* file, unsigned char optionA,
-                      unsigned char optionB);
+/* fromResource: file names a bundle resource; tiled: the picture repeats. Logged. */
+int Doc_SetBackground(CANVAS_HANDLE h, const char* file, unsigned char fromResource,
+                      unsigned char tiled);
 /* Copies at most DOC_STRING_MAX - 1 bytes of the file name ("null" when none) and the NUL. */
 int Doc_GetBackground(CANVAS_HANDLE h, char* buffer);
 int Doc_SetBackgroundRatio(CANVAS_HANDLE h, float ratio, unsigned char record);
@@ -320,6 +321,25 @@ PLAYBACK_HANDLE Doc_Play_GetState(PLAYBACK_HANDLE h, void* ignored, int* x, int*
                                   int* hgt, char* brushEntry, float* values);
 void Doc_Play_Destroy(PLAYBACK_HANDLE h);
 int Doc_Play_Reserved(PLAYBACK_HANDLE h, int value);
+
+/* ---- image decoding, files and affine helpers (no handle) ---------------------------------- */
+/* With a null buffer: the picture's size in *width and *height. With a buffer of
+ * width x |height| x 4 bytes: the picture scaled to that size, RGBA premultiplied; a positive
+ * height gives the bottom row first, a negative one the top row first and is written back
+ * positive. fromResource: name is a bundle resource file name. format: the bytes are R, G, B, A
+ * whatever it says. 0, or -1 when the picture cannot be read or a size is 0. */
+int GetImageInfo(const char* name, bool fromResource, int* width, int* height, uint8_t* buffer,
+                 int format);
+/* Replaces target with a copy of source; false when the copy failed (the old target is gone
+ * then) or both name the same file. */
+bool CopyFile(const char* source, const char* target);
+/* Removes the file when it exists. */
+void RemoveFile(const char* path);
+AFFINE_TRANSFORM AffineIdentity(void);
+/* t applied after a translation by (tx, ty) in its own frame. */
+AFFINE_TRANSFORM AffineTranslate(AFFINE_TRANSFORM t, float tx, float ty);
+/* t applied after a rotation by angle radians in its own frame. */
+AFFINE_TRANSFORM AffineRotate(AFFINE_TRANSFORM t, float angle);
 
 /* ---- empty entry points --------------------------------------------------------------------- */
 int Doc_Reserved1(void);

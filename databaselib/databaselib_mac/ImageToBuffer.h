@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-// Decodes an image file into a caller's RGBA buffer, in two calls:
+#include "docapi.h"
+
+// GetImageInfo, declared in the public header where C callers see it too, decodes an
+// image file into a caller's RGBA buffer, in two calls:
 // - buffer null: stores the picture's size (oriented as it shows) in *width and *height;
 // - buffer given: *width x |*height| pixels of 4 bytes R, G, B, A, colour premultiplied by alpha,
 //   rows packed; the picture is scaled to that size. A positive height gives the bottom row
@@ -13,8 +16,6 @@
 // format is accepted for the callers' sake: the bytes are R, G, B, A either way.
 // 0 on success; -1 when the file cannot be read, a size is 0 or the picture is larger than
 // 2^28 pixels, and the buffer is then untouched.
-int GetImageInfo(const char* name, bool fromResource, int* width, int* height, std::uint8_t* buffer,
-                 int format);
 
 // A blurred copy of an RGBA buffer, owned by the caller until ReleaseObject.
 struct BlurredImage {

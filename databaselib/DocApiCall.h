@@ -1,0 +1,87 @@
+#pragma once
+// The wall every facade function stands behind: the handle is checked, recording mode entered
+// where the change is logged, and nothing thrown crosses into C callers. A refused handle or a
+// caught exception prints one line on the standard output and gives the function's failure
+// result.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "DocHandleRegistry.h"
+#include "PaintCanvas.h"
+#include "docapi.h"
+
+namespace docapi {
+
+enum Accept { kCanvasOnly, kCanvasOrPlayback };
+
+inline void Report(const char* function, const char* what) {
+  std::fprintf(stdout, "%s: %s\n", function, what);
+  std::fflush(stdout);
+}
+
+// Handle-free functions: body(), or fail when it throws.
+template <class R, class Body>
+R Guard(const char* function, R fail, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    Report(function, e.what());
+  } catch (...) {
+    Report(function, "unknown exception");
+  }
+  return fail;
+}
+
+// body(*target), or fail when the handle gave no target or body throws.
+template <class R, class Target, class Body>
+R On(const char* function, Target* target, R fail, Body&& body) {
+  if (!target) {
+    Report(function, "bad handle");
+    return fail;
+  }
+  return Guard(function, fail, [&] { return body(*target); });
+}
+
+template <class R, class Body>
+R Call(const char* function, CANVAS_HANDLE handle, Accept accept, R fail, Body&& body) {
+  return On(function,
+            CDocHandleRegistry::Instance().Find(handle, true, accept == kCanvasOrPlayback),
+            fail, body);
+}
+
+// The void form: returns nothing either way.
+template <class Body>
+void CallVoid(const char* function, CANVAS_HANDLE handle, Accept accept, Body&& body) {
+  Call(function, handle, accept, 0, [&](CPaintCanvas& c) {
+    body(c);
+    return 0;
+  });
+}
+
+// A change that is logged: recording mode first, also when the change then fails.
+template <class R, class Body>
+R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
+  return Call(function, handle, kCanvasOnly, fail, [&](CPaintCanvas& c) {
+    c.SetRecordMode(1);
+    return body(c);
+  });
+}
+
+// At most DOC_STRING_MAX - 1 bytes and the NUL; nothing for a null buffer.
+inline void CopyBounded(const std::string& text, char* buffer) {
+  if (!buffer) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), DOC_STRING_MAX - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+inline std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
+
+// Where an out argument goes: the caller's int, or a scratch one for a null pointer.
+inline int* Out(int* target, int& scratch) { return target ? target : &scratch; }
+
+}  // namespace docapi
