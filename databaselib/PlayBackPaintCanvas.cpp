@@ -20,8 +20,7 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const std::string& scratchPath,
                                            const std::string& sourcePath, int viewX, int viewY,
                                            int viewW, int viewH, DOC_CALLBACK callback)
     : CPaintCanvas(scratchPath, viewX, viewY, viewW, viewH, callback, viewW, viewH),
-      m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath, 8000)),
-      m_rectPlayView{viewX, viewY, viewW, viewH} {
+      m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath, 8000)) {
   m_nPlayPosition = 1;
   ResetBrushState();
   DeleteAllLayers();
@@ -50,16 +49,17 @@ void CPlayBackPaintCanvas::ResetBrushState() {
 }
 
 int CPlayBackPaintCanvas::GetViewRect(int* x, int* y, int* w, int* h) const {
-  *x = m_rectPlayView.x;
-  *y = m_rectPlayView.y;
-  *w = m_rectPlayView.w;
-  *h = m_rectPlayView.h;
+  const LayerRect view = CPaintCanvas::GetViewRect();
+  *x = view.x;
+  *y = view.y;
+  *w = view.w;
+  *h = view.h;
   return 0;
 }
 
 void CPlayBackPaintCanvas::SetView(int x, int y) {
-  m_rectPlayView.x = x;
-  m_rectPlayView.y = y;
+  const LayerRect view = CPaintCanvas::GetViewRect();
+  SetViewRect(x, y, view.w, view.h);
 }
 
 // ---- stepping -----------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ int CPlayBackPaintCanvas::Play_Reset() {
     if (m_pSourceDatabase->GetEventClass(1) == kEventLayerAdd) m_nPlayPosition = 1;
   }
   Layer_AddSelection(0);
-  m_rectPlayView = LayerRect{-512, -512, 1024, 1024};
+  SetViewRect(-512, -512, 1024, 1024);
   RefreshLayers(false);
   return m_nPlayPosition;
 }
@@ -135,6 +135,8 @@ int CPlayBackPaintCanvas::PlayNextEvent(int mode) {
 void CPlayBackPaintCanvas::WaitForDisplay() {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(s_fWaitLimitSeconds);
+  // A view moved to follow the replay waits for a refresh nobody else starts.
+  if (GetDisplayState() == kDisplayViewChanged) RefreshLayers(false);
   while (GetDisplayState() != kDisplayDone) {
     if (std::chrono::steady_clock::now() >= deadline) {
       std::fputs("playback: display refresh timed out\n", stderr);
@@ -330,7 +332,7 @@ int CPlayBackPaintCanvas::Play_ShowStroke(int strokeID) {
     if ((pos + size - kCellSide) / kCellSide < hi) return hi * kCellSide - size + kCellSide;
     return pos;
   };
-  const LayerRect& v = m_rectPlayView;
+  const LayerRect v = CPaintCanvas::GetViewRect();
   const int x = follow(minX, maxX, v.x, v.w);
   const int y = follow(minY, maxY, v.y, v.h);
   if (x == v.x && y == v.y) return 0;
@@ -344,12 +346,13 @@ int CPlayBackPaintCanvas::Play_FollowCells(const DirtyCellMap& cells) {
     if ((pos + size - kCellSide) / kCellSide < c + 4) return c * kCellSide - size + 5 * kCellSide;
     return pos;
   };
-  int x = m_rectPlayView.x, y = m_rectPlayView.y;
+  const LayerRect v = CPaintCanvas::GetViewRect();
+  int x = v.x, y = v.y;
   for (const auto& [pos, unused] : cells) {
-    x = follow(pos.posX, x, m_rectPlayView.w);
-    y = follow(pos.posY, y, m_rectPlayView.h);
+    x = follow(pos.posX, x, v.w);
+    y = follow(pos.posY, y, v.h);
   }
-  if (x == m_rectPlayView.x && y == m_rectPlayView.y) return 0;
+  if (x == v.x && y == v.y) return 0;
   SetView(x, y);
   return 1;
 }

@@ -59,5 +59,4 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
   CR_HBRUSH m_pCurBrush = nullptr;
   char m_szBrushFile[512] = {};
   float m_fBrushParam[5] = {};
-  LayerRect m_rectPlayView;
 };

@@ -294,6 +294,11 @@ TEST_F(PlaybackTest, PlaybackViewFollowsStoredStrokes) {
     EXPECT_EQ(x, c.x);
     EXPECT_EQ(y, c.y);
     EXPECT_EQ(w, 256);
+    // The move is the canvas's own view change: the display waits for a refresh of the new view.
+    EXPECT_EQ(playback->Canvas().GetViewRect().x, c.x);
+    if (c.moved) {
+      EXPECT_EQ(playback->Canvas().GetDisplayState(), 6);
+    }
   }
 
   auto playback = OpenPlayback();
