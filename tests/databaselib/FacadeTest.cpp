@@ -1,150 +1,23 @@
-// The flat document boundary: handle checks, bounded strings, recording mode, image import,
-// the queue drain and creation on files that cannot be opened.
+// The flat document boundary: recording mode, forwarding to the canvas, image import, the queue
+// drain and creation on files that cannot be opened.
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "CanvasFixture.h"
-#include "DocHandleRegistry.h"
-#include "docapi.h"
+#include "FacadeFixture.h"
 
-namespace {
-
-int Quiet(int, int) { return 0; }
-
-class FacadeTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(window.ok()) << window.error();
-    doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-  }
-  void TearDown() override {
-    if (doc) Doc_Destroy(doc);
-  }
-  CANVAS_HANDLE Open(const std::string& file) {
-    return Doc_CreateWithSize(file.c_str(), Quiet, -128, -128, 256, 256, 256, 256);
-  }
-  void Stroke(int x, int y, int n) {
-    Doc_BeginOneStroke(doc);
-    for (int i = 0; i < n; ++i) Doc_StrokeTo(doc, brush.get(), 0x0000ff, x + i % 200, y, 1.0f, 0.01f);
-    Doc_EndOneStroke(doc);
-  }
-  std::vector<int> EventClassesFrom(int first) {
-    CPaintCanvas* canvas = doc->canvas;
-    std::vector<int> classes;
-    for (const myeventinfo& e : canvasfix::EventsFrom(*canvas, first))
-      classes.push_back(e.EventClass);
-    return classes;
-  }
-
-  test::TempDir dir;
-  test::EglWindow window{64, 64};
-  std::string path = (dir / "doc.skdb").string();
-  canvasfix::Brush brush{dir, 4.0};
-  CANVAS_HANDLE doc = nullptr;
-};
-
-}  // namespace
-
-TEST_F(FacadeTest, FacadeHandlesRefuseNullDestroyedAndForeignPointers) {
-  CANVAS_HANDLE destroyed = Open((dir / "other.skdb").string());
-  ASSERT_NE(destroyed, nullptr);
-  Doc_Destroy(destroyed);
-  DocHandle foreign{DocHandleKind::Canvas, doc->canvas};  // same contents, never registered
-  for (CANVAS_HANDLE bad : {CANVAS_HANDLE(nullptr), destroyed, &foreign}) {
-    EXPECT_EQ(Doc_Layer_GetCount(bad), -1);
-    EXPECT_EQ(Doc_Layer_GetActive(bad), -1);
-    EXPECT_EQ(Doc_Layer_AddPaint(bad, 0), -1);
-    EXPECT_EQ(Doc_UndoStroke(bad), -1);
-    EXPECT_EQ(Doc_Flush(bad), -1);
-    EXPECT_EQ(Doc_Brush_GetParam(bad, brush.get(), 0), 0.0f);
-    EXPECT_EQ(Doc_Layer_GetCellBuffer(bad, 0, 0, 0, 1), nullptr);
-    EXPECT_EQ(Doc_Text_GetFormat(bad, 0), TEXT_DRAWING_FORMAT{});
-    EXPECT_EQ(Doc_Play_GetState(bad, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr),
-              nullptr);
-    Doc_StrokeTo(bad, brush.get(), 0, 1, 1, 1.0f, 0.01f);
-    Doc_Destroy(bad);  // refused, not freed twice
-  }
-  // A canvas handle is no playback handle.
-  EXPECT_EQ(Doc_Play_GetEventCount(doc), -1);
-  EXPECT_GE(Doc_Layer_GetCount(doc), 1);
-}
-
-namespace {
-CANVAS_HANDLE g_createdWith = nullptr;
-void* FakeCreate(void* document, void*) {
-  g_createdWith = static_cast<CANVAS_HANDLE>(document);
-  return &g_createdWith;
-}
-int FakeID(void*) { return 7; }
-}  // namespace
-
-TEST_F(FacadeTest, FacadeHandlesPluginCreateReceivesTheRegisteringHandle) {
-  SK_PLUGIN_MODULE module;
-  module.pfnCreate = FakeCreate;
-  module.pfnGetPluginID = FakeID;
-  EXPECT_EQ(Doc_Plugin_Register(doc, module, nullptr), 0);
-  EXPECT_EQ(g_createdWith, doc);
-  EXPECT_EQ(Doc_Plugin_Unregister(doc, 7), 0);
-  EXPECT_EQ(Doc_Plugin_Run(doc, 99), 0);  // unknown ids do nothing
-}
-
-TEST_F(FacadeTest, FacadeStringsTextCopiesAreBoundedAndReportTheWholeLength) {
-  char buffer[4] = {'x', 'x', 'x', 'x'};
-  EXPECT_EQ(Doc_Text_GetText(doc, 4242, buffer, 1), 2);
-  EXPECT_STREQ(buffer, "-");
-  EXPECT_EQ(buffer[2], 'x');
-  const int paint = Doc_Layer_GetActive(doc);
-  EXPECT_EQ(Doc_Text_GetText(doc, paint, buffer, 3), 2);
-  EXPECT_STREQ(buffer, "-2");
-  EXPECT_EQ(Doc_Text_GetFormat(doc, paint), TEXT_DRAWING_FORMAT{});
-
-  const int text = Doc_Layer_Add(doc, 1, DOC_LAYER_TEXT);
-  ASSERT_GE(text, 0);
-  ASSERT_EQ(Doc_Text_SetText(doc, text, "hello world"), 0);
-  EXPECT_EQ(Doc_Text_GetText(doc, text, buffer, 3), 11);
-  EXPECT_STREQ(buffer, "hel");
-}
-
-TEST(FacadeStrings, FilterTableIsRangeChecked) {
-  EXPECT_EQ(Doc_Filter_GetCount2(), 19);
-  EXPECT_EQ(Doc_Filter_GetCount(), Doc_Filter_GetCount2());
-  const UNI_VARIABLE zero{};
-  for (auto [index, param] : {std::pair{99, 99}, {0, -1}, {-1, 0}, {0, 99}}) {
-    const UNI_VARIABLE got = Doc_Filter_GetParam2(index, param);
-    EXPECT_EQ(std::memcmp(&got, &zero, sizeof got), 0) << index << "," << param;
-  }
-  EXPECT_EQ(Doc_Filter_GetParamCount2(99), -1);
-  char name[DOC_STRING_MAX] = "x";
-  EXPECT_EQ(Doc_Filter_GetName(99, name), -1);
-  EXPECT_STREQ(name, "");
-
-  // A known name gives its table index; the first parameter past opacity comes back by index 0.
-  ASSERT_EQ(Doc_Filter_GetName(0, name), 0);
-  int index = -7;
-  EXPECT_GE(Doc_Filter_GetAlgorithmFromName(name, &index), 0);
-  EXPECT_EQ(index, 0);
-  index = -7;
-  EXPECT_EQ(Doc_Filter_GetAlgorithmFromName("no such filter", &index), -1);
-  EXPECT_EQ(index, -7);
-  for (int i = 0; i < Doc_Filter_GetCount(); ++i) {
-    const _structAlgorithmItem* item = GetImageFilterInfo()->GetItem(i);
-    ASSERT_EQ(Doc_Filter_GetParamCount(i), int(item->vectorParam.size()) - 1);
-    if (item->vectorParam.size() < 2) continue;
-    const UNI_VARIABLE got = Doc_Filter_GetParam(i, 0);
-    EXPECT_STREQ(got.szName, item->vectorParam[1].szName);
-  }
-}
+using facadefix::FacadeTest;
+using facadefix::Quiet;
 
 TEST_F(FacadeTest, FacadeRecTable) {
   const int layer = Doc_Layer_GetActive(doc);
@@ -152,6 +25,10 @@ TEST_F(FacadeTest, FacadeRecTable) {
   ASSERT_GE(spare, 0);
   TEXT_DRAWING_FORMAT format{};
   const std::array<std::uint8_t, 4> pixel{1, 2, 3, 4};
+  std::array<int, 4> out{};
+  float point[2] = {10, 20};
+  char name[DOC_STRING_MAX];
+  std::vector<std::uint8_t> image(256 * 256 * 4);
   struct Case {
     const char* name;
     bool rec;
@@ -198,6 +75,29 @@ TEST_F(FacadeTest, FacadeRecTable) {
       {"Text_SetRenderFlag", false, [&] { Doc_Text_SetRenderFlag(doc, layer, 1); }},
       {"RefreshDisplay", false, [&] { Doc_RefreshDisplay(doc); }},
       {"Flush", false, [&] { Doc_Flush(doc); }},
+      {"GetViewRect", false, [&] { Doc_GetViewRect(doc, &out[0], &out[1], &out[2], &out[3]); }},
+      {"SetViewRect", false, [&] { Doc_SetViewRect(doc, -64, -64, 128, 128); }},
+      {"Display", false, [&] { Doc_Display(doc, 0, 0, 64, 64); }},
+      {"DisplayRect", false, [&] { Doc_DisplayRect(doc, 0, 0, 256, 256, 0, 0, 64, 64); }},
+      {"RefreshLayers", false, [&] { Doc_RefreshLayers(doc); }},
+      {"RefreshActiveLayer", false, [&] { Doc_RefreshActiveLayer(doc); }},
+      {"WaitRefreshDone", false, [&] { Doc_WaitRefreshDone(doc); }},
+      {"ComposeVisibleLayers", false, [&] { Doc_ComposeVisibleLayers(doc); }},
+      {"StopLayerLoaders", false, [&] { Doc_StopLayerLoaders(doc); }},
+      {"GetBoundRect", false, [&] { Doc_GetBoundRect(doc, -1, &out[0], &out[1], &out[2], &out[3]); }},
+      {"CanvasToView", false, [&] { Doc_CanvasToView(doc, point); }},
+      {"ViewToCanvas", false, [&] { Doc_ViewToCanvas(doc, point); }},
+      {"GetBackground", false, [&] { Doc_GetBackground(doc, name); }},
+      {"GetBackgroundRatio", false, [&] { Doc_GetBackgroundRatio(doc); }},
+      {"GetExportTileCount", false, [&] { Doc_GetExportTileCount(doc, &out[0], &out[1], 64, 64); }},
+      {"ExportTileToImageBuf", false, [&] { Doc_ExportTileToImageBuf(doc, image.data(), 0, 0, &out[0], &out[1], 64, 64); }},
+      {"ExportAllToImageBuf", false, [&] { out[0] = out[1] = 256; Doc_ExportAllToImageBuf(doc, image.data(), &out[0], &out[1]); }},
+      {"Layer_GetFilterCount", false, [&] { Doc_Layer_GetFilterCount(doc, layer); }},
+      {"Layer_GetFilterName", false, [&] { Doc_Layer_GetFilterName(doc, layer, 0, name); }},
+      {"Layer_GetFilterParam", false, [&] { Doc_Layer_GetFilterParam(doc, layer, 0, 0); }},
+      {"SetTempSign", false, [&] { Doc_SetTempSign(doc, 1, 0, 0, 9, 0, 9, 9, 0, 9, 4, 4, 0); }},
+      {"RequestRedraw", false, [&] { Doc_RequestRedraw(doc); }},
+      {"CopyToContinuousMemory", false, [&] { Doc_Layer_CopyToContinuousMemory(doc, layer, 0, 0, 8, 8, image.data()); }},
   };
   for (const Case& c : cases) {
     Doc_Layer_SetActive(doc, layer);
@@ -280,4 +180,103 @@ TEST_F(FacadeTest, FacadeCreateRefusesUnopenableFilesAndOpensExistingOnes) {
   doc = Open(path);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(Doc_Layer_GetCount(doc), count);
+}
+
+TEST_F(FacadeTest, FacadeForwardsViewSignBackgroundExportAndPreviewsInOrder) {
+  CPaintCanvas& canvas = *doc->canvas;
+  const int layer = Doc_Layer_GetActive(doc);
+  Stroke(-100, 60, 150);
+
+  std::array<int, 4> view{};
+  EXPECT_EQ(Doc_SetViewRect(doc, -100, -60, 200, 120), 0);
+  EXPECT_EQ(Doc_GetViewRect(doc, &view[0], &view[1], &view[2], &view[3]), 0);
+  EXPECT_EQ(view, (std::array{-100, -60, 200, 120}));
+  EXPECT_EQ(Doc_SetViewRect(doc, 0, 0, 0, 8), -1);  // the canvas's refusal comes through
+  EXPECT_EQ(Doc_WaitRefreshDone(doc), 0);
+  float point[2] = {10, -20};
+  float x = 10, y = -20;
+  canvas.CanvasToView(&x, &y);
+  Doc_CanvasToView(doc, point);
+  EXPECT_EQ(point[0], x);
+  EXPECT_EQ(point[1], y);
+  Doc_ViewToCanvas(doc, point);
+  EXPECT_NEAR(point[0], 10, 1e-3);
+  EXPECT_NEAR(point[1], -20, 1e-3);
+
+  Doc_SetTempSign(doc, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3);
+  const CTempSignManagerment& sign = canvas.GetTempSign();
+  EXPECT_TRUE(sign.IsShown());
+  EXPECT_EQ(sign.GetHandleID(), 3);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(sign.GetPoints()[i].x, float(2 * i + 1)) << i;
+    EXPECT_EQ(sign.GetPoints()[i].y, float(2 * i + 2)) << i;
+  }
+  Doc_SetTempSign(doc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3);
+  EXPECT_FALSE(sign.IsShown());
+
+  EXPECT_EQ(Doc_SetBackground(doc, "mat-background.png", 1, 1), 0);
+  EXPECT_EQ(Doc_SetBackgroundRatio(doc, 2.0f, 1), 0);
+  EXPECT_EQ(Doc_GetBackgroundRatio(doc), 2.0f);
+  EXPECT_EQ(Doc_SetBackgroundRatio(doc, -1.0f, 1), -1);
+  EXPECT_EQ(Doc_SetBackground(doc, "no-such-picture.png", 1, 1), -1);
+  char name[DOC_STRING_MAX];
+  EXPECT_EQ(Doc_GetBackground(doc, name), 0);
+  EXPECT_STREQ(name, "mat-background.png");
+
+  // Columns and rows come first in the facade, last in the canvas.
+  int columns = 0, rows = 0, across = 0, down = 0;
+  EXPECT_EQ(Doc_GetExportTileCount(doc, &columns, &rows, 64, 256), 0);
+  canvas.GetExportTileCount(64, 256, &across, &down);
+  EXPECT_EQ((std::array{columns, rows}), (std::array{across, down}));
+  EXPECT_NE(columns, rows);
+  std::vector<std::uint8_t> tile(64 * 64 * 4, 0), direct(tile.size(), 0);
+  int w = 0, h = 0;
+  EXPECT_EQ(Doc_ExportTileToImageBuf(doc, tile.data(), 1, 0, &w, &h, 64, 64), 0);
+  EXPECT_EQ(Doc_ExportTileToImageBuf(doc, tile.data(), 1, 0, nullptr, nullptr, 64, 64), 0);
+  int dw = 0, dh = 0;
+  canvas.ExportTileToImageBuf(direct.data(), 1, 0, &dw, &dh, 64, 64);
+  EXPECT_EQ((std::array{w, h}), (std::array{dw, dh}));
+  EXPECT_EQ(tile, direct);
+
+  EXPECT_EQ(Doc_Layer_SetMoveOffset(doc, layer, 5, 7), 0);
+  int ox = 0, oy = 0;
+  ASSERT_EQ(canvas.Layer_Find(layer)->GetPreviewOffset(&ox, &oy), 0);
+  EXPECT_EQ((std::array{ox, oy}), (std::array{5, 7}));
+  EXPECT_EQ(Doc_Layer_SetPreviewTransform(doc, layer, 1, 2, 3, 4, 5, 6), 0);
+  AFFINE_TRANSFORM t{};
+  ASSERT_EQ(canvas.Layer_GetPreviewTransform(layer, &t), 0);
+  EXPECT_EQ((std::array{t.a, t.b, t.c, t.d, t.tx, t.ty}), (std::array<float, 6>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Doc_Layer_ClearPreviewTransform(doc, layer), 0);
+  EXPECT_EQ(canvas.Layer_GetPreviewTransform(layer, &t), -1);
+  EXPECT_EQ(Doc_Layer_SetMoveOffset(doc, 4242, 5, 7), -1);
+  EXPECT_EQ(Doc_Layer_SetPreviewTransform(doc, 4242, 1, 0, 0, 1, 0, 0), -1);
+}
+
+// The plug-in's worker reads layers back while the drawing thread adds and removes them.
+TEST_F(FacadeTest, FacadeWorkerReadsWhileLayersChange) {
+  const int layer = Doc_Layer_GetActive(doc);
+  Stroke(20, 20, 50);
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread worker([&] {
+    std::vector<std::uint8_t> pixels(64 * 64 * 4);
+    int x, y, w, h;
+    while (!stop.load()) {
+      if (Doc_GetBoundRect(doc, -1, &x, &y, &w, &h) == 0 &&
+          Doc_Layer_CopyToContinuousMemory(doc, layer, 0, 0, 64, 64, pixels.data()) == 0)
+        reads.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    const int added = Doc_Layer_AddPaint(doc, 1);
+    Doc_Layer_SetOffset(doc, added, i, i);
+    Doc_Layer_Delete(doc, added, 0);
+  }
+  stop = true;
+  worker.join();
+  EXPECT_GT(reads.load(), 0);
+  int x = 0, y = 0, w = 0, h = 0;
+  EXPECT_EQ(Doc_GetBoundRect(doc, layer, &x, &y, &w, &h), 0);
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
 }

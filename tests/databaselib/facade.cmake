@@ -8,7 +8,7 @@ target_link_libraries(docapi_c_test PRIVATE databaselib)
 add_test(NAME DocApiC COMMAND docapi_c_test)
 
 # The facade over real document files on an EGL surfaceless window.
-add_executable(facade_gl_tests FacadeTest.cpp)
+add_executable(facade_gl_tests FacadeTest.cpp FacadeHandlesTest.cpp)
 target_link_libraries(facade_gl_tests PRIVATE document_test_files testsupport_scene
   GTest::gtest_main)
 add_dependencies(facade_gl_tests tamlivo_resources)
