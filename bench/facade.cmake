@@ -1,0 +1,3 @@
+tamlivo_add_benchmark(facade_bench facade_bench.cpp)
+target_link_libraries(facade_bench PRIVATE databaselib testsupport_scene SQLite::SQLite3)
+add_dependencies(facade_bench tamlivo_resources)
