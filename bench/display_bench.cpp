@@ -7,12 +7,11 @@
 
 #include <epoxy/gl.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "CanvasRefresh.h"
 #include "EglWindow.h"
 #include "GLState.h"
 #include "PaintCanvas.h"
@@ -36,14 +35,6 @@ struct Setup {
 Setup& setup() {
   static Setup s;
   return s;
-}
-
-void refreshUntilDone(CPaintCanvas& canvas) {
-  while (canvas.GetDisplayState() != kDisplayDone) {
-    canvas.RefreshDisplay();
-    if (canvas.GetDisplayState() != kDisplayDone)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
 }
 
 // A block of one half-transparent premultiplied colour.

@@ -58,6 +58,18 @@ class CanvasDisplay : public CanvasTest {
       if (px[i] > 200 && px[i + 1] > 90 && px[i + 1] < 180 && px[i + 2] < 100) return true;
     return false;
   }
+  // Tiles of 1024² pixels across and down.
+  void ExpectExportTiles(int across, int down) {
+    int a = 0, d = 0;
+    ASSERT_EQ(canvas->GetExportTileCount(1024, 1024, &a, &d), 0);
+    EXPECT_EQ(a, across);
+    EXPECT_EQ(d, down);
+  }
+  // A sign over the whole window, which no export may show.
+  void ShowSignOverTheWindow() {
+    const skpoint corners[4] = {{0, 0}, {1439, 0}, {1439, 899}, {0, 899}};
+    canvas->SetTempSign(true, corners, {720, 450}, 0);
+  }
   // An export leaves the view as it was and a refresh running to show it again.
   void ExpectViewRestored(const LayerRect& view) {
     EXPECT_EQ(canvas->GetViewRect(), view);
@@ -187,13 +199,8 @@ TEST_F(CanvasDisplay, SignDrawsLastAndOnlyWhileShown) {
 }
 
 TEST_F(CanvasDisplay, ExportFlattensOverTheWhitePaper) {
-  int across = 0, down = 0;
-  ASSERT_EQ(canvas->GetExportTileCount(1024, 1024, &across, &down), 0);
-  EXPECT_EQ(across, 1);
-  EXPECT_EQ(down, 1);
-
-  const skpoint corners[4] = {{0, 0}, {1439, 0}, {1439, 899}, {0, 899}};
-  canvas->SetTempSign(true, corners, {720, 450}, 0);
+  ExpectExportTiles(1, 1);
+  ShowSignOverTheWindow();
   const LayerRect view = canvas->GetViewRect();
   // The caller's buffer holds the size asked for; the image written is smaller.
   std::vector<std::uint8_t> image(std::size_t(kSide) * kSide * 4, 0xAB);
@@ -231,14 +238,9 @@ TEST_F(CanvasDisplay, ExportTilesStayInsideTheTileBuffer) {
   PaintCell(-16, -16, 0x0000ffff);
   PaintCell(15, 15, 0x0000ffff);
   ASSERT_EQ(canvas->GetBoundRect(-1), kWholeCanvas);
-  int across = 0, down = 0;
-  ASSERT_EQ(canvas->GetExportTileCount(1024, 1024, &across, &down), 0);
-  // Cells −17 … 16 with the margin: 34 cells, 16 a tile.
-  EXPECT_EQ(across, 3);
-  EXPECT_EQ(down, 3);
-
-  const skpoint corners[4] = {{0, 0}, {1439, 0}, {1439, 899}, {0, 899}};
-  canvas->SetTempSign(true, corners, {720, 450}, 0);
+  // Cells −17 … 17 with the margin: 35 cells, 16 a tile.
+  ExpectExportTiles(3, 3);
+  ShowSignOverTheWindow();
   const LayerRect view = canvas->GetViewRect();
   constexpr std::size_t kTileBytes = std::size_t(1024) * 1024 * 4;
   std::vector<std::uint8_t> tile(kTileBytes + 4096);
