@@ -305,17 +305,23 @@ TEST_F(CanvasDisplay, WorkerBoundRect) {
   } stopWorker{stop, worker};
   while (reads.load() == 0) std::this_thread::yield();
 
-  // 2,000 points in 20 strokes over the red cell's row, a layer added and deleted after every
-  // fifth.
+  // 2,000 points in 20 strokes over the red cell's row; after every fifth a text layer is added,
+  // rendered (which moves its bounds) and deleted.
+  std::vector<LayerRect> textBounds;
   for (int stroke = 0; stroke < 20; ++stroke) {
     Line(-600 + 60 * stroke, 32, 100);
     if (stroke % 5 != 4) continue;
     canvas->SetRecordMode(1);
-    const int other = canvas->Layer_Add(1, kLayerTypePaint);
+    const int other = canvas->Layer_Add(1, kLayerTypeText);
     ASSERT_GT(other, 0);
+    textBounds.push_back(canvas->GetBoundRect(other));
+    canvas->SetRecordMode(1);
+    ASSERT_EQ(canvas->Text_SetText(other, "Bounds " + std::to_string(stroke)), 0);
+    // The frames between strokes finish the refresh.
+    canvasfix::RefreshUntilDone(*canvas);
+    textBounds.push_back(canvas->GetBoundRect(other));
     canvas->SetRecordMode(1);
     ASSERT_EQ(canvas->Layer_Delete(other), 0);
-    // The frames between strokes finish the refresh.
     canvasfix::RefreshUntilDone(*canvas);
     // The neighbour below takes the active flag back.
     ASSERT_EQ(canvas->Layer_GetActive(), layer);
@@ -326,11 +332,17 @@ TEST_F(CanvasDisplay, WorkerBoundRect) {
   EXPECT_TRUE(contains(last, LayerRect{-600, 0, 1240, 64}));
   EXPECT_EQ(canvas->GetBoundRect(-1), last);
   ASSERT_FALSE(seen.empty());
-  // Every answer lies between the bounds before and after the painting.
+  // Every answer lies between the bounds before and after the painting, the text's included.
+  LayerRect outer = last;
+  for (const LayerRect& r : textBounds) {
+    const int x0 = std::min(outer.x, r.x), y0 = std::min(outer.y, r.y);
+    const int x1 = std::max(outer.x + outer.w, r.x + r.w), y1 = std::max(outer.y + outer.h, r.y + r.h);
+    outer = {x0, y0, x1 - x0, y1 - y0};
+  }
   int outside = 0;
   for (const auto& [all, one] : seen) {
     if (!contains(one, first) || !contains(last, one)) ++outside;
-    if (!contains(all, first) || !contains(last, all)) ++outside;
+    if (!contains(all, first) || !contains(outer, all)) ++outside;
   }
   EXPECT_EQ(outside, 0);
 }
