@@ -25,7 +25,7 @@ class CanvasDisplay : public CanvasTest {
     ASSERT_NE(canvas, nullptr);
     layer = canvas->Layer_GetActive();
     ASSERT_EQ(canvas->GetViewRect(), kWholeCanvas);
-    PaintCell(0, 0, 0xff0000ff);
+    ASSERT_NO_FATAL_FAILURE(PaintCell(0, 0, 0xff0000ff));
     window.bind();
     window.renderContext().applyWindowProjection();
   }
@@ -150,8 +150,8 @@ TEST_F(CanvasDisplay, RefreshMovesTheLoadedViewOnlyWhenDone) {
 
 TEST_F(CanvasDisplay, ViewChangeShowsTheLastCompositionScaled) {
   // Cells at the canvas's left and right edges, on the red cell's row.
-  PaintCell(-16, 0, 0x0000ffff);
-  PaintCell(15, 0, 0x0000ffff);
+  ASSERT_NO_FATAL_FAILURE(PaintCell(-16, 0, 0x0000ffff));
+  ASSERT_NO_FATAL_FAILURE(PaintCell(15, 0, 0x0000ffff));
   // One texture pixel a point: the red cell at window (720 … 783, 450 … 513).
   std::vector<std::uint8_t> px = Show();
   EXPECT_EQ(At(px, 720, 450), kRed);
@@ -235,8 +235,8 @@ TEST_F(CanvasDisplay, ExportFlattensOverTheWhitePaper) {
 
 TEST_F(CanvasDisplay, ExportTilesStayInsideTheTileBuffer) {
   // Corner cells stretch the painted bounds over the whole canvas.
-  PaintCell(-16, -16, 0x0000ffff);
-  PaintCell(15, 15, 0x0000ffff);
+  ASSERT_NO_FATAL_FAILURE(PaintCell(-16, -16, 0x0000ffff));
+  ASSERT_NO_FATAL_FAILURE(PaintCell(15, 15, 0x0000ffff));
   ASSERT_EQ(canvas->GetBoundRect(-1), kWholeCanvas);
   // Cells −17 … 17 with the margin: 35 cells, 16 a tile.
   ExpectExportTiles(3, 3);
