@@ -15,6 +15,7 @@
 
 #include <epoxy/gl.h>
 
+#include "CanvasRefresh.h"
 #include "Corvelapi.h"
 #include "Database.h"
 #include "DisplayTexture.h"
@@ -57,14 +58,6 @@ std::unique_ptr<CPaintCanvas> newCanvas(const std::string& name) {
   auto canvas = std::make_unique<CPaintCanvas>(path, -kSide / 2, -kSide / 2, kSide, kSide,
                                                nullptr, kSide, kSide);
   return canvas;
-}
-
-void refreshUntilDone(CPaintCanvas& canvas) {
-  while (canvas.GetDisplayState() != kDisplayDone) {
-    canvas.RefreshDisplay();
-    if (canvas.GetDisplayState() != kDisplayDone)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
 }
 
 // A wavy stroke of n points through the middle of the canvas.

@@ -86,6 +86,7 @@ CTextLayer::~CTextLayer() = default;  // the font goes first, then the base
 LayerRect CTextLayer::GetBoundRect() {
   if (m_nWidth != 0 && m_nHeight != 0)
     return LayerRect{m_nLeft + m_nOffsetX, m_nTop + m_nOffsetY, m_nWidth, m_nHeight};
+  std::lock_guard lock(m_mutexRendered);
   return m_rectRendered;
 }
 
@@ -105,6 +106,7 @@ int CTextLayer::UpdateInfoToTexture(CDisplayTexture* display) {
     const int rect[4] = {view.x, view.y, view.w, view.h};
     int bounds[4] = {m_rectRendered.x, m_rectRendered.y, m_rectRendered.w, m_rectRendered.h};
     if (RenderText(display, m_strText, &format, rect, m_pRenderFont.get(), bounds, m_bShowPath != 0) == 0) {
+      std::lock_guard lock(m_mutexRendered);
       m_rectRendered = LayerRect{bounds[0], bounds[1], bounds[2], bounds[3]};
     }
   }

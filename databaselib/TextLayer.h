@@ -1,9 +1,11 @@
 #pragma once
 // A layer of text in one font: its text, its font and its drawing format, each read from the
 // document's text events at the layer's version, drawn into the display texture at each refresh.
-// It stores no cells. Drawing thread only: once drawn, its font holds GL textures.
+// It stores no cells. Drawing thread only (once drawn, its font holds GL textures), but for
+// GetBoundRect, which a plug-in's worker may call while a refresh draws the text.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "DocumentRecords.h"
@@ -51,6 +53,8 @@ class CTextLayer : public CVirtualLayer {
   TEXT_DRAWING_FORMAT m_formatCommitted;
   std::string m_strText;
   std::unique_ptr<CRenderFont> m_pRenderFont;
+  // Where the text was last drawn; the drawing thread writes it under the mutex.
+  std::mutex m_mutexRendered;
   LayerRect m_rectRendered;
   int m_bShowPath = 0;
 };

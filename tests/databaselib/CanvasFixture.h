@@ -115,6 +115,10 @@ inline std::vector<int> RefreshUntilDone(CPaintCanvas& canvas) {
 
 class CanvasTest : public testing::Test {
  protected:
+  CanvasTest() = default;
+  // A canvas of side × side pixels on a window of windowW × windowH points.
+  CanvasTest(int side, int windowW, int windowH) : side(side), window(windowW, windowH) {}
+
   void SetUp() override {
     ASSERT_TRUE(window.ok()) << window.error();
     canvasfix::g_redraws = 0;
@@ -124,10 +128,8 @@ class CanvasTest : public testing::Test {
   void TearDown() override { canvas.reset(); }
 
   std::unique_ptr<CPaintCanvas> Open() {
-    const int half = canvasfix::kCanvasSide / 2;
-    return std::make_unique<CPaintCanvas>(path, -half, -half, canvasfix::kCanvasSide,
-                                          canvasfix::kCanvasSide, canvasfix::CountingCallback,
-                                          canvasfix::kCanvasSide, canvasfix::kCanvasSide);
+    return std::make_unique<CPaintCanvas>(path, -side / 2, -side / 2, side, side,
+                                          canvasfix::CountingCallback, side, side);
   }
   void Reopen() {
     canvas.reset();
@@ -150,6 +152,7 @@ class CanvasTest : public testing::Test {
     canvas->EndOneStroke();
   }
 
+  int side = canvasfix::kCanvasSide;
   test::TempDir dir;
   test::EglWindow window{64, 64};
   std::string path = (dir / "doc.skdb").string();
