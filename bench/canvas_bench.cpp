@@ -21,6 +21,7 @@
 #include "DisplayTexture.h"
 #include "EglWindow.h"
 #include "PaintCanvas.h"
+#include "RoundBrush.h"
 #include "TempDir.h"
 
 namespace {
@@ -42,15 +43,7 @@ Setup& setup() {
   return s;
 }
 
-CR_HBRUSH roundBrush(double radius) {
-  const auto path = setup().dir / ("round" + std::to_string(int(radius)) + ".bru");
-  if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fprintf(f, "opaque 1\nopaque_multiply 1\nhardness 0.9\ndabs_per_actual_radius 2\n"
-                    "radius_logarithmic %f\n", std::log(radius));
-    std::fclose(f);
-  }
-  return CR_CreateBrush(nullptr, path.c_str());
-}
+CR_HBRUSH roundBrush(double radius) { return writeRoundBrush(setup().dir.path(), radius); }
 
 std::unique_ptr<CPaintCanvas> newCanvas(const std::string& name) {
   const auto path = (setup().dir / name).string();

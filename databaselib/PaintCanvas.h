@@ -244,6 +244,9 @@ class CPaintCanvas {
   CDisplayTexture* GetAboveTexture() const { return m_pAboveTexture.get(); }
   CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture.get(); }
   CDisplayTexture* GetStrokeTexture() const { return m_pStrokeTexture.get(); }
+  CDisplayTexture* GetScratchTexture() const { return m_pScratchTexture.get(); }
+  // Tests only: points during a refresh clear and compose the whole scratch texture.
+  static inline bool s_bWholeScratchPoints = false;
 
  private:
   using LayerList = std::vector<std::unique_ptr<CVirtualLayer>>;
@@ -283,6 +286,8 @@ class CPaintCanvas {
   void DeactivateActive();
   void StrokeBegin(CPaintLayer* layer);
   void StrokeEnd(CPaintLayer* layer, bool refreshOnlyVisible);
+  // The scratch texture cleared for a layer's content, which may cover all of it.
+  CDisplayTexture* ClearScratchForLayer();
   // Draws one point into the active texture, or while a refresh runs through the scratch into
   // the stroke texture.
   void DrawPoint(CPaintLayer* layer, CR_HBRUSH brush, std::uint32_t colour, int x, int y,
@@ -308,6 +313,8 @@ class CPaintCanvas {
   std::unique_ptr<CDisplayTexture> m_pBelowTexture;
   std::unique_ptr<CDisplayTexture> m_pStrokeTexture;
   std::unique_ptr<CDisplayTexture> m_pScratchTexture;
+  // The part of the scratch texture that may hold pixels; it is transparent elsewhere.
+  scene::PixelRect m_rectScratchInk{};
   std::unique_ptr<CMovingBackgroundTexture> m_pMovingBackgroundTexture;
   CTempSignManagerment m_TempSign;
   LayerList m_vectorPaintLayer;

@@ -21,8 +21,7 @@ int CPaintCanvas::ComposeVisibleLayers(CDisplayTexture* target) {
     if (!layer->IsVisible() || layer->GetLayerType() == kLayerTypeSelection) continue;
     layer->ResetState();
     layer->StartRefresh();
-    m_pScratchTexture->Clear(0, 0, 0, 0);
-    layer->WaitRefreshDone(m_pScratchTexture.get());
+    layer->WaitRefreshDone(ClearScratchForLayer());
     target->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
     m_pScratchTexture->SetFilter(nullptr, 1.0f);
   }

@@ -33,8 +33,7 @@ void CPaintCanvas::RefreshDisplay() {
       // A done layer has nothing new: its clear and empty draw would change no pixel.
       continue;
     }
-    m_pScratchTexture->Clear(0, 0, 0, 0);
-    const int rc = layer->UpdateInfoToTexture(m_pScratchTexture.get());
+    const int rc = layer->UpdateInfoToTexture(ClearScratchForLayer());
     if (rc == -1) continue;
     CDisplayTexture* target = i < activePosition    ? m_pBelowTexture.get()
                               : i == activePosition ? m_pActiveTexture.get()

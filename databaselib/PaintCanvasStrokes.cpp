@@ -102,11 +102,31 @@ void CPaintCanvas::DrawPoint(CPaintLayer* layer, CR_HBRUSH brush, std::uint32_t 
     layer->StrokeTo(m_pActiveTexture.get(), brush, colour, x, y, pressure, interval, dirty);
     return;
   }
+  const float w = float(m_pScratchTexture->GetWidth()), h = float(m_pScratchTexture->GetHeight());
+  if (s_bWholeScratchPoints) {
+    m_pScratchTexture->Clear(0, 0, 0, 0);
+    layer->StrokeTo(m_pScratchTexture.get(), brush, colour, x, y, pressure, interval, dirty);
+    m_pStrokeTexture->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
+    m_rectScratchInk = {0, 0, int(w), int(h)};
+    return;
+  }
+  // Clearing and composing the whole texture for every point costs milliseconds in software
+  // GL; outside the cells the point changed the scratch is transparent and adds nothing.
+  if (m_rectScratchInk.width > 0 && m_rectScratchInk.height > 0)
+    m_pScratchTexture->Clear(0, 0, 0, 0, &m_rectScratchInk);
+  DirtyCellMap cells;
+  layer->StrokeTo(m_pScratchTexture.get(), brush, colour, x, y, pressure, interval, &cells);
+  if (dirty) dirty->insert(cells.begin(), cells.end());
+  m_rectScratchInk = layer->CellsFootprint(*m_pScratchTexture, cells);
+  if (m_rectScratchInk.width > 0 && m_rectScratchInk.height > 0)
+    m_pStrokeTexture->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr,
+                                  &m_rectScratchInk);
+}
+
+CDisplayTexture* CPaintCanvas::ClearScratchForLayer() {
   m_pScratchTexture->Clear(0, 0, 0, 0);
-  layer->StrokeTo(m_pScratchTexture.get(), brush, colour, x, y, pressure, interval, dirty);
-  m_pStrokeTexture->DrawTexture(m_pScratchTexture.get(), 0, 0,
-                                float(m_pScratchTexture->GetWidth()),
-                                float(m_pScratchTexture->GetHeight()), 1.0f, 1.0f, nullptr);
+  m_rectScratchInk = {0, 0, m_pScratchTexture->GetWidth(), m_pScratchTexture->GetHeight()};
+  return m_pScratchTexture.get();
 }
 
 void CPaintCanvas::StrokeEnd(CPaintLayer* layer, bool refreshOnlyVisible) {

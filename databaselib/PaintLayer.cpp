@@ -1,6 +1,7 @@
 #include "PaintLayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -317,18 +318,48 @@ int CPaintLayer::DrawCell(CDisplayTexture* display, int cx, int cy, const std::u
   scratch->SetPixels(flipped.data(), kCellSide, kCellSide);
   scratch->SetFilter(GetFirstFilter(), static_cast<float>(m_nAlpha) / 255.0f);
 
-  const float dw = static_cast<float>(display->GetWidth());
-  const float dh = static_cast<float>(display->GetHeight());
-  const float x = static_cast<float>(kCellSide * cx + m_nOffsetX - view.x) * dw / static_cast<float>(view.w);
-  const float y = static_cast<float>(kCellSide * cy + m_nOffsetY - view.y) * dh / static_cast<float>(view.h);
-  const float w = static_cast<float>(kCellSide) * dw / static_cast<float>(view.w);
-  const float h = static_cast<float>(kCellSide) * dh / static_cast<float>(view.h);
-  const float sx = static_cast<float>(kThumbnailSize) / dw;
-  const float sy = static_cast<float>(kThumbnailSize) / dh;
+  const auto [x, y, w, h] = CellQuad(*display, view, cx, cy);
+  const float sx = static_cast<float>(kThumbnailSize) / static_cast<float>(display->GetWidth());
+  const float sy = static_cast<float>(kThumbnailSize) / static_cast<float>(display->GetHeight());
   m_pThumbnail->DrawTexture2D(scratch, x * sx, y * sy, w * sx, h * sy, 1.0f, 1.0f, blend != 0);
   if (m_bVisible) display->DrawTexture2D(scratch, x, y, w, h, 1.0f, 1.0f, blend != 0);
   scratch->SetFilter(nullptr, 1.0f);
   return 0;
+}
+
+TextureRect CPaintLayer::CellQuad(const CDisplayTexture& display, const LayerRect& view, int cx,
+                                  int cy) const {
+  const float dw = static_cast<float>(display.GetWidth());
+  const float dh = static_cast<float>(display.GetHeight());
+  return {static_cast<float>(kCellSide * cx + m_nOffsetX - view.x) * dw / static_cast<float>(view.w),
+          static_cast<float>(kCellSide * cy + m_nOffsetY - view.y) * dh / static_cast<float>(view.h),
+          static_cast<float>(kCellSide) * dw / static_cast<float>(view.w),
+          static_cast<float>(kCellSide) * dh / static_cast<float>(view.h)};
+}
+
+scene::PixelRect CPaintLayer::CellsFootprint(const CDisplayTexture& display,
+                                             const DirtyCellMap& cells) {
+  const LayerRect view = DrawingViewRect();
+  if (cells.empty() || !m_bVisible || view.w == 0 || view.h == 0) return {};
+  int cx0 = INT_MAX, cy0 = INT_MAX, cx1 = INT_MIN, cy1 = INT_MIN;
+  for (const auto& [pos, unused] : cells) {
+    cx0 = std::min(cx0, pos.posX);
+    cx1 = std::max(cx1, pos.posX);
+    cy0 = std::min(cy0, pos.posY);
+    cy1 = std::max(cy1, pos.posY);
+  }
+  const TextureRect a = CellQuad(display, view, cx0, cy0);
+  const TextureRect b = CellQuad(display, view, cx1, cy1);
+  const float dw = static_cast<float>(display.GetWidth());
+  const float dh = static_cast<float>(display.GetHeight());
+  const auto edge = [](float v, float limit) { return static_cast<int>(std::clamp(v, 0.0f, limit)); };
+  const int left = edge(std::floor(std::min({a.x, a.x + a.w, b.x, b.x + b.w})) - 1.0f, dw);
+  const int right = edge(std::ceil(std::max({a.x, a.x + a.w, b.x, b.x + b.w})) + 1.0f, dw);
+  // Rows of the texture count up from its bottom.
+  const int bottom = edge(dh - std::ceil(std::max({a.y, a.y + a.h, b.y, b.y + b.h})) - 1.0f, dh);
+  const int top = edge(dh - std::floor(std::min({a.y, a.y + a.h, b.y, b.y + b.h})) + 1.0f, dh);
+  if (right <= left || top <= bottom) return {};
+  return {left, bottom, right - left, top - bottom};
 }
 
 // ---- layer ----------------------------------------------------------------------------------

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "Corvelapi.h"
+#include "Geometry.h"
 #include "VirtualLayer.h"
 
 class CCellBufferCache;
 class CTexture2D;
+struct TextureRect;
 
 // The cells a stroke point changed: {stroke id, cell x, cell y} -> unused.
 using DirtyCellMap = std::map<STROKE_POS, void*, stroke_cmp>;
@@ -82,6 +84,9 @@ class CPaintLayer : public CVirtualLayer {
   int RedrawCell(CDisplayTexture* display, int cx, int cy, int blend);
   int SaveCell(int cx, int cy);
   int DrawCell(CDisplayTexture* display, int cx, int cy, const std::uint8_t* pixels, int blend);
+  // The pixels of display (origin bottom-left) that DrawCell may change for the cells, with one
+  // to spare on each side, within the texture; empty when it changes none.
+  scene::PixelRect CellsFootprint(const CDisplayTexture& display, const DirtyCellMap& cells);
 
   int GetLayerStrokeID() const { return m_nLayerStrokeID.load(); }
   CCellBufferCache* GetCache() const { return m_pCache.get(); }
@@ -118,6 +123,8 @@ class CPaintLayer : public CVirtualLayer {
 
  private:
   void MaskBySelection(int cx, int cy, std::uint8_t* cell);
+  // Where DrawCell puts a cell in display for the view: y measured down from the top.
+  TextureRect CellQuad(const CDisplayTexture& display, const LayerRect& view, int cx, int cy) const;
   void LoaderTail();
   void LoaderStopPath();
 

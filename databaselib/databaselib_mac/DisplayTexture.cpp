@@ -32,7 +32,10 @@ int powerOfTwoAtLeast(int n) {
 // Pairs begin() and end() of a render target around one drawing call.
 class ScopedTarget {
  public:
-  explicit ScopedTarget(scene::RenderTexture& target) : m_target(target) { m_target.begin(); }
+  explicit ScopedTarget(scene::RenderTexture& target, const scene::PixelRect* clip = nullptr)
+      : m_target(target) {
+    m_target.begin(clip);
+  }
   ~ScopedTarget() { m_target.end(); }
   ScopedTarget(const ScopedTarget&) = delete;
   ScopedTarget& operator=(const ScopedTarget&) = delete;
@@ -76,8 +79,10 @@ int CDisplayTexture::GetPOTWidth() const { return powerOfTwoAtLeast(m_nWidth); }
 
 int CDisplayTexture::GetPOTHeight() const { return powerOfTwoAtLeast(m_nHeight); }
 
-int CDisplayTexture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  if (m_pRenderTexture) m_pRenderTexture->clear(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+int CDisplayTexture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                           const scene::PixelRect* area) {
+  if (m_pRenderTexture)
+    m_pRenderTexture->clear(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f, area);
   return 0;
 }
 
@@ -111,7 +116,8 @@ void CDisplayTexture::drawToWindow(float x, float y, float w, float h, float s0,
 }
 
 int CDisplayTexture::DrawTexture(CDisplayTexture* source, float x, float y, float w, float h,
-                                 float maxS, float maxT, const AFFINE_TRANSFORM* transform) {
+                                 float maxS, float maxT, const AFFINE_TRANSFORM* transform,
+                                 const scene::PixelRect* clip) {
   if (!m_pRenderTexture || !source || !source->m_pRenderTexture) return 0;
   // The program of the filter last set on the source, with the uniforms that call loaded.
   const std::shared_ptr<scene::Program>& program = source->m_pRenderTexture->program();
@@ -119,7 +125,7 @@ int CDisplayTexture::DrawTexture(CDisplayTexture* source, float x, float y, floa
   TextureQuad quad = TextureQuad::FromTop(x, y, w, h, float(m_nHeight), maxS, maxT);
   quad.Transform(transform);
 
-  ScopedTarget target(*m_pRenderTexture);
+  ScopedTarget target(*m_pRenderTexture, clip);
   ScopedBlendState saved;
   ScopedBlendState::BlendPremultiplied();
   program->use();

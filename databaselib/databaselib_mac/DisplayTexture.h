@@ -38,8 +38,9 @@ class CDisplayTexture {
   int GetPOTWidth() const;
   int GetPOTHeight() const;
 
-  // Fills the whole target; components 0..255. 0.
-  int Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // Fills the whole target, or only area (pixels of the texture, origin bottom-left);
+  // components 0..255. 0.
+  int Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a, const scene::PixelRect* area = nullptr);
 
   // Onto the window: into the framebuffer bound now, under the window projection in force,
   // upright, blended premultiplied. The filter plays no part.
@@ -50,9 +51,11 @@ class CDisplayTexture {
   void DrawToScreen(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
                     const AFFINE_TRANSFORM* transform);
 
-  // Composes the source into this target through the source's current filter. 0.
+  // Composes the source into this target through the source's current filter; with a clip
+  // (pixels of this texture, origin bottom-left) only the pixels inside it change. 0.
   int DrawTexture(CDisplayTexture* source, float x, float y, float w, float h, float maxS,
-                  float maxT, const AFFINE_TRANSFORM* transform);
+                  float maxT, const AFFINE_TRANSFORM* transform,
+                  const scene::PixelRect* clip = nullptr);
   // Draws a texture into this target through its filter: blended premultiplied, or with blend
   // false replacing the pixels, alpha included. 0.
   int DrawTexture2D(CTexture2D* texture, float x, float y, float w, float h, float maxS,

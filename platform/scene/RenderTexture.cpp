@@ -89,7 +89,7 @@ RenderTexture::~RenderTexture() {
   gl::deleteTexture(m_texture);
 }
 
-void RenderTexture::begin() {
+void RenderTexture::begin(const PixelRect* clip) {
   auto& state = detail::requireState("RenderTexture::begin");
   detail::SavedTarget saved;
   saved.target = this;
@@ -97,11 +97,18 @@ void RenderTexture::begin() {
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &saved.readFramebuffer);
   glGetIntegerv(GL_VIEWPORT, saved.viewport);
   saved.scissor = glIsEnabled(GL_SCISSOR_TEST);
+  saved.clipped = clip != nullptr;
+  if (clip) glGetIntegerv(GL_SCISSOR_BOX, saved.scissorBox);
   state.targets.push_back(saved);
 
   glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
   glViewport(0, 0, m_width, m_height);
-  glDisable(GL_SCISSOR_TEST);
+  if (clip) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(clip->x, clip->y, std::max(0, clip->width), std::max(0, clip->height));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   state.projection.push();
   state.projection.load(Mat4::ortho(0, float(m_width), 0, float(m_height), -1024, 1024));
   state.modelView.push();
@@ -117,13 +124,19 @@ void RenderTexture::end() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(saved.drawFramebuffer));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(saved.readFramebuffer));
   glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
-  if (saved.scissor) glEnable(GL_SCISSOR_TEST);
+  if (saved.clipped)
+    glScissor(saved.scissorBox[0], saved.scissorBox[1], saved.scissorBox[2], saved.scissorBox[3]);
+  if (saved.scissor) {
+    glEnable(GL_SCISSOR_TEST);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   state.projection.pop();
   state.modelView.pop();
 }
 
-void RenderTexture::clear(float r, float g, float b, float a) {
-  begin();
+void RenderTexture::clear(float r, float g, float b, float a, const PixelRect* area) {
+  begin(area);
   GLfloat previous[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
   glClearColor(r, g, b, a);

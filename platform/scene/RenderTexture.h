@@ -2,8 +2,8 @@
 // An off-screen render target: a framebuffer with an RGBA8 texture of exactly width × height
 // pixels (linear filtering, clamped), transparent black when made. begin() binds it with a
 // viewport over its pixels and a projection in them (origin bottom-left, y up); end() puts back
-// the framebuffer bindings, viewport, scissor flag and matrices begin() found. Pairs nest.
-// Blending and the current program are left to the caller.
+// the framebuffer bindings, viewport, scissor flag and box, and matrices begin() found. Pairs
+// nest. Blending and the current program are left to the caller.
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +28,13 @@ class RenderTexture {
   RenderTexture(const RenderTexture&) = delete;
   RenderTexture& operator=(const RenderTexture&) = delete;
 
-  void begin();
+  // With a clip rectangle (pixels, origin bottom-left), draws and clears until end() change
+  // only the pixels inside it.
+  void begin(const PixelRect* clip = nullptr);
   void end();
-  // Fills the whole target, inside or outside begin()/end(); the clear colour is kept.
-  void clear(float r, float g, float b, float a);
+  // Fills the whole target, or only area, inside or outside begin()/end(); the clear colour is
+  // kept.
+  void clear(float r, float g, float b, float a, const PixelRect* area = nullptr);
   // RGBA bytes, bottom row first, of the rectangle (the whole target when null). False, and
   // nothing written, for an empty rectangle or a buffer under width × height × 4 bytes.
   bool readPixels(std::span<std::uint8_t> out, const PixelRect* rect = nullptr);

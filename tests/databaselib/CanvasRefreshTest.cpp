@@ -1,4 +1,7 @@
-// Refresh steps compose the layers below, at and above the active one into their own textures.
+// Refresh steps compose the layers below, at and above the active one into their own textures;
+// points painted while a refresh runs are added to the snapshot shown meanwhile.
+#include <cstring>
+
 #include "CanvasFixture.h"
 #include "DisplayTexture.h"
 
@@ -75,5 +78,109 @@ TEST_F(CanvasRefresh, DeletingTheOnlyLayerEndsTheRefreshAtOnce) {
   canvas->RefreshDisplay();
   EXPECT_EQ(canvas->GetDisplayState(), kDisplayDone);
 }
+
+// What painting during a refresh leaves: the snapshot texture, the scratch texture after the
+// last point (the whole-canvas display shows it too) and the cells reported.
+struct PaintedDuringRefresh {
+  std::vector<std::uint8_t> stroke;
+  std::vector<std::uint8_t> scratch;
+  DirtyCellMap cells;
+  int changed = 0;  // snapshot pixels the points changed
+};
+
+class CanvasRefreshStrokes : public CanvasTest, public testing::WithParamInterface<LayerRect> {
+ protected:
+  // On a fresh document: a half-transparent block, the view loaded, a refresh started, then
+  // strokes along and across the texture edges, outside the view and in the middle, with a small
+  // and a large brush; halfway a tile is exported, which leaves the scratch holding the layer.
+  PaintedDuringRefresh Paint(const std::string& name, bool wholeScratch) {
+    canvas.reset();
+    canvas = std::make_unique<CPaintCanvas>((dir / name).string(), -side / 2, -side / 2, side,
+                                            side, nullptr, side, side);
+    const LayerRect view = GetParam();
+    const auto block = Solid(150, 90, 0x30406080);
+    canvas->SetRecordMode(1);
+    EXPECT_EQ(canvas->LayerPaint_ImportImageData(canvas->Layer_GetActive(), block.data(), 150, 90, view.x + 20, view.y + 30), 0);
+    EXPECT_EQ(canvas->SetViewRect(view.x, view.y, view.w, view.h), 0);
+    canvas->RefreshLayers(false);
+    RefreshUntilDone(*canvas);
+    EXPECT_EQ(canvas->GetLoadedViewRect(), view);
+    canvas->RefreshLayers(false);
+    PaintedDuringRefresh out;
+    const std::vector<std::uint8_t> before = Read(*canvas->GetStrokeTexture());
+
+    const int x0 = view.x, y0 = view.y, x1 = view.x + view.w - 1, y1 = view.y + view.h - 1;
+    const std::vector<std::vector<std::pair<int, int>>> strokes = {
+        {{x0 - 40, y0 + 2}, {x0 + 60, y0 + 1}, {x1 - 60, y0 + 3}, {x1 + 40, y0 + 2}},
+        {{x0 + 1, y0 + 1}}, {{x1, y1}}, {{x0 + 2, y1 - 1}}, {{x1 - 1, y0 + 100}},
+        {{x0 - 300, y0 - 200}, {x0 - 250, y0 - 240}},
+        {{x0 + view.w / 2, y0 + view.h / 2}, {x0 + view.w / 2 + 30, y0 + view.h / 2 + 25}},
+    };
+    // Brushes keep state from stroke to stroke: each run has its own.
+    const canvasfix::Brush small{dir, 4.0}, large{dir, 30.0};
+    CPaintCanvas::s_bWholeScratchPoints = wholeScratch;
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+      if (i == 3) {
+        std::vector<std::uint8_t> tile(64 * 64 * 4);
+        int tileW = 0, tileH = 0;
+        EXPECT_EQ(canvas->ExportTileToImageBuf(tile.data(), 0, 0, &tileW, &tileH, 64, 64), 0);
+      }
+      CR_HBRUSH b = i % 2 == 0 ? large.get() : small.get();
+      canvas->SetRecordMode(1);
+      canvas->BeginOneStroke();
+      for (auto [x, y] : strokes[i]) canvas->StrokeTo(b, 0xcc3311, x, y, 1.0f, 0.01f, &out.cells);
+      if (i + 1 == strokes.size()) out.scratch = Read(*canvas->GetScratchTexture());
+      canvas->EndOneStroke();
+      EXPECT_EQ(canvas->GetDisplayState(), kDisplayRefreshing);
+    }
+    CPaintCanvas::s_bWholeScratchPoints = false;
+    out.stroke = Read(*canvas->GetStrokeTexture());
+    for (std::size_t i = 0; i < before.size(); i += 4)
+      out.changed += std::memcmp(&before[i], &out.stroke[i], 4) != 0;
+    canvas.reset();
+    return out;
+  }
+
+  static std::vector<std::uint8_t> Read(CDisplayTexture& texture) {
+    std::vector<std::uint8_t> pixels(std::size_t(texture.GetWidth()) * texture.GetHeight() * 4);
+    EXPECT_EQ(texture.ReadPixels(pixels.data(), nullptr), 0);
+    return pixels;
+  }
+  // Pixels that differ, the first few named (x, y from the bottom-left).
+  int Differences(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
+                  const char* what) {
+    int wrong = 0;
+    for (std::size_t i = 0; i < want.size(); i += 4) {
+      if (std::memcmp(&got[i], &want[i], 4) == 0) continue;
+      if (wrong++ < 5)
+        ADD_FAILURE() << what << " pixel " << (i / 4) % side << ", " << (i / 4) / side << ": "
+                      << int(got[i + 3]) << " alpha, want " << int(want[i + 3]);
+    }
+    return wrong;
+  }
+
+};
+
+// Each point clears and composes only the pixels its cells cover; what it leaves must be what
+// clearing and composing the whole texture leaves, pixel for pixel.
+TEST_P(CanvasRefreshStrokes, PointsLeaveWhatWholeTextureCompositionLeaves) {
+  const PaintedDuringRefresh clipped = Paint("clipped.skdb", false);
+  const PaintedDuringRefresh whole = Paint("whole.skdb", true);
+  ASSERT_GT(whole.changed, 1000);
+  ASSERT_EQ(clipped.stroke.size(), whole.stroke.size());
+  EXPECT_EQ(Differences(clipped.stroke, whole.stroke, "snapshot"), 0);
+  EXPECT_EQ(Differences(clipped.scratch, whole.scratch, "scratch"), 0);
+  EXPECT_FALSE(canvasfix::AllZero(whole.scratch));
+  EXPECT_EQ(clipped.cells.size(), whole.cells.size());
+  EXPECT_TRUE(std::equal(clipped.cells.begin(), clipped.cells.end(), whole.cells.begin(),
+                         [](const auto& a, const auto& b) {
+                           return !stroke_cmp()(a.first, b.first) && !stroke_cmp()(b.first, a.first);
+                         }));
+}
+
+// The 256² textures hold twice their size at odd offsets, and 1.5 × 1.17 of it.
+INSTANTIATE_TEST_SUITE_P(Views, CanvasRefreshStrokes,
+                         testing::Values(LayerRect{-251, -263, 512, 512},
+                                         LayerRect{-97, -131, 384, 300}));
 
 }  // namespace

@@ -163,3 +163,46 @@ TEST_F(SceneRenderTexture, ReadPixelsRefusesShortBuffersAndEmptyRectangles) {
   ASSERT_TRUE(target->readPixels(two, &rect));
   EXPECT_EQ(two, (std::array<std::uint8_t, 8>{255, 255, 255, 255, 0, 0, 0, 255}));
 }
+
+TEST_F(SceneRenderTexture, ClipLimitsClearsAndDrawsAndRestoresTheScissor) {
+  auto target = scene::RenderTexture::create(8, 4);
+  auto inner = scene::RenderTexture::create(2, 2);
+  ASSERT_TRUE(target && inner);
+  target->clear(1, 0, 0, 1);
+  const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+  auto scissorBox = [] {
+    std::array<GLint, 4> box{};
+    glGetIntegerv(GL_SCISSOR_BOX, box.data());
+    return box;
+  };
+  for (const bool windowScissor : {true, false}) {
+    SCOPED_TRACE(windowScissor ? "window scissor on" : "window scissor off");
+    glScissor(1, 2, 3, 4);
+    if (windowScissor) glEnable(GL_SCISSOR_TEST);
+
+    const scene::PixelRect area{2, 1, 3, 2};
+    target->clear(0, 0, 1, 1, &area);
+    EXPECT_EQ(scenetest::pixelOf(*target, 2, 1), blue);
+    EXPECT_EQ(scenetest::pixelOf(*target, 4, 2), blue);
+    for (auto [x, y] : {std::pair{1, 1}, {5, 1}, {2, 0}, {2, 3}})
+      EXPECT_EQ(scenetest::pixelOf(*target, x, y), red) << x << "," << y;
+
+    const scene::PixelRect clip{0, 0, 2, 2};
+    target->begin(&clip);
+    inner->begin();  // a nested target draws unclipped, and its end puts the clip back
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    inner->end();
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(scissorBox(), (std::array<GLint, 4>{0, 0, 2, 2}));
+    scene::draw::solidRect({0, 0}, {8, 4}, {0, 1, 0, 1});
+    target->end();
+    EXPECT_EQ(scenetest::pixelOf(*target, 1, 1), green);
+    EXPECT_EQ(scenetest::pixelOf(*target, 2, 1), blue);
+    EXPECT_EQ(scenetest::pixelOf(*target, 0, 2), red);
+
+    expectWindowBindings(window, windowScissor);
+    EXPECT_EQ(scissorBox(), (std::array<GLint, 4>{1, 2, 3, 4}));
+    glDisable(GL_SCISSOR_TEST);
+    target->clear(1, 0, 0, 1);
+  }
+}

@@ -24,6 +24,9 @@ struct SavedTarget {
   int readFramebuffer = 0;
   int viewport[4] = {0, 0, 0, 0};
   bool scissor = false;
+  // The scissor box, saved only when begin() set one.
+  bool clipped = false;
+  int scissorBox[4] = {0, 0, 0, 0};
 };
 
 struct ContextState {
