@@ -100,7 +100,9 @@ class CanvasRefreshStrokes : public CanvasTest, public testing::WithParamInterfa
     const LayerRect view = GetParam();
     const auto block = Solid(150, 90, 0x30406080);
     canvas->SetRecordMode(1);
-    EXPECT_EQ(canvas->LayerPaint_ImportImageData(canvas->Layer_GetActive(), block.data(), 150, 90, view.x + 20, view.y + 30), 0);
+    EXPECT_EQ(canvas->LayerPaint_ImportImageData(canvas->Layer_GetActive(), block.data(), 150, 90,
+                                                 view.x + 20, view.y + 30),
+              0);
     EXPECT_EQ(canvas->SetViewRect(view.x, view.y, view.w, view.h), 0);
     canvas->RefreshLayers(false);
     RefreshUntilDone(*canvas);
@@ -148,7 +150,7 @@ class CanvasRefreshStrokes : public CanvasTest, public testing::WithParamInterfa
   }
   // Pixels that differ, the first few named (x, y from the bottom-left).
   int Differences(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
-                  const char* what) {
+                  const char* what) const {
     int wrong = 0;
     for (std::size_t i = 0; i < want.size(); i += 4) {
       if (std::memcmp(&got[i], &want[i], 4) == 0) continue;
@@ -158,7 +160,6 @@ class CanvasRefreshStrokes : public CanvasTest, public testing::WithParamInterfa
     }
     return wrong;
   }
-
 };
 
 // Each point clears and composes only the pixels its cells cover; what it leaves must be what
@@ -173,7 +174,7 @@ TEST_P(CanvasRefreshStrokes, PointsLeaveWhatWholeTextureCompositionLeaves) {
   EXPECT_FALSE(canvasfix::AllZero(whole.scratch));
   EXPECT_EQ(clipped.cells.size(), whole.cells.size());
   EXPECT_TRUE(std::equal(clipped.cells.begin(), clipped.cells.end(), whole.cells.begin(),
-                         [](const auto& a, const auto& b) {
+                         whole.cells.end(), [](const auto& a, const auto& b) {
                            return !stroke_cmp()(a.first, b.first) && !stroke_cmp()(b.first, a.first);
                          }));
 }
