@@ -22,6 +22,7 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const std::string& scratchPath,
     : CPaintCanvas(scratchPath, viewX, viewY, viewW, viewH, callback, viewW, viewH),
       m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath, 8000)) {
   m_nPlayPosition = 1;
+  ClearBackground();
   ResetBrushState();
   DeleteAllLayers();
   Layer_Add(0, kLayerTypePaint, 1, 0, -1);
@@ -42,6 +43,9 @@ void CPlayBackPaintCanvas::DeleteAllLayers() {
   while (Layer_GetCount() > 0) Layer_Delete(Layer_GetIDByOrder(0));
   Layer_Delete(kSelectionLayerID);
 }
+
+// Logged, like every background the replay sets: the scratch document shows what the replay shows.
+void CPlayBackPaintCanvas::ClearBackground() { SetBackground("null", false, true, 1); }
 
 void CPlayBackPaintCanvas::ResetBrushState() {
   m_szBrushFile[0] = '\0';
@@ -89,6 +93,7 @@ int CPlayBackPaintCanvas::Play_SeekToStroke(int strokeID) {
 
 int CPlayBackPaintCanvas::Play_Reset() {
   m_nPlayPosition = 0;
+  ClearBackground();
   DeleteAllLayers();
   // Layer 1 as construction makes it: an upgraded source need not start with its LAYER_ADD.
   if (m_pSourceDatabase->GetMaxEventIndex() > 0) {
@@ -172,6 +177,11 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
                  Int(e.Para3), Int(e.Para4), e.Para5, e.Para6, &dirty);
       }
       break;
+    case kEventBackgroundOlder:
+      SetBackground(e.FileName, e.Para2 != 0.0f, e.Para3 != 0.0f, 1);
+      RefreshLayers(false);
+      WaitForDisplay();
+      break;
     case kEventDestroyBrush:
       if (m_pCurBrush) Brush_Destroy(m_pCurBrush);
       m_pCurBrush = nullptr;
@@ -189,6 +199,13 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
         EndOneStroke();
         WaitForDisplay();
       }
+      break;
+    // The background and ratio events are logged again: a replay leaves a complete document.
+    case kEventSetBackground:
+      SetBackground(e.FileName, e.Para2 != 0.0f, e.Para3 != 0.0f, 1);
+      break;
+    case kEventSetBackgroundRatio:
+      SetBackgroundRatio(e.Para2, 1);
       break;
     case kEventSetSelectionActive:
       Layer_SetSelectionActive(p2 != 0);
@@ -254,6 +271,10 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
       RefreshFor(p1);
       break;
     }
+    case kEventLayerSetFilters:
+      Layer_ApplyFilterChain(p1, e.FileName);
+      RefreshFor(p1);
+      break;
     case kEventLayerImportImage:
       ImportStoredCells(e);
       break;

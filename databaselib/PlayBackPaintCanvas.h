@@ -51,6 +51,7 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
   void RefreshFor(int id);
   void WaitForDisplay();
   void ResetBrushState();
+  void ClearBackground();
   void DeleteAllLayers();
   void SetView(int x, int y);
 

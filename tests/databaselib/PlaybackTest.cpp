@@ -1,7 +1,9 @@
 // The playback canvas replaying documents made through the canvas, and crafted ones.
 #include <zip.h>
 
+#include <cmath>
 #include <cstring>
+#include <opencv2/imgcodecs.hpp>
 
 #include "CanvasFixture.h"
 #include "PlayBackPaintCanvas.h"
@@ -22,11 +24,29 @@ std::string WritePackage(const test::TempDir& dir) {
   return path;
 }
 
+// A blue PNG; its path.
+std::string WritePicture(const test::TempDir& dir) {
+  const std::string path = dir / "paper.png";
+  EXPECT_TRUE(cv::imwrite(path, cv::Mat(20, 40, CV_8UC4, cv::Scalar(255, 0, 0, 255))));
+  return path;
+}
+
 struct LayerState {
   int id, visible, alpha;
+  std::string filters;
   std::vector<std::uint8_t> pixels;
   bool operator==(const LayerState&) const = default;
 };
+
+struct Paper {
+  std::string name;
+  float ratio;
+  bool operator==(const Paper&) const = default;
+};
+
+Paper PaperOf(const CPaintCanvas& canvas) {
+  return {canvas.GetBackground(), canvas.GetBackgroundRatio()};
+}
 
 constexpr LayerRect kPainted{-128, -128, 256, 256};
 
@@ -35,7 +55,7 @@ std::vector<LayerState> Layers(CPaintCanvas& canvas) {
   for (int i = 0; i < canvas.Layer_GetCount(); ++i) {
     const int id = canvas.Layer_GetIDByOrder(i);
     out.push_back({id, canvas.Layer_IsVisible(id), canvas.Layer_GetAlpha(id),
-                   canvasfix::ReadLayer(canvas, id, kPainted)});
+                   canvas.Layer_GetFilterChain(id), canvasfix::ReadLayer(canvas, id, kPainted)});
   }
   return out;
 }
@@ -61,17 +81,26 @@ class PlaybackTest : public testing::Test {
     canvas.EndOneStroke();
   }
 
-  // Two strokes on layer 1; a second layer painted, hidden, moved down, alpha 128; layer 1
-  // cleared; one more stroke. The layers as the source shows them.
-  std::vector<LayerState> MakeSource() {
+  // Two strokes on layer 1; a picture for paper at a new ratio; a second layer painted, filtered,
+  // hidden, moved down, alpha 128; layer 1 cleared; one more stroke. The layers as the source
+  // shows them, and its paper.
+  std::vector<LayerState> MakeSource(Paper* paper = nullptr) {
     auto canvas = OpenSource();
     CR_HBRUSH brush = canvas->Brush_CreateFromPackage("flat.bru");
     EXPECT_NE(brush, nullptr);
     Line(*canvas, brush, -40, -20, 20);
     Line(*canvas, brush, -10, 30, 15);
+    EXPECT_EQ(canvas->SetBackground(WritePicture(dir), false, true, 1), 0);
+    canvas->SetBackgroundRatio(0.5f, 0);
+    canvas->SetBackgroundRatio(0.75f, 1);
     const int second = canvas->Layer_Add(1, kLayerTypePaint);
     canvas->Layer_SetActive(second);
     Line(*canvas, brush, 0, 0, 25);
+    // Two filters added, one set and the other removed again.
+    EXPECT_EQ(canvas->Layer_AddFilter(second, "Brightness"), 0);
+    EXPECT_EQ(canvas->Layer_AddFilter(second, "Negative"), 0);
+    EXPECT_EQ(canvas->Layer_SetFilterParam(second, 0, 1, UniFloat(0.4f), 1), 0);
+    EXPECT_EQ(canvas->Layer_RemoveFilter(second, 1), 0);
     canvas->Layer_SetVisible(second, 0);
     canvas->Layer_ChangeOrder(second, 0);
     canvas->Layer_SetAlpha(second, 128, 1);
@@ -80,6 +109,7 @@ class PlaybackTest : public testing::Test {
     Line(*canvas, brush, 20, 60, 10);
     canvas->Brush_Destroy(brush);
     canvasfix::RefreshUntilDone(*canvas);
+    if (paper) *paper = PaperOf(*canvas);
     return Layers(*canvas);
   }
 
@@ -138,8 +168,11 @@ class LogWriter {
 }  // namespace
 
 TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
-  const std::vector<LayerState> expected = MakeSource();
+  Paper paper;
+  const std::vector<LayerState> expected = MakeSource(&paper);
   ASSERT_EQ(expected.size(), 2u);
+  ASSERT_EQ(paper.ratio, 0.75f);
+  ASSERT_NE(expected[0].filters, "");
   for (int mode : {1, 0}) {
     SCOPED_TRACE(mode);
     std::filesystem::remove(scratch);
@@ -151,10 +184,12 @@ TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
       State(*playback);
       canvasfix::RefreshUntilDone(playback->Canvas());
       EXPECT_EQ(PaintLayers(playback->Canvas()), expected);
+      EXPECT_EQ(PaperOf(playback->Canvas()), paper);
     }
     auto reopened = std::make_unique<CPaintCanvas>(scratch, -128, -128, 256, 256, nullptr, 256, 256);
     canvasfix::RefreshUntilDone(*reopened);
     EXPECT_EQ(PaintLayers(*reopened), expected);
+    EXPECT_EQ(PaperOf(*reopened), paper);
   }
 }
 
@@ -238,6 +273,33 @@ TEST_F(PlaybackTest, PlaybackRobustOnACraftedSource) {
   EXPECT_EQ(last, 13);
   const PlayState state = State(*playback);
   EXPECT_EQ(std::string(state.brush), std::string(511, 'b'));
+}
+
+// Paper from the older background event, then names and ratios the background refuses.
+TEST_F(PlaybackTest, PlaybackReplayBackgroundOfACraftedSource) {
+  const std::string picture = WritePicture(dir);
+  {
+    LogWriter log(source);
+    log.Add(kEventLayerAdd, {1, 0, 0});
+    log.Add(kEventBackgroundOlder, {0, 0, 1}, picture);
+    log.Add(kEventSetBackground, {0, 1, 0}, "../paper.png");  // not a bundle name
+    log.Add(kEventSetBackground, {0, 0, 0}, (dir / "missing.png").string());
+    log.Add(kEventSetBackgroundRatio, {0, std::nanf("")});
+    log.Add(kEventSetBackgroundRatio, {0, -1});
+    log.Add(kEventSetBackgroundRatio, {0, 2});
+    log.Add(kEventLayerSetFilters, {77}, "FiltersCount=0 ");  // no such layer
+  }
+  const Paper expected{picture, 2.0f};
+  {
+    auto playback = OpenPlayback();
+    while (playback->Play_Step(1) != -1) {
+    }
+    EXPECT_EQ(PaperOf(playback->Canvas()), expected);
+    EXPECT_TRUE(playback->Canvas().GetBackgroundTexture()->IsTiled());
+    EXPECT_EQ(playback->Canvas().Layer_GetFilterChain(1), "");
+  }
+  auto reopened = std::make_unique<CPaintCanvas>(scratch, -128, -128, 256, 256, nullptr, 256, 256);
+  EXPECT_EQ(PaperOf(*reopened), expected);
 }
 
 TEST_F(PlaybackTest, PlaybackRegistryGivesTheDocumentCanvasBack) {
@@ -410,8 +472,10 @@ TEST_F(PlaybackTest, PlaybackResetMakesLayerOneWhenTheLogStartsWithABrush) {
   EXPECT_EQ(playback->Play_GetPosition(), 0);
   EXPECT_EQ(playback->Play_Step(0), 1);
   EXPECT_EQ(playback->Play_Step(0), 2);
+  ASSERT_EQ(playback->Canvas().SetBackground(WritePicture(dir), false, false, 1), 0);
   EXPECT_EQ(playback->Play_Reset(), 0);
   CPaintCanvas& canvas = playback->Canvas();
+  EXPECT_EQ(canvas.GetBackground(), "null");
   EXPECT_EQ(canvas.Layer_GetCount(), 1);
   EXPECT_EQ(canvas.Layer_GetIDByOrder(0), 1);
   EXPECT_NE(canvas.Layer_Find(kSelectionLayerID), nullptr);
