@@ -312,7 +312,7 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
       Layer_SaveCell(id, pos.posX, pos.posY);
   }
   LayerEndOneStroke(id);
-  Play_ShowStroke(e.StrokeID);
+  const bool moved = Play_ShowStroke(e.StrokeID) == 1;
 
   const int newest = m_pSourceDatabase->GetMaxEventIndex();
   int index = m_nPlayPosition + 1;
@@ -322,7 +322,13 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
     ++index;
   }
   m_nPlayPosition = index <= newest ? index - 1 : newest;
-  RefreshLayers(false);
+  // With the display done and the view kept, the active texture already shows the stroke's
+  // cells, as it shows a painted one. Otherwise the view is reloaded and waited for: a reload cut
+  // short by each next stroke's begin would never finish, and every stroke would reload it again.
+  if (moved || GetDisplayState() != kDisplayDone || GetActiveLayer() != layer) {
+    RefreshLayers(false);
+    WaitForDisplay();
+  }
   return e.StrokeID;
 }
 

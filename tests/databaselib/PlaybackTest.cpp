@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "CanvasFixture.h"
+#include "DisplayTexture.h"
 #include "PlayBackPaintCanvas.h"
 
 namespace {
@@ -191,6 +192,35 @@ TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
     EXPECT_EQ(PaintLayers(*reopened), expected);
     EXPECT_EQ(PaperOf(*reopened), paper);
   }
+}
+
+std::vector<std::uint8_t> ActivePixels(CPaintCanvas& canvas) {
+  CDisplayTexture& texture = *canvas.GetActiveTexture();
+  std::vector<std::uint8_t> pixels(std::size_t(texture.GetWidth()) * texture.GetHeight() * 4);
+  EXPECT_EQ(texture.ReadPixels(pixels.data(), nullptr), 0);
+  return pixels;
+}
+
+// Whole strokes in view on a done display are drawn without reloading it: the picture must be
+// the one a reload gives.
+TEST_F(PlaybackTest, PlaybackWholeStrokesShowWhatAReloadShows) {
+  {
+    auto canvas = OpenSource();
+    CR_HBRUSH brush = canvas->Brush_CreateFromPackage("flat.bru");
+    Line(*canvas, brush, -40, -20, 20);
+    Line(*canvas, brush, -50, -10, 30);
+    canvas->Brush_Destroy(brush);
+  }
+  auto playback = OpenPlayback();
+  CPaintCanvas& canvas = playback->Canvas();
+  canvasfix::RefreshUntilDone(canvas);
+  while (playback->Play_Step(0) != -1) EXPECT_EQ(canvas.GetDisplayState(), kDisplayDone);
+  EXPECT_EQ(canvas.GetViewRect().x, -128);
+  const std::vector<std::uint8_t> shown = ActivePixels(canvas);
+  EXPECT_NE(shown, std::vector<std::uint8_t>(shown.size(), 0));
+  canvas.RefreshLayers(false);
+  canvasfix::RefreshUntilDone(canvas);
+  EXPECT_EQ(ActivePixels(canvas), shown);
 }
 
 TEST_F(PlaybackTest, PlaybackPositionsFollowTheLog) {
