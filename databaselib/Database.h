@@ -116,6 +116,9 @@ class CDatabase {
   // ---- event log ----------------------------------------------------------------------------
   int GetLastEventInfo(myeventinfo& event, int eventIndex, bool skipPoints);
   int GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoints);
+  // At most limit events above eventIndex, oldest first, in place of the vector's content.
+  // 0, or -1 on failure.
+  int GetEventsAfter(int eventIndex, int limit, std::vector<myeventinfo>& events);
   // para1 -1 and strokeID -1 mean any. 0 found, -1 none, -2 failure.
   int GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1, int strokeID);
   int GetAllSetBackgroundEvents(std::vector<myeventinfo>& events);

@@ -93,6 +93,23 @@ int CDatabase::GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoi
   return ReadEvent(EVENT_COLUMNS "WHERE EventIndex = ? ", {eventIndex + 1}, event);
 }
 
+int CDatabase::GetEventsAfter(int eventIndex, int limit, std::vector<myeventinfo>& events) {
+  events.clear();
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  SqlStatement query(m_pDB, EVENT_COLUMNS "WHERE EventIndex > ? ORDER BY EventIndex LIMIT ?");
+  if (!query.ok()) return -1;
+  query.bind(1, eventIndex);
+  query.bind(2, limit);
+  int rc;
+  while ((rc = query.step()) == SQLITE_ROW) {
+    myeventinfo event;
+    readEventRow(query, event);
+    events.push_back(std::move(event));
+  }
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
 int CDatabase::GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1,
                                     int strokeID) {
   if (!m_pDB) return -2;

@@ -8,6 +8,7 @@
 #include "CanvasFixture.h"
 #include "DisplayTexture.h"
 #include "PlayBackPaintCanvas.h"
+#include "PlaybackEventReader.h"
 
 namespace {
 
@@ -167,6 +168,40 @@ class LogWriter {
 };
 
 }  // namespace
+
+// Read ahead over more than one block, across a gap, and back to the start.
+TEST(PlaybackEventReader, GivesEveryEventInOrder) {
+  test::TempDir dir;
+  const std::string path = dir / "log.skdb";
+  std::vector<int> written;
+  for (int i = 1; i <= 600; ++i)
+    if (i < 250 || i > 260) written.push_back(i);
+  {
+    CDatabase db(path);
+    for (int i : written) {
+      myeventinfo e;
+      e.EventIndex = i;
+      e.EventClass = kEventStrokeTo;
+      e.Para3 = float(i);
+      db.AddEvent(e);
+    }
+  }
+  CDatabase db(path);
+  CPlaybackEventReader reader(db);
+  std::vector<int> read;
+  for (const myeventinfo* e = reader.NextAfter(0); e; e = reader.NextAfter(e->EventIndex)) {
+    EXPECT_EQ(e->Para3, float(e->EventIndex));
+    read.push_back(e->EventIndex);
+  }
+  EXPECT_EQ(read, written);
+  EXPECT_EQ(reader.NextAfter(600), nullptr);
+  ASSERT_NE(reader.NextAfter(0), nullptr);
+  EXPECT_EQ(reader.NextAfter(0)->EventIndex, 1);
+  EXPECT_EQ(reader.NextAfter(249)->EventIndex, 261);
+  EXPECT_EQ(reader.NextAfter(255)->EventIndex, 261);
+  EXPECT_EQ(reader.NextAfter(599)->EventIndex, 600);
+  EXPECT_EQ(reader.NextAfter(3)->EventIndex, 4);
+}
 
 TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
   Paper paper;
