@@ -2,7 +2,6 @@
 // one against painting the same points through a canvas directly, whole strokes with one display
 // refresh step each, and one visibility change over four fully stored layers, its wait included.
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrushPackageFile.h"
 #include "Corvelapi.h"
 #include "Database.h"
 #include "EglWindow.h"
@@ -31,25 +31,14 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A package with one brush whose random-driven settings are 0, as playback makes brushes from
-// package entries.
-std::string writePackage(const test::TempDir& dir) {
-  const std::string path = dir / "brushes.dat";
-  static const char kBrush[] = "opaque 1\nopaque_multiply 1\nhardness 0.9\n"
-                               "dabs_per_actual_radius 2\nradius_logarithmic 2.3\n";
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return {};
-  zip_source_t* source = zip_source_buffer(zip, kBrush, sizeof kBrush - 1, 0);
-  zip_file_add(zip, "round.bru", source, ZIP_FL_OVERWRITE);
-  zip_close(zip);
-  return path;
-}
-
 struct Setup {
   test::TempDir dir;
   test::EglWindow window{64, 64};
-  bool package = CR_Init(writePackage(dir).c_str()) == 1;
+  // One brush whose random-driven settings are 0; playback makes its brushes from package entries.
+  bool package = CR_Init(test::WriteBrushPackage(dir / "brushes.dat", "round.bru",
+                                                 "opaque 1\nopaque_multiply 1\nhardness 0.9\n"
+                                                 "dabs_per_actual_radius 2\nradius_logarithmic 2.3\n")
+                             .c_str()) == 1;
 };
 
 Setup& setup() {
@@ -132,13 +121,7 @@ std::string wholeStrokeSource(bool coherent) {
   CDatabase db(source);
   int index = 0;
   auto log = [&](int eventClass, int strokeID, std::initializer_list<float> paras) {
-    myeventinfo e;
-    e.EventIndex = ++index;
-    e.EventClass = eventClass;
-    e.StrokeID = strokeID;
-    int i = 0;
-    for (float v : paras) e.*kEventParas[i++] = v;
-    db.AddEvent(e);
+    db.AddEvent(MakeEvent(++index, eventClass, strokeID, paras));
   };
   log(kEventLayerAdd, 0, {1, 0, 0});
   std::vector<std::uint8_t> pixels(kCellBytes);

@@ -182,6 +182,9 @@ class CDatabase {
   bool FindQueuedCell(std::uint8_t* dest, int posX, int posY, int strokeID, int layerID,
                       int* foundStrokeID);
   int ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event);
+  // Appends every row the query gives: 0, or -1 on failure.
+  int ReadEvents(const char* sql, std::initializer_list<int> values,
+                 std::vector<myeventinfo>& events);
   // The first column of the first row; whenNone when there is no row or it is NULL; -1 when
   // the statement fails.
   int QueryInt(const char* sql, std::initializer_list<int> values, int whenNone);

@@ -1,10 +1,9 @@
 // The playback canvas replaying documents made through the canvas, and crafted ones.
-#include <zip.h>
-
 #include <cmath>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
 
+#include "BrushPackageFile.h"
 #include "CanvasFixture.h"
 #include "DisplayTexture.h"
 #include "PlayBackPaintCanvas.h"
@@ -12,19 +11,9 @@
 
 namespace {
 
-// A brush package with one brush whose random-driven settings are all 0, so replays repeat pixels.
-std::string WritePackage(const test::TempDir& dir) {
-  const std::string path = dir / "brushes.dat";
-  static const char kBrush[] = "opaque 1\nopaque_multiply 1\nhardness 0.9\n"
-                               "dabs_per_actual_radius 2\nradius_logarithmic 1.4\n";
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return {};
-  zip_source_t* source = zip_source_buffer(zip, kBrush, sizeof kBrush - 1, 0);
-  zip_file_add(zip, "flat.bru", source, ZIP_FL_OVERWRITE);
-  zip_close(zip);
-  return path;
-}
+// One brush whose random-driven settings are all 0, so replays repeat pixels.
+constexpr char kFlatBrush[] = "opaque 1\nopaque_multiply 1\nhardness 0.9\n"
+                              "dabs_per_actual_radius 2\nradius_logarithmic 1.4\n";
 
 // A blue PNG; its path.
 std::string WritePicture(const test::TempDir& dir) {
@@ -66,7 +55,8 @@ class PlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok()) << window.error();
-    ASSERT_EQ(CR_Init(WritePackage(dir).c_str()), 1);
+    const std::string package = test::WriteBrushPackage(dir / "brushes.dat", "flat.bru", kFlatBrush);
+    ASSERT_EQ(CR_Init(package.c_str()), 1);
   }
   void TearDown() override { CR_Uninit(); }
 
@@ -148,14 +138,7 @@ class LogWriter {
   ~LogWriter() { m_db.WaitQueuesEmpty(); }
   void Add(int eventClass, std::initializer_list<float> paras, std::string name = {},
            int strokeID = 1) {
-    myeventinfo e;
-    e.EventIndex = ++m_index;
-    e.EventClass = eventClass;
-    e.StrokeID = strokeID;
-    int i = 0;
-    for (float v : paras) e.*kEventParas[i++] = v;
-    e.FileName = std::move(name);
-    m_db.AddEvent(e);
+    m_db.AddEvent(MakeEvent(++m_index, eventClass, strokeID, paras, std::move(name)));
   }
   void Cell(int strokeID, int cx, int cy) {
     std::vector<std::uint8_t> pixels(kCellBytes, 0xff);
@@ -178,13 +161,7 @@ TEST(PlaybackEventReader, GivesEveryEventInOrder) {
     if (i < 250 || i > 260) written.push_back(i);
   {
     CDatabase db(path);
-    for (int i : written) {
-      myeventinfo e;
-      e.EventIndex = i;
-      e.EventClass = kEventStrokeTo;
-      e.Para3 = float(i);
-      db.AddEvent(e);
-    }
+    for (int i : written) db.AddEvent(MakeEvent(i, kEventStrokeTo, 1, {0, 0, float(i)}));
   }
   CDatabase db(path);
   CPlaybackEventReader reader(db);
