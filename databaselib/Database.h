@@ -116,6 +116,9 @@ class CDatabase {
   // ---- event log ----------------------------------------------------------------------------
   int GetLastEventInfo(myeventinfo& event, int eventIndex, bool skipPoints);
   int GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoints);
+  // At most limit events above eventIndex, oldest first, in place of the vector's content.
+  // 0, or -1 on failure.
+  int GetEventsAfter(int eventIndex, int limit, std::vector<myeventinfo>& events);
   // para1 -1 and strokeID -1 mean any. 0 found, -1 none, -2 failure.
   int GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1, int strokeID);
   int GetAllSetBackgroundEvents(std::vector<myeventinfo>& events);
@@ -179,6 +182,9 @@ class CDatabase {
   bool FindQueuedCell(std::uint8_t* dest, int posX, int posY, int strokeID, int layerID,
                       int* foundStrokeID);
   int ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event);
+  // Appends every row the query gives: 0, or -1 on failure.
+  int ReadEvents(const char* sql, std::initializer_list<int> values,
+                 std::vector<myeventinfo>& events);
   // The first column of the first row; whenNone when there is no row or it is NULL; -1 when
   // the statement fails.
   int QueryInt(const char* sql, std::initializer_list<int> values, int whenNone);

@@ -59,15 +59,10 @@ constexpr int kTextFormatClass = 62;
 // ---- event log ---------------------------------------------------------------------------------
 
 int CDatabase::ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
-  SqlStatement query(m_pDB, sql);
-  if (!query.ok()) return -1;
-  int index = 1;
-  for (int value : values) query.bind(index++, value);
-  const int rc = query.step();
-  if (rc == SQLITE_ROW) readEventRow(query, event);
-  return rc == SQLITE_ROW || rc == SQLITE_DONE ? event.EventIndex : -1;
+  std::vector<myeventinfo> events;
+  if (ReadEvents(sql, values, events) != 0) return -1;
+  if (!events.empty()) event = std::move(events.front());
+  return event.EventIndex;
 }
 
 int CDatabase::GetLastEventInfo(myeventinfo& event, int eventIndex, bool skipPoints) {
@@ -91,6 +86,29 @@ int CDatabase::GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoi
                      {eventIndex, kPointEventClass}, event);
   }
   return ReadEvent(EVENT_COLUMNS "WHERE EventIndex = ? ", {eventIndex + 1}, event);
+}
+
+int CDatabase::ReadEvents(const char* sql, std::initializer_list<int> values,
+                          std::vector<myeventinfo>& events) {
+  if (!m_pDB) return -1;
+  WaitEventsStored();
+  SqlStatement query(m_pDB, sql);
+  if (!query.ok()) return -1;
+  int index = 1;
+  for (int value : values) query.bind(index++, value);
+  int rc;
+  while ((rc = query.step()) == SQLITE_ROW) {
+    myeventinfo event;
+    readEventRow(query, event);
+    events.push_back(std::move(event));
+  }
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
+int CDatabase::GetEventsAfter(int eventIndex, int limit, std::vector<myeventinfo>& events) {
+  events.clear();
+  return ReadEvents(EVENT_COLUMNS "WHERE EventIndex > ? ORDER BY EventIndex LIMIT ?",
+                    {eventIndex, limit}, events);
 }
 
 int CDatabase::GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1,
@@ -125,18 +143,8 @@ int CDatabase::GetMaxEventFromClass(myeventinfo& event, int eventClass, float pa
 }
 
 int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& events) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
-  SqlStatement query(m_pDB, EVENT_COLUMNS "WHERE EventClass = ? ORDER BY EventIndex");
-  if (!query.ok()) return -1;
-  query.bind(1, kBackgroundEventClass);
-  int rc;
-  while ((rc = query.step()) == SQLITE_ROW) {
-    myeventinfo event;
-    readEventRow(query, event);
-    events.push_back(std::move(event));
-  }
-  return rc == SQLITE_DONE ? 0 : -1;
+  return ReadEvents(EVENT_COLUMNS "WHERE EventClass = ? ORDER BY EventIndex",
+                    {kBackgroundEventClass}, events);
 }
 
 int CDatabase::GetMaxEventIndex() {

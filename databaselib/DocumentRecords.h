@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,21 @@ inline constexpr float myeventinfo::*kEventParas[9] = {
     &myeventinfo::Para1, &myeventinfo::Para2, &myeventinfo::Para3,
     &myeventinfo::Para4, &myeventinfo::Para5, &myeventinfo::Para6,
     &myeventinfo::Para7, &myeventinfo::Para8, &myeventinfo::Para9};
+
+// An event with Para1 onwards from the list (at most nine) and the rest 0.
+inline myeventinfo MakeEvent(int index, int eventClass, int strokeID,
+                             std::initializer_list<float> paras, std::string fileName = {},
+                             std::string fileNameFrom = {}) {
+  myeventinfo event;
+  event.EventIndex = index;
+  event.EventClass = eventClass;
+  event.StrokeID = strokeID;
+  int i = 0;
+  for (float value : paras) event.*kEventParas[i++] = value;
+  event.FileName = std::move(fileName);
+  event.FileNameFrom = std::move(fileNameFrom);
+  return event;
+}
 
 // One stored version of a cell: the stroke that wrote it and the cell position.
 struct STROKE_POS {

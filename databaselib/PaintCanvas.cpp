@@ -72,15 +72,8 @@ void CPaintCanvas::LayerNotify(int, int codeA, int codeB, void* canvas) {
 void CPaintCanvas::LogEvent(int eventClass, std::initializer_list<float> paras,
                             const std::string& fileName, const std::string& fileNameFrom) {
   if (!m_bRecord) return;
-  myeventinfo event;
-  event.EventIndex = m_nCurEventIndex + 1;
-  event.EventClass = eventClass;
-  event.StrokeID = m_nStrokeID;
-  int i = 0;
-  for (float value : paras) event.*kEventParas[i++] = value;
-  event.FileName = fileName;
-  event.FileNameFrom = fileNameFrom;
-  m_pDatabase->AddEvent(event);
+  m_pDatabase->AddEvent(
+      MakeEvent(m_nCurEventIndex + 1, eventClass, m_nStrokeID, paras, fileName, fileNameFrom));
   m_nCurEventIndex += 1;
   if (eventClass != kEventStrokeTo && eventClass != kEventPlugin)
     m_nMaxEventIndex = m_nCurEventIndex;

@@ -33,6 +33,7 @@ class CTextLayer;
 enum : int {
   kEventCreateBrush = 3,
   kEventStrokeTo = 5,
+  kEventBackgroundOlder = 6,
   kEventDestroyBrush = 7,
   kEventSetBrushParam = 8,
   kEventBackgroundLegacy = 9,
@@ -175,6 +176,9 @@ class CPaintCanvas {
   // nValue −1 for an absent layer.
   UNI_VALUE Layer_GetFilterParam(int id, int index, int parameter) const;
   std::string Layer_GetFilterChain(int id) const;
+  // The chain brought in line with a logged chain string that differs from it by at most one
+  // filter, and logged like the other chain changes. −1 for an absent layer.
+  int Layer_ApplyFilterChain(int id, const std::string& chain);
   int Layer_SetMoveOffset(int id, int x, int y);
   int Layer_SetPreviewTransform(int id, const AFFINE_TRANSFORM& transform);
   // −1 for an absent layer or when no preview is set.

@@ -48,6 +48,11 @@ int CPaintCanvas::Layer_SetFilterParam(int id, int index, int parameter, const U
   });
 }
 
+int CPaintCanvas::Layer_ApplyFilterChain(int id, const std::string& chain) {
+  return ChangeFilterChain(
+      id, true, [&](CVirtualLayer& layer) { return layer.ApplyFilterChainString(chain); });
+}
+
 std::string CPaintCanvas::Layer_GetFilterName(int id, int index) const {
   CVirtualLayer* layer = Layer_Find(id);
   return layer ? layer->GetFilterName(index) : std::string();

@@ -1,5 +1,6 @@
 #include "PlayBackPaintCanvas.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,11 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const std::string& scratchPath,
                                            const std::string& sourcePath, int viewX, int viewY,
                                            int viewW, int viewH, DOC_CALLBACK callback)
     : CPaintCanvas(scratchPath, viewX, viewY, viewW, viewH, callback, viewW, viewH),
-      m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath, 8000)) {
+      m_pSourceDatabase(std::make_unique<CDatabase>(sourcePath, 8000)),
+      m_reader(*m_pSourceDatabase),
+      m_nSourceNewest(m_pSourceDatabase->GetMaxEventIndex()) {
   m_nPlayPosition = 1;
+  ClearBackground();
   ResetBrushState();
   DeleteAllLayers();
   Layer_Add(0, kLayerTypePaint, 1, 0, -1);
@@ -42,6 +46,9 @@ void CPlayBackPaintCanvas::DeleteAllLayers() {
   while (Layer_GetCount() > 0) Layer_Delete(Layer_GetIDByOrder(0));
   Layer_Delete(kSelectionLayerID);
 }
+
+// Logged, like every background the replay sets: the scratch document shows what the replay shows.
+void CPlayBackPaintCanvas::ClearBackground() { SetBackground("null", false, true, 1); }
 
 void CPlayBackPaintCanvas::ResetBrushState() {
   m_szBrushFile[0] = '\0';
@@ -65,7 +72,7 @@ void CPlayBackPaintCanvas::SetView(int x, int y) {
 // ---- stepping -----------------------------------------------------------------------------------
 
 int CPlayBackPaintCanvas::Play_Step(int mode) {
-  if (m_nPlayPosition >= m_pSourceDatabase->GetMaxEventIndex()) return -1;
+  if (m_nPlayPosition >= m_nSourceNewest) return -1;
   PlayNextEvent(mode);
   return m_nPlayPosition;
 }
@@ -75,23 +82,22 @@ int CPlayBackPaintCanvas::Play_Seek(int target) {
     DeleteAllLayers();
     m_nPlayPosition = 0;
   }
-  const int newest = m_pSourceDatabase->GetMaxEventIndex();
-  while (m_nPlayPosition < target && m_nPlayPosition < newest) PlayNextEvent(0);
+  while (m_nPlayPosition < target && m_nPlayPosition < m_nSourceNewest) PlayNextEvent(0);
   return m_nPlayPosition;
 }
 
 int CPlayBackPaintCanvas::Play_SeekToStroke(int strokeID) {
   const int last = m_pSourceDatabase->GetMaxEventOfStroke(strokeID);
-  const int newest = m_pSourceDatabase->GetMaxEventIndex();
-  while (m_nPlayPosition < last && m_nPlayPosition < newest) PlayNextEvent(0);
+  while (m_nPlayPosition < last && m_nPlayPosition < m_nSourceNewest) PlayNextEvent(0);
   return 0;
 }
 
 int CPlayBackPaintCanvas::Play_Reset() {
   m_nPlayPosition = 0;
+  ClearBackground();
   DeleteAllLayers();
   // Layer 1 as construction makes it: an upgraded source need not start with its LAYER_ADD.
-  if (m_pSourceDatabase->GetMaxEventIndex() > 0) {
+  if (m_nSourceNewest > 0) {
     Layer_Add(0, kLayerTypePaint, 1, 0, -1);
     if (m_pSourceDatabase->GetEventClass(1) == kEventLayerAdd) m_nPlayPosition = 1;
   }
@@ -103,7 +109,7 @@ int CPlayBackPaintCanvas::Play_Reset() {
 
 int CPlayBackPaintCanvas::Play_GetMaxStroke() { return m_pSourceDatabase->GetMaxStrokeID(-1); }
 
-int CPlayBackPaintCanvas::Play_GetEventCount() { return m_pSourceDatabase->GetMaxEventIndex(); }
+int CPlayBackPaintCanvas::Play_GetEventCount() { return m_nSourceNewest; }
 
 int CPlayBackPaintCanvas::Play_GetState(void*, int* x, int* y, int* w, int* h, char* brushFile,
                                         float* values) {
@@ -117,18 +123,13 @@ int CPlayBackPaintCanvas::Play_GetState(void*, int* x, int* y, int* w, int* h, c
 }
 
 int CPlayBackPaintCanvas::PlayNextEvent(int mode) {
-  const int newest = m_pSourceDatabase->GetMaxEventIndex();
-  myeventinfo event;
-  while (m_nPlayPosition < newest) {
-    myeventinfo read;
-    const int found = m_pSourceDatabase->GetNextEventInfo(read, m_nPlayPosition, false);
-    ++m_nPlayPosition;
-    if (found > 0) {
-      event = read;
-      break;
-    }
+  const myeventinfo* next = m_reader.NextAfter(m_nPlayPosition);
+  if (!next || next->EventIndex > m_nSourceNewest) {
+    m_nPlayPosition = std::max(m_nPlayPosition, m_nSourceNewest);
+    return 0;
   }
-  if (event.EventIndex <= 0) return 0;
+  const myeventinfo event = *next;
+  m_nPlayPosition = event.EventIndex;
   return ReplayEvent(event, mode);
 }
 
@@ -172,6 +173,11 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
                  Int(e.Para3), Int(e.Para4), e.Para5, e.Para6, &dirty);
       }
       break;
+    case kEventBackgroundOlder:
+      SetBackground(e.FileName, e.Para2 != 0.0f, e.Para3 != 0.0f, 1);
+      RefreshLayers(false);
+      WaitForDisplay();
+      break;
     case kEventDestroyBrush:
       if (m_pCurBrush) Brush_Destroy(m_pCurBrush);
       m_pCurBrush = nullptr;
@@ -189,6 +195,13 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
         EndOneStroke();
         WaitForDisplay();
       }
+      break;
+    // The background and ratio events are logged again: a replay leaves a complete document.
+    case kEventSetBackground:
+      SetBackground(e.FileName, e.Para2 != 0.0f, e.Para3 != 0.0f, 1);
+      break;
+    case kEventSetBackgroundRatio:
+      SetBackgroundRatio(e.Para2, 1);
       break;
     case kEventSetSelectionActive:
       Layer_SetSelectionActive(p2 != 0);
@@ -254,6 +267,10 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
       RefreshFor(p1);
       break;
     }
+    case kEventLayerSetFilters:
+      Layer_ApplyFilterChain(p1, e.FileName);
+      RefreshFor(p1);
+      break;
     case kEventLayerImportImage:
       ImportStoredCells(e);
       break;
@@ -291,17 +308,18 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
       Layer_SaveCell(id, pos.posX, pos.posY);
   }
   LayerEndOneStroke(id);
-  Play_ShowStroke(e.StrokeID);
+  const bool moved = Play_ShowStroke(e.StrokeID) == 1;
 
-  const int newest = m_pSourceDatabase->GetMaxEventIndex();
-  int index = m_nPlayPosition + 1;
-  while (index <= newest) {
-    const int eventClass = m_pSourceDatabase->GetEventClass(index);
-    if (eventClass > 0 && eventClass != kEventStrokeTo) break;
-    ++index;
+  const myeventinfo* next = m_reader.NextAfter(m_nPlayPosition);
+  while (next && next->EventClass == kEventStrokeTo) next = m_reader.NextAfter(next->EventIndex);
+  m_nPlayPosition = next ? next->EventIndex - 1 : m_nSourceNewest;
+  // With the display done and the view kept, the active texture already shows the stroke's
+  // cells, as it shows a painted one. Otherwise the view is reloaded and waited for: a reload cut
+  // short by each next stroke's begin would never finish, and every stroke would reload it again.
+  if (moved || GetDisplayState() != kDisplayDone || GetActiveLayer() != layer) {
+    RefreshLayers(false);
+    WaitForDisplay();
   }
-  m_nPlayPosition = index <= newest ? index - 1 : newest;
-  RefreshLayers(false);
   return e.StrokeID;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PaintCanvas.h"
+#include "PlaybackEventReader.h"
 
 class CPlayBackPaintCanvas : private CPaintCanvas {
  public:
@@ -51,10 +52,14 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
   void RefreshFor(int id);
   void WaitForDisplay();
   void ResetBrushState();
+  void ClearBackground();
   void DeleteAllLayers();
   void SetView(int x, int y);
 
   std::unique_ptr<CDatabase> m_pSourceDatabase;
+  CPlaybackEventReader m_reader;
+  // Read once: nothing writes the source while it is replayed.
+  int m_nSourceNewest = 0;
   int m_nPlayPosition = 0;
   CR_HBRUSH m_pCurBrush = nullptr;
   char m_szBrushFile[512] = {};

@@ -1,32 +1,43 @@
 // The playback canvas replaying documents made through the canvas, and crafted ones.
-#include <zip.h>
-
+#include <cmath>
 #include <cstring>
+#include <opencv2/imgcodecs.hpp>
 
+#include "BrushPackageFile.h"
 #include "CanvasFixture.h"
+#include "DisplayTexture.h"
 #include "PlayBackPaintCanvas.h"
+#include "PlaybackEventReader.h"
 
 namespace {
 
-// A brush package with one brush whose random-driven settings are all 0, so replays repeat pixels.
-std::string WritePackage(const test::TempDir& dir) {
-  const std::string path = dir / "brushes.dat";
-  static const char kBrush[] = "opaque 1\nopaque_multiply 1\nhardness 0.9\n"
-                               "dabs_per_actual_radius 2\nradius_logarithmic 1.4\n";
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return {};
-  zip_source_t* source = zip_source_buffer(zip, kBrush, sizeof kBrush - 1, 0);
-  zip_file_add(zip, "flat.bru", source, ZIP_FL_OVERWRITE);
-  zip_close(zip);
+// One brush whose random-driven settings are all 0, so replays repeat pixels.
+constexpr char kFlatBrush[] = "opaque 1\nopaque_multiply 1\nhardness 0.9\n"
+                              "dabs_per_actual_radius 2\nradius_logarithmic 1.4\n";
+
+// A blue PNG; its path.
+std::string WritePicture(const test::TempDir& dir) {
+  const std::string path = dir / "paper.png";
+  EXPECT_TRUE(cv::imwrite(path, cv::Mat(20, 40, CV_8UC4, cv::Scalar(255, 0, 0, 255))));
   return path;
 }
 
 struct LayerState {
   int id, visible, alpha;
+  std::string filters;
   std::vector<std::uint8_t> pixels;
   bool operator==(const LayerState&) const = default;
 };
+
+struct Paper {
+  std::string name;
+  float ratio;
+  bool operator==(const Paper&) const = default;
+};
+
+Paper PaperOf(const CPaintCanvas& canvas) {
+  return {canvas.GetBackground(), canvas.GetBackgroundRatio()};
+}
 
 constexpr LayerRect kPainted{-128, -128, 256, 256};
 
@@ -35,7 +46,7 @@ std::vector<LayerState> Layers(CPaintCanvas& canvas) {
   for (int i = 0; i < canvas.Layer_GetCount(); ++i) {
     const int id = canvas.Layer_GetIDByOrder(i);
     out.push_back({id, canvas.Layer_IsVisible(id), canvas.Layer_GetAlpha(id),
-                   canvasfix::ReadLayer(canvas, id, kPainted)});
+                   canvas.Layer_GetFilterChain(id), canvasfix::ReadLayer(canvas, id, kPainted)});
   }
   return out;
 }
@@ -44,7 +55,8 @@ class PlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(window.ok()) << window.error();
-    ASSERT_EQ(CR_Init(WritePackage(dir).c_str()), 1);
+    const std::string package = test::WriteBrushPackage(dir / "brushes.dat", "flat.bru", kFlatBrush);
+    ASSERT_EQ(CR_Init(package.c_str()), 1);
   }
   void TearDown() override { CR_Uninit(); }
 
@@ -61,17 +73,26 @@ class PlaybackTest : public testing::Test {
     canvas.EndOneStroke();
   }
 
-  // Two strokes on layer 1; a second layer painted, hidden, moved down, alpha 128; layer 1
-  // cleared; one more stroke. The layers as the source shows them.
-  std::vector<LayerState> MakeSource() {
+  // Two strokes on layer 1; a picture for paper at a new ratio; a second layer painted, filtered,
+  // hidden, moved down, alpha 128; layer 1 cleared; one more stroke. The layers as the source
+  // shows them, and its paper.
+  std::vector<LayerState> MakeSource(Paper* paper = nullptr) {
     auto canvas = OpenSource();
     CR_HBRUSH brush = canvas->Brush_CreateFromPackage("flat.bru");
     EXPECT_NE(brush, nullptr);
     Line(*canvas, brush, -40, -20, 20);
     Line(*canvas, brush, -10, 30, 15);
+    EXPECT_EQ(canvas->SetBackground(WritePicture(dir), false, true, 1), 0);
+    canvas->SetBackgroundRatio(0.5f, 0);
+    canvas->SetBackgroundRatio(0.75f, 1);
     const int second = canvas->Layer_Add(1, kLayerTypePaint);
     canvas->Layer_SetActive(second);
     Line(*canvas, brush, 0, 0, 25);
+    // Two filters added, one set and the other removed again.
+    EXPECT_EQ(canvas->Layer_AddFilter(second, "Brightness"), 0);
+    EXPECT_EQ(canvas->Layer_AddFilter(second, "Negative"), 0);
+    EXPECT_EQ(canvas->Layer_SetFilterParam(second, 0, 1, UniFloat(0.4f), 1), 0);
+    EXPECT_EQ(canvas->Layer_RemoveFilter(second, 1), 0);
     canvas->Layer_SetVisible(second, 0);
     canvas->Layer_ChangeOrder(second, 0);
     canvas->Layer_SetAlpha(second, 128, 1);
@@ -80,6 +101,7 @@ class PlaybackTest : public testing::Test {
     Line(*canvas, brush, 20, 60, 10);
     canvas->Brush_Destroy(brush);
     canvasfix::RefreshUntilDone(*canvas);
+    if (paper) *paper = PaperOf(*canvas);
     return Layers(*canvas);
   }
 
@@ -116,14 +138,7 @@ class LogWriter {
   ~LogWriter() { m_db.WaitQueuesEmpty(); }
   void Add(int eventClass, std::initializer_list<float> paras, std::string name = {},
            int strokeID = 1) {
-    myeventinfo e;
-    e.EventIndex = ++m_index;
-    e.EventClass = eventClass;
-    e.StrokeID = strokeID;
-    int i = 0;
-    for (float v : paras) e.*kEventParas[i++] = v;
-    e.FileName = std::move(name);
-    m_db.AddEvent(e);
+    m_db.AddEvent(MakeEvent(++m_index, eventClass, strokeID, paras, std::move(name)));
   }
   void Cell(int strokeID, int cx, int cy) {
     std::vector<std::uint8_t> pixels(kCellBytes, 0xff);
@@ -137,9 +152,40 @@ class LogWriter {
 
 }  // namespace
 
+// Read ahead over more than one block, across a gap, and back to the start.
+TEST(PlaybackEventReader, GivesEveryEventInOrder) {
+  test::TempDir dir;
+  const std::string path = dir / "log.skdb";
+  std::vector<int> written;
+  for (int i = 1; i <= 600; ++i)
+    if (i < 250 || i > 260) written.push_back(i);
+  {
+    CDatabase db(path);
+    for (int i : written) db.AddEvent(MakeEvent(i, kEventStrokeTo, 1, {0, 0, float(i)}));
+  }
+  CDatabase db(path);
+  CPlaybackEventReader reader(db);
+  std::vector<int> read;
+  for (const myeventinfo* e = reader.NextAfter(0); e; e = reader.NextAfter(e->EventIndex)) {
+    EXPECT_EQ(e->Para3, float(e->EventIndex));
+    read.push_back(e->EventIndex);
+  }
+  EXPECT_EQ(read, written);
+  EXPECT_EQ(reader.NextAfter(600), nullptr);
+  ASSERT_NE(reader.NextAfter(0), nullptr);
+  EXPECT_EQ(reader.NextAfter(0)->EventIndex, 1);
+  EXPECT_EQ(reader.NextAfter(249)->EventIndex, 261);
+  EXPECT_EQ(reader.NextAfter(255)->EventIndex, 261);
+  EXPECT_EQ(reader.NextAfter(599)->EventIndex, 600);
+  EXPECT_EQ(reader.NextAfter(3)->EventIndex, 4);
+}
+
 TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
-  const std::vector<LayerState> expected = MakeSource();
+  Paper paper;
+  const std::vector<LayerState> expected = MakeSource(&paper);
   ASSERT_EQ(expected.size(), 2u);
+  ASSERT_EQ(paper.ratio, 0.75f);
+  ASSERT_NE(expected[0].filters, "");
   for (int mode : {1, 0}) {
     SCOPED_TRACE(mode);
     std::filesystem::remove(scratch);
@@ -151,11 +197,42 @@ TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
       State(*playback);
       canvasfix::RefreshUntilDone(playback->Canvas());
       EXPECT_EQ(PaintLayers(playback->Canvas()), expected);
+      EXPECT_EQ(PaperOf(playback->Canvas()), paper);
     }
     auto reopened = std::make_unique<CPaintCanvas>(scratch, -128, -128, 256, 256, nullptr, 256, 256);
     canvasfix::RefreshUntilDone(*reopened);
     EXPECT_EQ(PaintLayers(*reopened), expected);
+    EXPECT_EQ(PaperOf(*reopened), paper);
   }
+}
+
+std::vector<std::uint8_t> ActivePixels(CPaintCanvas& canvas) {
+  CDisplayTexture& texture = *canvas.GetActiveTexture();
+  std::vector<std::uint8_t> pixels(std::size_t(texture.GetWidth()) * texture.GetHeight() * 4);
+  EXPECT_EQ(texture.ReadPixels(pixels.data(), nullptr), 0);
+  return pixels;
+}
+
+// Whole strokes in view on a done display are drawn without reloading it: the picture must be
+// the one a reload gives.
+TEST_F(PlaybackTest, PlaybackWholeStrokesShowWhatAReloadShows) {
+  {
+    auto canvas = OpenSource();
+    CR_HBRUSH brush = canvas->Brush_CreateFromPackage("flat.bru");
+    Line(*canvas, brush, -40, -20, 20);
+    Line(*canvas, brush, -50, -10, 30);
+    canvas->Brush_Destroy(brush);
+  }
+  auto playback = OpenPlayback();
+  CPaintCanvas& canvas = playback->Canvas();
+  canvasfix::RefreshUntilDone(canvas);
+  while (playback->Play_Step(0) != -1) EXPECT_EQ(canvas.GetDisplayState(), kDisplayDone);
+  EXPECT_EQ(canvas.GetViewRect().x, -128);
+  const std::vector<std::uint8_t> shown = ActivePixels(canvas);
+  EXPECT_NE(shown, std::vector<std::uint8_t>(shown.size(), 0));
+  canvas.RefreshLayers(false);
+  canvasfix::RefreshUntilDone(canvas);
+  EXPECT_EQ(ActivePixels(canvas), shown);
 }
 
 TEST_F(PlaybackTest, PlaybackPositionsFollowTheLog) {
@@ -238,6 +315,33 @@ TEST_F(PlaybackTest, PlaybackRobustOnACraftedSource) {
   EXPECT_EQ(last, 13);
   const PlayState state = State(*playback);
   EXPECT_EQ(std::string(state.brush), std::string(511, 'b'));
+}
+
+// Paper from the older background event, then names and ratios the background refuses.
+TEST_F(PlaybackTest, PlaybackReplayBackgroundOfACraftedSource) {
+  const std::string picture = WritePicture(dir);
+  {
+    LogWriter log(source);
+    log.Add(kEventLayerAdd, {1, 0, 0});
+    log.Add(kEventBackgroundOlder, {0, 0, 1}, picture);
+    log.Add(kEventSetBackground, {0, 1, 0}, "../paper.png");  // not a bundle name
+    log.Add(kEventSetBackground, {0, 0, 0}, (dir / "missing.png").string());
+    log.Add(kEventSetBackgroundRatio, {0, std::nanf("")});
+    log.Add(kEventSetBackgroundRatio, {0, -1});
+    log.Add(kEventSetBackgroundRatio, {0, 2});
+    log.Add(kEventLayerSetFilters, {77}, "FiltersCount=0 ");  // no such layer
+  }
+  const Paper expected{picture, 2.0f};
+  {
+    auto playback = OpenPlayback();
+    while (playback->Play_Step(1) != -1) {
+    }
+    EXPECT_EQ(PaperOf(playback->Canvas()), expected);
+    EXPECT_TRUE(playback->Canvas().GetBackgroundTexture()->IsTiled());
+    EXPECT_EQ(playback->Canvas().Layer_GetFilterChain(1), "");
+  }
+  auto reopened = std::make_unique<CPaintCanvas>(scratch, -128, -128, 256, 256, nullptr, 256, 256);
+  EXPECT_EQ(PaperOf(*reopened), expected);
 }
 
 TEST_F(PlaybackTest, PlaybackRegistryGivesTheDocumentCanvasBack) {
@@ -410,8 +514,10 @@ TEST_F(PlaybackTest, PlaybackResetMakesLayerOneWhenTheLogStartsWithABrush) {
   EXPECT_EQ(playback->Play_GetPosition(), 0);
   EXPECT_EQ(playback->Play_Step(0), 1);
   EXPECT_EQ(playback->Play_Step(0), 2);
+  ASSERT_EQ(playback->Canvas().SetBackground(WritePicture(dir), false, false, 1), 0);
   EXPECT_EQ(playback->Play_Reset(), 0);
   CPaintCanvas& canvas = playback->Canvas();
+  EXPECT_EQ(canvas.GetBackground(), "null");
   EXPECT_EQ(canvas.Layer_GetCount(), 1);
   EXPECT_EQ(canvas.Layer_GetIDByOrder(0), 1);
   EXPECT_NE(canvas.Layer_Find(kSelectionLayerID), nullptr);
