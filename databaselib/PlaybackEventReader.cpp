@@ -4,6 +4,8 @@
 
 const myeventinfo* CPlaybackEventReader::NextAfter(int index) {
   if (m_nBlockAfter >= 0 && index >= m_nBlockAfter) {
+    // Going back within the block (a reset or a seek backwards) scans it again from its start.
+    if (m_next > 0 && m_block[m_next - 1].EventIndex > index) m_next = 0;
     while (m_next < m_block.size() && m_block[m_next].EventIndex <= index) ++m_next;
     if (m_next < m_block.size()) return &m_block[m_next];
     // A short block reached the end of the log.

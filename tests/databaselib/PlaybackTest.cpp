@@ -178,6 +178,9 @@ TEST(PlaybackEventReader, GivesEveryEventInOrder) {
   EXPECT_EQ(reader.NextAfter(255)->EventIndex, 261);
   EXPECT_EQ(reader.NextAfter(599)->EventIndex, 600);
   EXPECT_EQ(reader.NextAfter(3)->EventIndex, 4);
+  // Back again inside the block just read, as a reset after a few steps does.
+  EXPECT_EQ(reader.NextAfter(40)->EventIndex, 41);
+  EXPECT_EQ(reader.NextAfter(5)->EventIndex, 6);
 }
 
 TEST_F(PlaybackTest, PlaybackReplayLeavesTheSameLayersInBothModes) {
