@@ -145,6 +145,9 @@ class CPaintCanvas {
   int Text_SetText(int id, const std::string& text);
   int Text_SetFont(int id, const std::string& path, int size, unsigned encoding);
   int Text_SetFormat(int id, const TEXT_DRAWING_FORMAT& format, int commit);
+  // A logged text value set again (font, text or format event; undo, redo and playback): value
+  // is the event's text, a and b its size and encoding. -1 for any other event class.
+  int Text_SetLogged(int eventClass, int id, const std::string& value, float a, float b);
   int Text_SetRenderFlag(int id, int flag);
   int Text_GetFont(int id, std::string* path, int* size, int* encoding) const;
   std::string Text_GetText(int id) const;

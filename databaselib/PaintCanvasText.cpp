@@ -47,6 +47,24 @@ int CPaintCanvas::Text_SetFormat(int id, const TEXT_DRAWING_FORMAT& format, int 
   return 0;
 }
 
+int CPaintCanvas::Text_SetLogged(int eventClass, int id, const std::string& value, float a,
+                                 float b) {
+  switch (eventClass) {
+    case kEventTextSetFont:
+      return Text_SetFont(id, value, static_cast<int>(a),
+                          static_cast<unsigned>(static_cast<long long>(b)));
+    case kEventTextSetText:
+      return Text_SetText(id, value);
+    case kEventTextSetFormat: {
+      TEXT_DRAWING_FORMAT format = DefaultTextFormat();
+      CDatabase::DecodeTextFormat(value, format);
+      return Text_SetFormat(id, format, 1);
+    }
+    default:
+      return -1;
+  }
+}
+
 int CPaintCanvas::Text_SetRenderFlag(int id, int flag) {
   int rc;
   CTextLayer* layer = FindTextLayer(id, &rc);

@@ -4,7 +4,6 @@
 
 #include "Database.h"
 #include "PaintCanvas.h"
-#include "TextLayer.h"
 
 namespace {
 
@@ -122,21 +121,11 @@ int CPaintCanvas::UndoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       Layer_Delete(id);
       return 0;
     case kEventTextSetFont:
-      Text_SetFont(id, e.FileNameFrom, asInt(e.Para4),
-                   static_cast<unsigned>(static_cast<long long>(e.Para5)));
-      RefreshFor(id);
-      return 0;
     case kEventTextSetText:
-      Text_SetText(id, e.FileNameFrom);
+    case kEventTextSetFormat:
+      Text_SetLogged(e.EventClass, id, e.FileNameFrom, e.Para4, e.Para5);
       RefreshFor(id);
       return 0;
-    case kEventTextSetFormat: {
-      TEXT_DRAWING_FORMAT format = DefaultTextFormat();
-      CDatabase::DecodeTextFormat(e.FileNameFrom, format);
-      Text_SetFormat(id, format, 1);
-      RefreshFor(id);
-      return 0;
-    }
     case kEventLayerSetFilters:
       if (CVirtualLayer* layer = Layer_Find(id)) layer->ApplyFilterChainString(e.FileNameFrom);
       RefreshFor(id);
@@ -216,21 +205,11 @@ int CPaintCanvas::RedoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       Layer_AddSelection(e.StrokeID - 1);
       return 0;
     case kEventTextSetFont:
-      Text_SetFont(id, e.FileName, asInt(e.Para2),
-                   static_cast<unsigned>(static_cast<long long>(e.Para3)));
-      RefreshFor(id);
-      return 0;
     case kEventTextSetText:
-      Text_SetText(id, e.FileName);
+    case kEventTextSetFormat:
+      Text_SetLogged(e.EventClass, id, e.FileName, e.Para2, e.Para3);
       RefreshFor(id);
       return 0;
-    case kEventTextSetFormat: {
-      TEXT_DRAWING_FORMAT format = DefaultTextFormat();
-      CDatabase::DecodeTextFormat(e.FileName, format);
-      Text_SetFormat(id, format, 1);
-      RefreshFor(id);
-      return 0;
-    }
     case kEventLayerSetFilters:
       if (CVirtualLayer* layer = Layer_Find(id)) layer->ApplyFilterChainString(e.FileName);
       RefreshFor(id);

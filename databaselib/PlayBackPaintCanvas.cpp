@@ -253,20 +253,11 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
       WaitForDisplay();
       break;
     case kEventTextSetFont:
-      Text_SetFont(p1, e.FileName, p2, static_cast<unsigned>(p3));
-      RefreshFor(p1);
-      break;
     case kEventTextSetText:
-      Text_SetText(p1, e.FileName);
+    case kEventTextSetFormat:
+      Text_SetLogged(e.EventClass, p1, e.FileName, e.Para2, e.Para3);
       RefreshFor(p1);
       break;
-    case kEventTextSetFormat: {
-      TEXT_DRAWING_FORMAT format{};
-      CDatabase::DecodeTextFormat(e.FileName, format);
-      Text_SetFormat(p1, format, 1);
-      RefreshFor(p1);
-      break;
-    }
     case kEventLayerSetFilters:
       Layer_ApplyFilterChain(p1, e.FileName);
       RefreshFor(p1);
