@@ -32,9 +32,9 @@ const ArtworkImage* listed(std::string_view name) {
 
 // Every image the plug-in's views load by name.
 std::set<std::string> namesThePlugInLoads() {
-  std::set<std::string> names{"mat-background.png", "mat-button.png",      "mat-close.png",
-                              "mat-cursor-triangle.png", "mat-cursor-eraser.png",
-                              "mat-cursor_move.png"};
+  std::set<std::string> names{"mat-background.png",    "mat-button.png",
+                              "mat-close.png",         "mat-cursor-triangle.png",
+                              "mat-cursor-eraser.png", "mat-cursor_move.png"};
   const auto both = [&](const std::string& stem) {
     names.insert(stem + ".png");
     names.insert(stem + "-a.png");
@@ -45,7 +45,8 @@ std::set<std::string> namesThePlugInLoads() {
   }
   for (int level = 0; level <= 5; ++level) both("mat-blur-" + std::to_string(level));
   for (int type = 1; type <= 4; ++type) both("mat-blur-type-" + std::to_string(type));
-  for (int level = 1; level <= 5; ++level) names.insert("mat-cursor-blur-" + std::to_string(level) + ".png");
+  for (int level = 1; level <= 5; ++level)
+    names.insert("mat-cursor-blur-" + std::to_string(level) + ".png");
   return names;
 }
 

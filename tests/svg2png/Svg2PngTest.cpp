@@ -13,7 +13,8 @@ namespace {
 
 // A document of the artwork's kind around the given body.
 QByteArray tiny(const char* body, const char* box = "0 0 4 2") {
-  return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" )") +
+  return QByteArray(
+             R"(<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" )") +
          "width=\"4\" height=\"2\" viewBox=\"" + box + "\">\n" + body + "\n</svg>\n";
 }
 
@@ -36,10 +37,12 @@ QByteArray readFile(const std::string& path) {
 TEST(SvgCheck, RefusesWhatQtSvgWouldNotDraw) {
   const std::pair<QByteArray, QString> cases[] = {
       {tiny(kLeftHalf), ""},
-      {tiny(R"(<defs><linearGradient id="g"><stop offset="0" stop-color="#fff"/></linearGradient></defs>
+      {tiny(
+           R"(<defs><linearGradient id="g"><stop offset="0" stop-color="#fff"/></linearGradient></defs>
                <g opacity="0.5"><use xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#g"/></g>)"),
        ""},
-      {tiny(R"(<metadata><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"/></metadata>)"),
+      {tiny(
+           R"(<metadata><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"/></metadata>)"),
        ""},
       {tiny("<filter id=\"f\"/>"), "line 2: <filter> is not drawn"},
       {tiny("<text x=\"0\" y=\"1\">A</text>"), "line 2: <text> is not drawn"},
@@ -78,16 +81,20 @@ TEST(SvgRasterizer, FillsTheAskedSizeWithTheViewBox) {
 
 TEST(SvgRasterizer, FailsRatherThanDrawWrongly) {
   const std::pair<svg2png::Raster, const char*> cases[] = {
-      {svg2png::rasterizeSvg(tiny(kLeftHalf), QSize(8, 8)), "view box 4x2 would be stretched into 8x8"},
+      {svg2png::rasterizeSvg(tiny(kLeftHalf), QSize(8, 8)),
+       "view box 4x2 would be stretched into 8x8"},
       {svg2png::rasterizeSvg(tiny(kLeftHalf), QSize(8194, 4097)),
        "size 8194x4097 is outside 1 to 4096 pixels a side"},
-      {svg2png::rasterizeSvg(tiny(R"svg(<rect width="1" height="1" fill="url(#nowhere)"/>)svg"), QSize(4, 2)),
-       "Could not resolve property: #nowhere"},
-      {svg2png::rasterizeSvg(tiny("<filter id=\"f\"/>"), QSize(4, 2)), "line 2: <filter> is not drawn"},
+      {svg2png::rasterizeSvg(tiny(R"svg(<rect width="1" height="1" fill="url(#nowhere)"/>)svg"),
+                             QSize(4, 2)),
+       "line 3:6: Could not resolve property: #nowhere"},
+      {svg2png::rasterizeSvg(tiny("<filter id=\"f\"/>"), QSize(4, 2)),
+       "line 2: <filter> is not drawn"},
   };
   for (const auto& [raster, error] : cases) {
     EXPECT_TRUE(raster.image.isNull()) << error;
-    EXPECT_NE(raster.error.toStdString().find(error), std::string::npos) << raster.error.toStdString();
+    EXPECT_NE(raster.error.toStdString().find(error), std::string::npos)
+        << raster.error.toStdString();
   }
 }
 

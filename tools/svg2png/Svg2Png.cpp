@@ -72,8 +72,8 @@ int runSvg2Png(const std::vector<std::string>& args, std::ostream& err) {
   QSaveFile target(parsed.output);
   QImageWriter writer(&target, "png");
   if (!target.open(QIODevice::WriteOnly) || !writer.write(raster.image) || !target.commit()) {
-    const QString reason = writer.error() != QImageWriter::UnknownError ? writer.errorString()
-                                                                        : target.errorString();
+    const QString reason =
+        writer.error() != QImageWriter::UnknownError ? writer.errorString() : target.errorString();
     err << parsed.output.toStdString() << ": " << reason.toStdString() << "\n";
     return 1;
   }

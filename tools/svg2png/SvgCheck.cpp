@@ -10,9 +10,9 @@ const QString kSvgNamespace = QStringLiteral("http://www.w3.org/2000/svg");
 
 const QSet<QString>& drawnElements() {
   static const QSet<QString> names{
-      "svg",  "g",        "defs",    "title",          "desc",           "metadata", "path",
-      "rect", "circle",   "ellipse", "line",           "polyline",       "polygon",  "use",
-      "stop", "solidColor", "linearGradient", "radialGradient",
+      "svg",     "g",    "defs",   "title",      "desc",           "metadata",
+      "path",    "rect", "circle", "ellipse",    "line",           "polyline",
+      "polygon", "use",  "stop",   "solidColor", "linearGradient", "radialGradient",
   };
   return names;
 }

@@ -15,7 +15,10 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void collectSvgComplaints(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (g_complaints && context.category && QByteArray(context.category).startsWith("qt.svg")) {
-    g_complaints->append(text);
+    // Qt names a document read from memory "<input>"; the caller names the file.
+    QString complaint = text;
+    if (complaint.startsWith("<input>:")) complaint.replace(0, 8, "line ");
+    g_complaints->append(complaint);
     return;
   }
   if (g_previousHandler) g_previousHandler(type, context, text);
@@ -36,7 +39,9 @@ class ComplaintCollector {
   ComplaintCollector& operator=(const ComplaintCollector&) = delete;
 };
 
-QString sizeText(QSizeF size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+QString sizeText(QSizeF size) {
+  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
 
 Raster failure(const QString& error) { return Raster{QImage(), error}; }
 
@@ -53,7 +58,8 @@ Raster rasterizeSvg(const QByteArray& svg, QSize size) {
                                         : complaints.join("; "));
   }
   if (size.isEmpty()) size = renderer.defaultSize();
-  if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide) {
+  if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide ||
+      size.height() > kMaxSide) {
     return failure(QStringLiteral("size %1 is outside 1 to %2 pixels a side")
                        .arg(sizeText(size))
                        .arg(kMaxSide));
