@@ -120,7 +120,7 @@ bool ImageSource::addTarget(ThreeInputFilter& filter) {
 
 void ImageSource::removeAllTargets() {
   // Needs no GL: works on any thread, as teardown on the GUI thread expects.
-  detail::ContextUse use(*m_context, nullptr);
+  detail::ContextUse use(*m_context, detail::ContextUse::LockOnly{});
   for (ThreeInputFilter* filter : m_targets) filter->detach(*this);
   m_targets.clear();
 }

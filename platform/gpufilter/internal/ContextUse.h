@@ -26,6 +26,9 @@ class ContextUse {
  public:
   // caller names the call in the one stderr line a failure prints; null keeps it quiet.
   ContextUse(Context& context, const char* caller);
+  // Only the lock, for calls that touch no GL: they work on any thread.
+  struct LockOnly {};
+  ContextUse(Context& context, LockOnly);
   ~ContextUse();
   ContextUse(const ContextUse&) = delete;
   ContextUse& operator=(const ContextUse&) = delete;
