@@ -47,8 +47,6 @@ ContextUse::~ContextUse() {
   m_state.mutex.unlock();
 }
 
-int ContextUse::maxTextureSize() const { return m_state.maxTextureSize; }
-
 void ContextUse::release(unsigned texture) {
   if (texture == 0) return;
   if (m_ok) {

@@ -35,7 +35,6 @@ class ContextUse {
 
   // True when GL calls go to the context. The lock is held either way.
   bool ok() const { return m_ok; }
-  int maxTextureSize() const;
 
   // Frees at once when ok(), else at the context's next use or its destruction.
   void release(unsigned texture);
