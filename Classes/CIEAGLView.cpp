@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QHoverEvent>
+#include <QOpenGLContext>
 #include <QToolTip>
 
 #include <chrono>
@@ -26,15 +27,19 @@ CIEAGLView::CIEAGLView(QWidget* parent) : QOpenGLWidget(parent) {
 
 CIEAGLView::~CIEAGLView() {
   m_frameTimer.stop();
+  if (context()) disconnect(context(), nullptr, this, nullptr);
   scene::Director& director = scene::Director::shared();
   if (director.openGLView() == &m_sceneView) director.setOpenGLView(nullptr);
-  if (m_renderContext) {
-    // The kit's GL objects belong to this view's context.
-    makeCurrent();
-    m_renderContext.reset();
-    doneCurrent();
-  }
+  releaseRenderContext();
   if (g_shared == this) g_shared = nullptr;
+}
+
+// The kit's GL objects belong to this view's context: they go with it current.
+void CIEAGLView::releaseRenderContext() {
+  if (!m_renderContext) return;
+  makeCurrent();
+  m_renderContext.reset();
+  doneCurrent();
 }
 
 CIEAGLView* CIEAGLView::shared() { return g_shared; }
@@ -44,6 +49,10 @@ void CIEAGLView::tick() {
 }
 
 void CIEAGLView::initializeGL() {
+  // Qt replaces the context when the view moves to another window; the old one takes the kit's
+  // objects with it.
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CIEAGLView::releaseRenderContext,
+          Qt::UniqueConnection);
   scene::RenderContext* previous = scene::RenderContext::current();
   m_renderContext = std::make_unique<scene::RenderContext>();
   m_renderContext->setWindowSize(float(width()), float(height()), float(devicePixelRatioF()));
@@ -76,12 +85,13 @@ bool CIEAGLView::event(QEvent* e) {
   switch (e->type()) {
     case QEvent::ToolTip: {
       auto* help = static_cast<QHelpEvent*>(e);
-      const int tag = toolTipTagAt(toBottomUp(help->pos()));
-      if (tag == 0) {
+      if (const ToolTipInfo* info = toolTipAt(toBottomUp(help->pos()))) {
+        const QRectF& r = info->rect;
+        const QRectF shownOver(r.x(), height() - r.y() - r.height(), r.width(), r.height());
+        QToolTip::showText(help->globalPos(), info->text, this, shownOver.toAlignedRect());
+      } else {
         QToolTip::hideText();
         e->ignore();
-      } else {
-        QToolTip::showText(help->globalPos(), stringForToolTip(tag), this);
       }
       return true;
     }
@@ -110,11 +120,16 @@ QString CIEAGLView::stringForToolTip(int tag) const {
   return QString();
 }
 
-int CIEAGLView::toolTipTagAt(QPointF point) const {
+const CIEAGLView::ToolTipInfo* CIEAGLView::toolTipAt(QPointF point) const {
   for (const auto& [key, info] : m_mapTooltip) {
-    if (info.rect.contains(point)) return info.tag;
+    if (info.rect.contains(point)) return &info;
   }
-  return 0;
+  return nullptr;
+}
+
+int CIEAGLView::toolTipTagAt(QPointF point) const {
+  const ToolTipInfo* info = toolTipAt(point);
+  return info ? info->tag : 0;
 }
 
 void CIEAGLView::addTrackingArea(const QRectF& rect, const QString& key) {

@@ -90,6 +90,8 @@ class CIEAGLView : public QOpenGLWidget {
   };
 
   void tick();
+  void releaseRenderContext();
+  const ToolTipInfo* toolTipAt(QPointF point) const;
   void mouseEntered(const QRectF& area);
   void mouseExited();
   void cursorUpdate(QPointF point);

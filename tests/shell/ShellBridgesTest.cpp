@@ -36,46 +36,39 @@ struct BridgeCase {
   std::vector<Post> posts;
 };
 
-void PrintTo(const BridgeCase& c, std::ostream* os) { *os << c.name; }
+const QVariant kNone;
 
-class ShellBridges : public ::testing::TestWithParam<BridgeCase> {};
-
-TEST_P(ShellBridges, PostTheirNameAndPayload) {
+TEST(ShellBridges, PostTheirNameAndPayload) {
+  const BridgeCase cases[] = {
+      {"close tool panel", [] { postClosePanel(0); }, {{"closeToolPanel", kNone}}},
+      {"close colour panel", [] { postClosePanel(1); }, {{"closeColorPanel", kNone}}},
+      {"close layer panel", [] { postClosePanel(2); }, {{"closeLayerPanel", kNone}}},
+      {"close panel out of range", [] { postClosePanel(3), postClosePanel(-1); }, {}},
+      {"add tracking area",
+       [] { postAddMouseTrackingArea("K", 1, 2, 3, 4); },
+       {{"addMouseTrackingArea", QVariantMap{{"key", "K"}, {"x", 1.0}, {"y", 2.0}, {"width", 3.0}, {"height", 4.0}}}}},
+      {"remove tracking area",
+       [] { postRemoveMouseTrackingArea("K"); },
+       {{"removeMouseTrackingArea", QVariantMap{{"key", "K"}}}}},
+      {"state", [] { postSetSketoraState("kSketoraStateDraw"); }, {{"setSketoraState", QString("kSketoraStateDraw")}}},
+      {"import background", [] { postImportBackgroundImage(); }, {{"importBackgroundImage", kNone}}},
+      {"clear layer", [] { postClearLayer(); }, {{"clearLayer", kNone}}},
+      {"UTF-8 title", [] { postSetWindowTitle("Straße"); }, {{"setWindowTitle", QString::fromUtf8("Straße")}}},
+      {"apply transform", [] { postAlertApplyTransform(); }, {{"alertApplyTransform", kNone}}},
+  };
   WindowNotificationCenter& center = WindowNotificationCenter::shared();
   std::vector<Post> posts;
   int recorder = 0;
   for (const char* name : kControllerNames) {
     center.addObserver(&recorder, name, [&posts, name](const QVariant& o) { posts.push_back({name, o}); });
   }
-  GetParam().call();
+  for (const BridgeCase& c : cases) {
+    posts.clear();
+    c.call();
+    EXPECT_EQ(posts, c.posts) << c.name;
+  }
   center.removeObservers(&recorder);
-  EXPECT_EQ(posts, GetParam().posts);
 }
-
-const QVariant kNone;
-
-INSTANTIATE_TEST_SUITE_P(
-    Bridges, ShellBridges,
-    ::testing::Values(
-        BridgeCase{"close_tool_panel", [] { postClosePanel(0); }, {{"closeToolPanel", kNone}}},
-        BridgeCase{"close_colour_panel", [] { postClosePanel(1); }, {{"closeColorPanel", kNone}}},
-        BridgeCase{"close_layer_panel", [] { postClosePanel(2); }, {{"closeLayerPanel", kNone}}},
-        BridgeCase{"close_panel_out_of_range", [] { postClosePanel(3), postClosePanel(-1); }, {}},
-        BridgeCase{"add_tracking_area",
-                   [] { postAddMouseTrackingArea("K", 1, 2, 3, 4); },
-                   {{"addMouseTrackingArea",
-                     QVariantMap{{"key", "K"}, {"x", 1.0}, {"y", 2.0}, {"width", 3.0}, {"height", 4.0}}}}},
-        BridgeCase{"remove_tracking_area",
-                   [] { postRemoveMouseTrackingArea("K"); },
-                   {{"removeMouseTrackingArea", QVariantMap{{"key", "K"}}}}},
-        BridgeCase{"state", [] { postSetSketoraState("kSketoraStateDraw"); },
-                   {{"setSketoraState", QString("kSketoraStateDraw")}}},
-        BridgeCase{"import_background", [] { postImportBackgroundImage(); }, {{"importBackgroundImage", kNone}}},
-        BridgeCase{"clear_layer", [] { postClearLayer(); }, {{"clearLayer", kNone}}},
-        BridgeCase{"utf8_title", [] { postSetWindowTitle("Straße"); },
-                   {{"setWindowTitle", QString::fromUtf8("Straße")}}},
-        BridgeCase{"apply_transform", [] { postAlertApplyTransform(); }, {{"alertApplyTransform", kNone}}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 class ShellBridgesLaunched : public ::testing::Test {
  protected:

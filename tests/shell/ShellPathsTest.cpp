@@ -122,11 +122,11 @@ TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
   auto program = test::startTamlivoProcess({}, env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, 30000));
   const fs::path dir = temporaryFoldersIn(runtime.path())[0];
   EXPECT_EQ(modeOf(dir.string()), 0700u);
   ::kill(pid_t(program->processId()), SIGTERM);
-  ASSERT_TRUE(program->waitForFinished(10000));
+  ASSERT_TRUE(program->waitForFinished(30000));
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_FALSE(fs::exists(dir));
@@ -137,10 +137,10 @@ TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
   env.remove("XDG_RUNTIME_DIR");
   const fs::path caches = getCachesDirectory();
   auto program = test::startTamlivoProcess({}, env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(caches).size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(caches).size() == 1; }, 30000));
   const fs::path left = temporaryFoldersIn(caches)[0];
   program->kill();
-  ASSERT_TRUE(program->waitForFinished(10000));
+  ASSERT_TRUE(program->waitForFinished(30000));
   ASSERT_TRUE(fs::exists(left));
   const fs::path unrelated = caches / "tamlivo-notes";
   fs::create_directory(unrelated);

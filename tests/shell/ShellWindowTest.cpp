@@ -17,29 +17,24 @@
 
 namespace {
 
-struct FrameCase {
-  const char* name;
-  QRect visible;
-  QRect frame;
-};
-
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
-
-class ShellGeometry : public ::testing::TestWithParam<FrameCase> {};
-
-TEST_P(ShellGeometry, FourFifthsOfTheVisibleFrameCentredOnIt) {
-  const QRect frame = AppController::mainWindowFrame(GetParam().visible);
-  EXPECT_EQ(frame.x(), GetParam().frame.x());
-  EXPECT_EQ(frame.y(), GetParam().frame.y());
-  EXPECT_EQ(frame.width(), GetParam().frame.width());
-  EXPECT_EQ(frame.height(), GetParam().frame.height());
+TEST(ShellGeometry, FourFifthsOfTheVisibleFrameCentredOnIt) {
+  const struct {
+    QRect visible;
+    QRect frame;
+  } cases[] = {
+      {{0, 23, 1440, 877}, {144, 111, 1152, 701}},
+      {{0, 0, 1920, 1080}, {192, 108, 1536, 864}},
+      {{100, 50, 801, 601}, {180, 110, 640, 480}},
+      {QRect(), {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const QRect frame = AppController::mainWindowFrame(c.visible);
+    EXPECT_EQ(frame, c.frame) << c.visible.x() << "," << c.visible.y() << " " << c.visible.width() << "x"
+                              << c.visible.height();
+    EXPECT_EQ(frame.width(), c.frame.width());
+    EXPECT_EQ(frame.height(), c.frame.height());
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Frames, ShellGeometry,
-                         ::testing::Values(FrameCase{"laptop", {0, 23, 1440, 877}, {144, 111, 1152, 701}},
-                                           FrameCase{"full_hd", {0, 0, 1920, 1080}, {192, 108, 1536, 864}},
-                                           FrameCase{"no_screen", QRect(), {0, 0, 0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShellWindow, IsTitledFixedAndHasThePaintingViewAsContent) {
   test::LaunchedShell shell;

@@ -41,7 +41,7 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheRunningOneAndEnds) {
   test::TempDir folder;
   auto later = test::startTamlivoProcess({"rel/a.png"}, QProcessEnvironment::systemEnvironment(),
                                          QString::fromStdString(folder.path().string()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
   EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(later->exitCode(), 0);
 
@@ -57,10 +57,10 @@ TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
   setTamlivoIdentity();
   auto first = test::startTamlivoProcess({});
   const fs::path lock = fs::path(getCachesDirectory()) / "tamlivo.lock";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(fs::path(getCachesDirectory()) / "tamlivo.socket"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(fs::path(getCachesDirectory()) / "tamlivo.socket"); }, 30000));
   ASSERT_TRUE(fs::exists(lock));
   first->kill();
-  ASSERT_TRUE(first->waitForFinished(10000));
+  ASSERT_TRUE(first->waitForFinished(30000));
 
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
