@@ -27,7 +27,9 @@ constexpr int kDelayedSaveMs = 500;
 }  // namespace
 
 AppController::AppController(ModuleProvider provider, std::unique_ptr<InstanceLock> lock)
-    : m_moduleProvider(std::move(provider)), m_instanceLock(std::move(lock)), m_title(QCoreApplication::applicationName()) {
+    : m_moduleProvider(std::move(provider)),
+      m_instanceLock(std::move(lock)),
+      m_title(QCoreApplication::applicationName()) {
   if (m_instanceLock) {
     connect(m_instanceLock.get(), &InstanceLock::filesReceived, this, [this](const QStringList& paths) {
       openFiles(paths);
@@ -198,9 +200,8 @@ void AppController::openFiles(const QStringList& paths) {
   m_openImageHookSet = true;
   // The plug-in observes "openImage" only once it runs; the files wait for it. The hook runs
   // inside the registration: the post waits for the event loop.
-  WindowNotificationCenter::shared().setFirstObserverHook("openImage", [this] {
-    QMetaObject::invokeMethod(this, &AppController::flushOpenFiles, Qt::QueuedConnection);
-  });
+  WindowNotificationCenter::shared().setFirstObserverHook(
+      "openImage", [this] { QMetaObject::invokeMethod(this, &AppController::flushOpenFiles, Qt::QueuedConnection); });
 }
 
 void AppController::flushOpenFiles() {
@@ -287,8 +288,8 @@ void AppController::rateApp() {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->setText(QStringLiteral("Rate the app please"));
-  box->setInformativeText(QStringLiteral(
-      "If you enjoy using Tamlivo,would you mind taking a moment to rate it?Thanks for your support!"));
+  box->setInformativeText(
+      QStringLiteral("If you enjoy using Tamlivo,would you mind taking a moment to rate it?Thanks for your support!"));
   QPushButton* rate = box->addButton(QStringLiteral("Rate it now"), QMessageBox::AcceptRole);
   QPushButton* noThanks = box->addButton(QStringLiteral("No,thanks"), QMessageBox::RejectRole);
   QPushButton* later = box->addButton(QStringLiteral("Remind me later"), QMessageBox::ActionRole);

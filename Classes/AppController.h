@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 

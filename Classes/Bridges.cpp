@@ -36,7 +36,9 @@ void postAddMouseTrackingArea(const char* name, float x, float y, float width, f
                                            {"height", double(height)}});
 }
 
-void postRemoveMouseTrackingArea(const char* name) { post("removeMouseTrackingArea", QVariantMap{{"key", text(name)}}); }
+void postRemoveMouseTrackingArea(const char* name) {
+  post("removeMouseTrackingArea", QVariantMap{{"key", text(name)}});
+}
 
 void postSetSketoraState(const char* state) { post("setSketoraState", text(state)); }
 

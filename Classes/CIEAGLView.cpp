@@ -5,7 +5,6 @@
 #include <QHoverEvent>
 #include <QOpenGLContext>
 #include <QToolTip>
-
 #include <chrono>
 
 #include "Director.h"

@@ -16,7 +16,6 @@
 #include <QRectF>
 #include <QString>
 #include <QTimer>
-
 #include <map>
 #include <memory>
 

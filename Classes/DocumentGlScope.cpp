@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QThread>
-
 #include <cassert>
 
 #include "CIEAGLView.h"

@@ -4,7 +4,6 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
-
 #include <cstdio>
 #include <memory>
 

@@ -1,10 +1,10 @@
 // The main view's 52 registrations on the scene notification bus.
 
+#include <type_traits>
+
 #include "DrawView.h"
 #include "MainView.h"
 #include "NotificationCenter.h"
-
-#include <type_traits>
 
 namespace {
 

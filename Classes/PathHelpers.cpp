@@ -1,9 +1,11 @@
 #include "PathHelpers.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <fstream>
 #include <mutex>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ResourceLocator.h"
 
@@ -96,8 +96,8 @@ void removeLeftoverTemporaryDirectories(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     // Exactly what mkdtemp makes: the prefix and six characters, a real folder (not a link).
-    if (name.size() == kTemporaryPrefix.size() + 6 && name.starts_with(kTemporaryPrefix) &&
-        entry.is_directory(ec) && !entry.is_symlink(ec)) {
+    if (name.size() == kTemporaryPrefix.size() + 6 && name.starts_with(kTemporaryPrefix) && entry.is_directory(ec) &&
+        !entry.is_symlink(ec)) {
       leftovers.push_back(entry.path());
     }
   }

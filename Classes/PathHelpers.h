@@ -9,7 +9,6 @@
 // called from any thread once the QCoreApplication has its names.
 
 #include <QUrl>
-
 #include <string>
 #include <string_view>
 

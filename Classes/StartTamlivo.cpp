@@ -22,7 +22,8 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList
   auto lock = std::make_unique<InstanceLock>(QString::fromStdString(caches));
   if (lock->state() == InstanceLock::State::HeldElsewhere) {
     const bool forwarded = lock->forward(paths);
-    if (!forwarded) QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
+    if (!forwarded)
+      QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
     if (exitCode) *exitCode = forwarded ? 0 : 1;
     return nullptr;
   }

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QStringList>
-
 #include <memory>
 
 #include "AppController.h"

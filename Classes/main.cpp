@@ -1,10 +1,11 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "StartTamlivo.h"
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
   quitOnTerminationSignals(app);
 
   int exitCode = 0;
-  const std::unique_ptr<AppController> controller = startTamlivo(app, app.arguments().mid(1), ModuleProvider(), &exitCode);
+  const std::unique_ptr<AppController> controller =
+      startTamlivo(app, app.arguments().mid(1), ModuleProvider(), &exitCode);
   if (!controller) return exitCode;
   return app.exec();
 }

@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
-
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -50,8 +49,10 @@ void BM_WindowCentrePost(benchmark::State& state) {
   int targets[kObservers + 20];
   long sink = 0;
   // Other names beside, as the program and the plug-in register them.
-  for (int i = 0; i < 20; ++i) center.addObserver(&targets[kObservers + i], "other" + std::to_string(i), [](const QVariant&) {});
-  for (int i = 0; i < kObservers; ++i) center.addObserver(&targets[i], "refreshInfoStatus", [&sink](const QVariant&) { ++sink; });
+  for (int i = 0; i < 20; ++i)
+    center.addObserver(&targets[kObservers + i], "other" + std::to_string(i), [](const QVariant&) {});
+  for (int i = 0; i < kObservers; ++i)
+    center.addObserver(&targets[i], "refreshInfoStatus", [&sink](const QVariant&) { ++sink; });
   const QVariant payload(QStringLiteral("Processing"));
   for (auto _ : state) center.post("refreshInfoStatus", payload);
   benchmark::DoNotOptimize(sink);
@@ -137,8 +138,8 @@ Cadence shellCadence(QApplication& app, int ms, bool modal) {
   CIEAGLView* view = controller->glView();
   spin(1000);
   std::vector<double> paints;
-  const auto connection = QObject::connect(view, &QOpenGLWidget::frameSwapped,
-                                           [&] { paints.push_back(view->lastPaintSeconds() * 1000); });
+  const auto connection =
+      QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { paints.push_back(view->lastPaintSeconds() * 1000); });
   QElapsedTimer span;
   span.start();
   runFor(ms, modal, controller->window());

@@ -12,7 +12,6 @@
 // numbers are double where the values are fractional, int for tags, codes and sizes.
 
 #include <QVariant>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -37,7 +36,8 @@ class WindowNotificationCenter {
   void addObserver(const void* target, std::string_view name, Callback callback);
   template <class T>
   void addObserver(T* target, std::string_view name, void (T::*handler)(const QVariant&)) {
-    addObserver(static_cast<const void*>(target), name, [target, handler](const QVariant& o) { (target->*handler)(o); });
+    addObserver(static_cast<const void*>(target), name,
+                [target, handler](const QVariant& o) { (target->*handler)(o); });
   }
   void removeObserver(const void* target, std::string_view name);
   // Removes every observer of the target; the number removed.

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-
 #include <filesystem>
 #include <fstream>
 

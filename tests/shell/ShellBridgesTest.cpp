@@ -7,7 +7,6 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
-
 #include <functional>
 #include <vector>
 
@@ -19,8 +18,9 @@
 namespace {
 
 const char* const kControllerNames[] = {
-    "closeToolPanel",       "closeColorPanel",         "closeLayerPanel", "importBackgroundImage", "clearLayer",
-    "addMouseTrackingArea", "removeMouseTrackingArea", "setSketoraState", "setWindowTitle",        "alertApplyTransform",
+    "closeToolPanel", "closeColorPanel",      "closeLayerPanel",         "importBackgroundImage",
+    "clearLayer",     "addMouseTrackingArea", "removeMouseTrackingArea", "setSketoraState",
+    "setWindowTitle", "alertApplyTransform",
 };
 
 struct Post {

@@ -2,16 +2,15 @@
 // the web addresses, with the test's own folders and a decimal-comma locale.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QTest>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 
 #include "DecimalCommaLocale.h"
@@ -175,9 +174,8 @@ TEST_F(ShellPaths, ClockKeepsFractionsOfASecond) {
   const double t2 = getTimeIntervalSince1970();
   EXPECT_GT(t2, t1);
   EXPECT_LT(t2 - t1, 1.0);
-  const double now = double(std::chrono::duration_cast<std::chrono::seconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count());
+  const double now = double(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   EXPECT_NEAR(t2, now, 2.0);
 }
 
@@ -186,10 +184,8 @@ TEST_F(ShellPaths, ImportedCopiesAreNamedByTheTimeAndKeepTheExtension) {
     const char* source;
     const char* path;
   } cases[] = {
-      {"cat.png", "/D/1700000000.123456.png"},
-      {"/home/u/photo.backup.JPG", "/D/1700000000.123456.JPG"},
-      {"/a.b/file", "/D/1700000000.123456"},
-      {"noext", "/D/1700000000.123456"},
+      {"cat.png", "/D/1700000000.123456.png"},       {"/home/u/photo.backup.JPG", "/D/1700000000.123456.JPG"},
+      {"/a.b/file", "/D/1700000000.123456"},         {"noext", "/D/1700000000.123456"},
       {"/x/.hidden", "/D/1700000000.123456.hidden"},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-
 #include <filesystem>
 #include <optional>
 

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-
 #include <map>
 
 #include "CIEAGLView.h"
@@ -74,11 +73,11 @@ TEST(ShellWindow, WithoutACanvasNoItemThatNeedsOneIsEnabled) {
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
   const std::map<QString, bool> enabled = {
-      {"About Tamlivo", true},        {"Hide Tamlivo", true},        {"Quit Tamlivo", true},
-      {"Import Image...", false},     {"Save Painting", false},      {"Save Painting As...", false},
-      {"Undo Painting Step", false},  {"Redo Painting Step", false}, {"Move View Left", false},
-      {"Move View Right", false},     {"Move View Up", false},       {"Move View Down", false},
-      {"Full Screen", true},          {"Exit Full Screen", false},   {"Tamlivo Help", true},
+      {"About Tamlivo", true},       {"Hide Tamlivo", true},        {"Quit Tamlivo", true},
+      {"Import Image...", false},    {"Save Painting", false},      {"Save Painting As...", false},
+      {"Undo Painting Step", false}, {"Redo Painting Step", false}, {"Move View Left", false},
+      {"Move View Right", false},    {"Move View Up", false},       {"Move View Down", false},
+      {"Full Screen", true},         {"Exit Full Screen", false},   {"Tamlivo Help", true},
   };
   for (const auto& [text, expected] : enabled) {
     QAction* action = test::findAction(shell.window(), text);
@@ -120,9 +119,7 @@ TEST(ShellWindow, PlugInMenusFitInWithoutASharedShortcut) {
     bar->insertMenu(bar->actions()[index], menu);
     return menu;
   };
-  auto add = [](QMenu* menu, const char* text, QList<QKeySequence> keys) {
-    menu->addAction(text)->setShortcuts(keys);
-  };
+  auto add = [](QMenu* menu, const char* text, QList<QKeySequence> keys) { menu->addAction(text)->setShortcuts(keys); };
   QMenu* file = insertMenu(int(bar->actions().size()) - 3, "File");
   add(file, "Open...", {QKeySequence("Ctrl+O")});
   add(file, "Save...", {QKeySequence("Ctrl+S")});

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 #include "AppController.h"
@@ -45,8 +44,8 @@ QAction* findAction(const QMainWindow* window, const QString& text);
 QStringList menuTitles(const QMainWindow* window);
 
 // The built tamlivo program, started with the arguments in a folder and an environment.
-std::unique_ptr<QProcess> startTamlivoProcess(const QStringList& arguments,
-                                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                                              const QString& workingFolder = QString());
+std::unique_ptr<QProcess> startTamlivoProcess(
+    const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& workingFolder = QString());
 
 }  // namespace test
