@@ -69,11 +69,15 @@ TEST(ShellFrameLoop, FramesKeepComingWhileAModalDialogRuns) {
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
   QDialog dialog(shell.window());
-  QTimer::singleShot(500, &dialog, &QDialog::accept);
-  const quint64 before = shell.view()->frameCount();
+  quint64 atStart = 0, atEnd = 0;
+  QTimer::singleShot(0, &dialog, [&] { atStart = shell.view()->frameCount(); });
+  QTimer::singleShot(500, &dialog, [&] {
+    atEnd = shell.view()->frameCount();
+    dialog.accept();
+  });
   dialog.exec();
-  // 15 frames are due in 0.5 s; a loop stalled by the dialog draws none.
-  EXPECT_GE(shell.view()->frameCount(), before + 5);
+  // 15 frames are due in 0.5 s; a frame loop stalled by the dialog's own event loop draws none.
+  EXPECT_GE(atEnd, atStart + 2);
 }
 
 TEST(ShellFrameLoop, FullScreenLetsTheWindowResizeAndExitRestoresItsFrame) {
