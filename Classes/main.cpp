@@ -1,11 +1,13 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <clocale>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstdlib>
 
-#include "AppWindow.h"
+#include "StartTamlivo.h"
 
 namespace {
 
@@ -32,14 +34,18 @@ void quitOnTerminationSignals(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The tutorial's web view shares GL resources with the painting view's context.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web view's sandbox refuses to start as root.
+  if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tamlivo"));
-  QApplication::setOrganizationName(QStringLiteral("Tamlivo"));
   // File formats and SQL never see a decimal comma.
   std::setlocale(LC_NUMERIC, "C");
   quitOnTerminationSignals(app);
 
-  AppWindow window;
-  window.show();
+  int exitCode = 0;
+  const std::unique_ptr<AppController> controller =
+      startTamlivo(app, app.arguments().mid(1), ModuleProvider(), &exitCode);
+  if (!controller) return exitCode;
   return app.exec();
 }

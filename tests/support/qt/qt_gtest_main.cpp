@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
 
   static test::QtTestEnvironment environment;
   std::unique_ptr<QApplication> app;
+  // As the program does: the tutorial's web view shares the painting view's GL resources.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (!listingOnly) app = std::make_unique<QApplication>(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,372 @@
+#include "AppController.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+#include "AppDelegate.h"
+#include "CIEAGLView.h"
+#include "Director.h"
+#include "DocumentGlScope.h"
+#include "InstanceLock.h"
+#include "PathHelpers.h"
+#include "WindowNotificationCenter.h"
+
+namespace {
+
+AppController* g_current = nullptr;
+
+constexpr int kDelayedSaveMs = 500;
+
+}  // namespace
+
+AppController::AppController(ModuleProvider provider, std::unique_ptr<InstanceLock> lock)
+    : m_moduleProvider(std::move(provider)),
+      m_instanceLock(std::move(lock)),
+      m_title(QCoreApplication::applicationName()) {
+  if (m_instanceLock) {
+    connect(m_instanceLock.get(), &InstanceLock::filesReceived, this, [this](const QStringList& paths) {
+      openFiles(paths);
+      if (!m_window) return;
+      m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+      m_window->raise();
+      m_window->activateWindow();
+    });
+  }
+}
+
+AppController::~AppController() {
+  shutdown();
+  if (g_current == this) g_current = nullptr;
+}
+
+AppController* AppController::current() { return g_current; }
+
+QRect AppController::mainWindowFrame(const QRect& visible) {
+  const double x = visible.x(), y = visible.y(), w = visible.width(), h = visible.height();
+  const int width = int(w * 4 / 5);
+  const int height = int(h * 4 / 5);
+  return QRect(int(w * 0.5 + x - width * 0.5), int(h * 0.5 + y - height * 0.5), width, height);
+}
+
+void AppController::launch() {
+  g_current = this;
+  registerObservers();
+  m_bCloseWindow = false;
+  buildWindow();
+  buildMenus();
+  updateMenuStates();
+  m_appDelegate = std::make_unique<AppDelegate>(m_glView->sceneView());
+  // The scene and the document make GL objects: they start once the view's context exists.
+  connect(m_glView, &CIEAGLView::glReady, this, &AppController::finishLaunching, Qt::QueuedConnection);
+  connect(m_glView, &CIEAGLView::sizeChanged, this, [this](QSize size) {
+    DocumentGlScope scope;
+    if (m_appDelegate) m_appDelegate->viewResized({float(size.width()), float(size.height())});
+  });
+  m_window->show();
+  m_window->raise();
+  m_window->activateWindow();
+  // Made now, so that a folder that cannot be made is reported at start.
+  getTemporaryDirectory();
+}
+
+void AppController::registerObservers() {
+  struct Observer {
+    const char* name;
+    void (AppController::*handler)(const QVariant&);
+  };
+  static constexpr Observer kObservers[] = {
+      {"closeToolPanel", nullptr},
+      {"closeColorPanel", nullptr},
+      {"closeLayerPanel", nullptr},
+      {"importBackgroundImage", nullptr},
+      {"clearLayer", nullptr},
+      {"addMouseTrackingArea", nullptr},
+      {"removeMouseTrackingArea", &AppController::removeMouseTrackingArea},
+      {"setSketoraState", nullptr},
+      {"setWindowTitle", &AppController::setWindowTitle},
+      {"alertApplyTransform", nullptr},
+  };
+  WindowNotificationCenter& center = WindowNotificationCenter::shared();
+  for (const auto& o : kObservers) {
+    if (o.handler) {
+      center.addObserver(this, o.name, o.handler);
+    } else {
+      center.addObserver(this, o.name, [](const QVariant&) {});
+    }
+  }
+}
+
+void AppController::buildWindow() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect frame = mainWindowFrame(screen ? screen->availableGeometry() : QRect());
+  // Titled, closable and miniaturizable: no maximise button, fixed size.
+  m_window = std::make_unique<QMainWindow>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                                        Qt::WindowCloseButtonHint);
+  m_window->setWindowTitle(QCoreApplication::applicationName());
+  m_glView = new CIEAGLView(m_window.get());
+  m_window->setCentralWidget(m_glView);
+  m_window->setGeometry(frame);
+  m_window->setFixedSize(frame.size());
+  m_window->installEventFilter(this);
+}
+
+void AppController::buildMenus() {
+  QMenuBar* bar = m_window->menuBar();
+  QMenu* app = bar->addMenu(QCoreApplication::applicationName());
+  m_aboutMenu = app->addAction(QString(), this, &AppController::about);
+  app->addSeparator();
+  m_hideMenu = app->addAction(QString(), m_window.get(), &QWidget::showMinimized);
+  m_quitMenu = app->addAction(QString(), qApp, &QCoreApplication::quit);
+  m_quitMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  m_importAction = edit->addAction(QStringLiteral("Import Image..."), this, &AppController::importImage);
+
+  QMenu* painting = bar->addMenu(QStringLiteral("Painting"));
+  m_saveAction = painting->addAction(QStringLiteral("Save Painting"), this, &AppController::saveButtonPressed);
+  m_saveAsAction =
+      painting->addAction(QStringLiteral("Save Painting As..."), this, &AppController::saveAsButtonPressed);
+  painting->addSeparator();
+  m_undoAction = painting->addAction(QStringLiteral("Undo Painting Step"), this, &AppController::undo);
+  m_redoAction = painting->addAction(QStringLiteral("Redo Painting Step"), this, &AppController::redo);
+  painting->addSeparator();
+  m_moveActions[0] = painting->addAction(QStringLiteral("Move View Left"), this, &AppController::canvasZoomLeft);
+  m_moveActions[1] = painting->addAction(QStringLiteral("Move View Right"), this, &AppController::canvasZoomRight);
+  m_moveActions[2] = painting->addAction(QStringLiteral("Move View Up"), this, &AppController::canvasZoomUp);
+  m_moveActions[3] = painting->addAction(QStringLiteral("Move View Down"), this, &AppController::canvasZoomDown);
+  painting->addSeparator();
+  m_fullScreenAction = painting->addAction(QStringLiteral("Full Screen"), this, &AppController::toggleFullScreen);
+  m_fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
+  m_exitFullScreenAction =
+      painting->addAction(QStringLiteral("Exit Full Screen"), this, &AppController::exitFullScreen);
+  for (QMenu* menu : {edit, painting}) connect(menu, &QMenu::aboutToShow, this, &AppController::updateMenuStates);
+
+  QMenu* help = bar->addMenu(QStringLiteral("Help"));
+  m_helpMenu = help->addAction(QString(), this, &AppController::helpMenu);
+}
+
+void AppController::finishLaunching() {
+  if (m_launched || m_shutDown) return;
+  {
+    DocumentGlScope scope;
+    m_appDelegate->run();
+    initMenu();
+    loadImageMattingPlugin();
+    runPlugins();
+  }
+  updateMenuStates();
+  m_launched = true;
+  emit launched();
+}
+
+void AppController::initMenu() {
+  const QString name = QCoreApplication::applicationName();
+  m_aboutMenu->setText(QStringLiteral("About %1").arg(name));
+  m_hideMenu->setText(QStringLiteral("Hide %1").arg(name));
+  m_quitMenu->setText(QStringLiteral("Quit %1").arg(name));
+  m_helpMenu->setText(QStringLiteral("%1 Help").arg(name));
+}
+
+void AppController::loadImageMattingPlugin() {
+  SK_PLUGIN_MODULE* module = m_moduleProvider ? m_moduleProvider() : nullptr;
+  if (module) m_appDelegate->loadPlugin(*module, m_window.get());
+}
+
+void AppController::runPlugins() {
+  if (m_moduleProvider) m_appDelegate->runPlugin(kPluginID);
+}
+
+void AppController::updateMenuStates() {
+  if (!m_window) return;
+  const bool canvas = m_appDelegate && m_appDelegate->hasCanvas();
+  for (QAction* action : {m_importAction, m_saveAction, m_saveAsAction, m_undoAction, m_redoAction}) {
+    action->setEnabled(canvas);
+  }
+  for (QAction* action : m_moveActions) action->setEnabled(canvas);
+  m_exitFullScreenAction->setEnabled(m_fullScreen);
+}
+
+void AppController::openFiles(const QStringList& paths) {
+  for (const QString& path : paths) m_pendingFiles += QFileInfo(path).absoluteFilePath();
+  if (m_pendingFiles.isEmpty() || m_openImageHookSet || m_shutDown) return;
+  m_openImageHookSet = true;
+  // The plug-in observes "openImage" only once it runs; the files wait for it. The hook runs
+  // inside the registration: the post waits for the event loop.
+  WindowNotificationCenter::shared().setFirstObserverHook(
+      "openImage", [this] { QMetaObject::invokeMethod(this, &AppController::flushOpenFiles, Qt::QueuedConnection); });
+}
+
+void AppController::flushOpenFiles() {
+  m_openImageHookSet = false;
+  if (m_shutDown || m_pendingFiles.isEmpty()) return;
+  const QStringList paths = std::exchange(m_pendingFiles, {});
+  WindowNotificationCenter::shared().post("openImage", paths);
+}
+
+void AppController::about() {
+  const QString name = QCoreApplication::applicationName();
+  QMessageBox::about(m_window.get(), QStringLiteral("About %1").arg(name),
+                     QStringLiteral("%1 %2").arg(name, QCoreApplication::applicationVersion()));
+}
+
+void AppController::undo() {
+  DocumentGlScope scope;
+  m_appDelegate->undo();
+}
+
+void AppController::redo() {
+  DocumentGlScope scope;
+  m_appDelegate->redo();
+}
+
+// Saving and importing need the document view's canvas; their items stay disabled without one.
+void AppController::saveButtonPressed() {}
+void AppController::saveAsButtonPressed() {}
+void AppController::importImage() {}
+
+void AppController::canvasZoomLeft() {
+  DocumentGlScope scope;
+  m_appDelegate->canvasZoomLeft();
+}
+
+void AppController::canvasZoomRight() {
+  DocumentGlScope scope;
+  m_appDelegate->canvasZoomRight();
+}
+
+void AppController::canvasZoomUp() {
+  DocumentGlScope scope;
+  m_appDelegate->canvasZoomUp();
+}
+
+void AppController::canvasZoomDown() {
+  DocumentGlScope scope;
+  m_appDelegate->canvasZoomDown();
+}
+
+// Full screen is our own flag: without a window manager Qt's state does not follow, and a resize
+// clears it.
+void AppController::toggleFullScreen() {
+  if (m_fullScreen) {
+    exitFullScreen();
+    return;
+  }
+  m_normalGeometry = m_window->geometry();
+  m_fullScreen = true;
+  m_window->setMinimumSize(0, 0);
+  m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  m_window->showFullScreen();
+  updateMenuStates();
+}
+
+void AppController::exitFullScreen() {
+  if (!m_fullScreen) return;
+  m_fullScreen = false;
+  m_window->showNormal();
+  m_window->setFixedSize(m_normalGeometry.size());
+  m_window->setGeometry(m_normalGeometry);
+  updateMenuStates();
+}
+
+void AppController::helpMenu() {
+  const QUrl url = getTutorialUrl();
+  if (url.isValid()) QDesktopServices::openUrl(url);
+}
+
+void AppController::rateApp() {
+  if (QSettings().value(QStringLiteral("NoRate"), false).toBool()) return;
+  if (m_pAlertRate && m_pAlertRate->isVisible()) return;
+  auto* box = new QMessageBox(m_window.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setText(QStringLiteral("Rate the app please"));
+  box->setInformativeText(
+      QStringLiteral("If you enjoy using Tamlivo,would you mind taking a moment to rate it?Thanks for your support!"));
+  QPushButton* rate = box->addButton(QStringLiteral("Rate it now"), QMessageBox::AcceptRole);
+  QPushButton* noThanks = box->addButton(QStringLiteral("No,thanks"), QMessageBox::RejectRole);
+  QPushButton* later = box->addButton(QStringLiteral("Remind me later"), QMessageBox::ActionRole);
+  box->setDefaultButton(rate);
+  box->setEscapeButton(later);
+  connect(box, &QMessageBox::finished, this, [this, box, rate, noThanks] {
+    const QAbstractButton* clicked = box->clickedButton();
+    alertDidEnd(box, clicked == rate ? 1 : clicked == noThanks ? 0 : -1);
+  });
+  m_pAlertRate = box;
+  box->open();
+}
+
+void AppController::alertDidEnd(QMessageBox* alert, int returnCode) {
+  if (!alert) return;
+  if (alert == m_pAlertNewImage) {
+    if (returnCode == 0) {
+      DocumentGlScope scope;
+      m_appDelegate->newImage();
+      m_title = QStringLiteral("Untitled");
+    } else if (returnCode == 1) {
+      QTimer::singleShot(kDelayedSaveMs, this, &AppController::saveButtonPressed);
+    }
+  }
+  if (alert == m_pAlertCloseWindow) {
+    if (returnCode == 0) {
+      m_window->close();
+    } else if (returnCode == 1) {
+      // The save closes the window when it ends.
+      m_bCloseWindow = true;
+      QTimer::singleShot(kDelayedSaveMs, this, &AppController::saveButtonPressed);
+    }
+  }
+  if (alert == m_pAlertClearLayer && returnCode == 1) {
+    DocumentGlScope scope;
+    m_appDelegate->clearLayer();
+  }
+  if (alert == m_pAlertRate && (returnCode == 0 || returnCode == 1)) {
+    QSettings().setValue(QStringLiteral("NoRate"), true);
+    const QUrl page = getRatingUrl();
+    if (returnCode == 1 && page.isValid()) QDesktopServices::openUrl(page);
+  }
+}
+
+void AppController::refrsheToolTipAreaImp(const QRectF& rect, const QString& text, int key, bool enable) {
+  if (m_glView) m_glView->refreshTooltipArea(rect, text, key, enable);
+}
+
+void AppController::removeMouseTrackingArea(const QVariant& object) {
+  if (m_glView) m_glView->removeTrackingAreaForKey(object.toMap().value(QStringLiteral("key")).toString());
+}
+
+void AppController::setWindowTitle(const QVariant& object) { m_title = object.toString(); }
+
+bool AppController::eventFilter(QObject* watched, QEvent* event) {
+  // Closing the window ends the program.
+  if (watched == m_window.get() && event->type() == QEvent::Close) QCoreApplication::quit();
+  return QObject::eventFilter(watched, event);
+}
+
+void AppController::shutdown() {
+  if (m_shutDown) return;
+  m_shutDown = true;
+  WindowNotificationCenter& center = WindowNotificationCenter::shared();
+  if (m_openImageHookSet) center.removeFirstObserverHook("openImage");
+  {
+    DocumentGlScope scope;
+    if (m_appDelegate) m_appDelegate->releaseMainView();
+    center.removeObservers(this);
+    scene::Director::shared().purge();
+  }
+  // The view frees the scene kit's GL objects with its own context current.
+  m_glView = nullptr;
+  if (m_window) m_window->removeEventFilter(this);
+  m_window.reset();
+  m_appDelegate.reset();
+  removeTemporaryDirectory();
+  m_instanceLock.reset();
+  if (g_current == this) g_current = nullptr;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The application controller: builds the one window (four fifths of the primary screen's available
+// area, centred, fixed size) with the painting view as central widget and the menu bar [Tamlivo,
+// Edit, Painting, Help], starts the scene once the view's GL context exists, answers the menu
+// commands, hands files to the plug-in as "openImage", runs the rate prompt, serves the window
+// notifications of the scene side, and shuts everything down in order.
+//
+// The window notification centre's observers it registers (target: the controller):
+// "closeToolPanel", "closeColorPanel", "closeLayerPanel", "importBackgroundImage", "clearLayer",
+// "addMouseTrackingArea", "removeMouseTrackingArea", "setSketoraState", "setWindowTitle",
+// "alertApplyTransform"; only "removeMouseTrackingArea" and "setWindowTitle" act.
+//
+// Main thread only. startTamlivo makes it; every entry into the scene runs in a DocumentGlScope.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "docapi.h"
+
+class AppDelegate;
+class CIEAGLView;
+class InstanceLock;
+
+// Gives the focus plug-in's module record, or null.
+using ModuleProvider = std::function<SK_PLUGIN_MODULE*()>;
+
+class AppController : public QObject {
+  Q_OBJECT
+
+ public:
+  // The plug-in module that launch registers and runs.
+  static constexpr int kPluginID = 3;
+
+  AppController(ModuleProvider provider, std::unique_ptr<InstanceLock> lock);
+  ~AppController() override;
+
+  // The live controller, or null.
+  static AppController* current();
+
+  // The window's client rectangle for a screen's available geometry.
+  static QRect mainWindowFrame(const QRect& visible);
+
+  // Registers the observers, builds and shows the window; the scene starts once the painting
+  // view's context exists, then launched() is emitted.
+  void launch();
+  bool isLaunched() const { return m_launched; }
+
+  QMainWindow* window() const { return m_window.get(); }
+  CIEAGLView* glView() const { return m_glView; }
+  AppDelegate* appDelegate() const { return m_appDelegate.get(); }
+  // Null when the program runs without the single-instance lock.
+  InstanceLock* instanceLock() const { return m_instanceLock.get(); }
+  // The document's title: the application name until a document names it. The window manager's
+  // title bar keeps showing the application name.
+  QString title() const { return m_title; }
+  void setTitle(const QString& title) { m_title = title; }
+  bool isFullScreen() const { return m_fullScreen; }
+
+  // Files opened from outside (command line, a later start): posted once as "openImage" with
+  // their absolute paths, from the event loop, once something observes "openImage".
+  void openFiles(const QStringList& paths);
+
+  // Menu commands.
+  void about();
+  void undo();
+  void redo();
+  void saveButtonPressed();
+  void saveAsButtonPressed();
+  void importImage();
+  void canvasZoomLeft();
+  void canvasZoomRight();
+  void canvasZoomUp();
+  void canvasZoomDown();
+  void toggleFullScreen();
+  void exitFullScreen();
+  void helpMenu();
+  // Import, the saves, undo, redo and the moves need a canvas.
+  void updateMenuStates();
+
+  // The rate prompt (window-modal), unless the user default "NoRate" is set.
+  void rateApp();
+  QMessageBox* rateAlert() const { return m_pAlertRate; }
+  // returnCode: 1 the default button, 0 the alternate one, -1 the other one or none.
+  void alertDidEnd(QMessageBox* alert, int returnCode);
+
+  void refrsheToolTipAreaImp(const QRectF& rect, const QString& text, int key, bool enable);
+
+  // Releases the scene, the window, the temporary folder and the lock, in that order; on
+  // aboutToQuit. Later calls do nothing.
+  void shutdown();
+
+ signals:
+  void launched();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void registerObservers();
+  void buildWindow();
+  void buildMenus();
+  void finishLaunching();
+  void initMenu();
+  void loadImageMattingPlugin();
+  void runPlugins();
+  void flushOpenFiles();
+  void removeMouseTrackingArea(const QVariant& object);
+  void setWindowTitle(const QVariant& object);
+
+  ModuleProvider m_moduleProvider;
+  std::unique_ptr<InstanceLock> m_instanceLock;
+  std::unique_ptr<QMainWindow> m_window;
+  CIEAGLView* m_glView = nullptr;  // owned by the window
+  std::unique_ptr<AppDelegate> m_appDelegate;
+  QString m_title;
+
+  QPointer<QMessageBox> m_pAlertNewImage;
+  QPointer<QMessageBox> m_pAlertCloseWindow;
+  QPointer<QMessageBox> m_pAlertClearLayer;
+  QPointer<QMessageBox> m_pAlertRate;
+  bool m_bCloseWindow = false;
+
+  QAction* m_aboutMenu = nullptr;
+  QAction* m_hideMenu = nullptr;
+  QAction* m_quitMenu = nullptr;
+  QAction* m_helpMenu = nullptr;
+  QAction* m_importAction = nullptr;
+  QAction* m_saveAction = nullptr;
+  QAction* m_saveAsAction = nullptr;
+  QAction* m_undoAction = nullptr;
+  QAction* m_redoAction = nullptr;
+  QAction* m_moveActions[4] = {};
+  QAction* m_fullScreenAction = nullptr;
+  QAction* m_exitFullScreenAction = nullptr;
+
+  bool m_fullScreen = false;
+  QRect m_normalGeometry;
+  QStringList m_pendingFiles;
+  bool m_openImageHookSet = false;
+  bool m_launched = false;
+  bool m_shutDown = false;
+};

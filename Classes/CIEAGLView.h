@@ -1,0 +1,111 @@
+#pragma once
+// The painting view: the window's OpenGL content and the scene director's host. It owns the
+// scene's GLView (frame size in points, touches) and, once its context exists, the scene
+// RenderContext of that context. A precise 1/30 s timer asks for a frame while the director
+// animates; Qt timers also fire in menus and modal dialogs, so frames keep coming there. Each frame
+// runs Director::mainLoop inside a DocumentGlScope.
+//
+// It also keeps the tool-tip rectangles and the keyed tracking areas that the scene side registers
+// through the controller. Rectangles arrive in view points with y measured from the bottom, as
+// the scene measures them; they are converted at the hit test. The cursor stays the arrow.
+//
+// Never reparent it: Qt would make a new context and every document texture would die with the
+// old one. Main thread only.
+
+#include <QOpenGLWidget>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "GLView.h"
+
+namespace scene {
+class RenderContext;
+}
+
+class CIEAGLView : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kFrameIntervalMs = 33;
+
+  explicit CIEAGLView(QWidget* parent = nullptr);
+  ~CIEAGLView() override;
+
+  // The live painting view, or null.
+  static CIEAGLView* shared();
+
+  scene::GLView& sceneView() { return m_sceneView; }
+  // Null until initializeGL has run.
+  scene::RenderContext* renderContext() const { return m_renderContext.get(); }
+  // Event positions are divided by it on their way to the scene; 1.0.
+  float frameZoomFactor() const { return m_frameZoomFactor; }
+  void setFrameZoomFactor(float zoom) { m_frameZoomFactor = zoom; }
+
+  // Frames drawn, and how long the last paintGL took (seconds).
+  quint64 frameCount() const { return m_frames; }
+  double lastPaintSeconds() const { return m_lastPaintSeconds; }
+
+  // Tool tips: a rectangle per key; enable false only removes the key's rectangle.
+  void refreshTooltipArea(const QRectF& rect, const QString& text, int key, bool enable);
+  // The text registered under a tag, "" for an unknown one.
+  QString stringForToolTip(int tag) const;
+  // The tag of the first rectangle in key order holding a point (view points from the bottom);
+  // 0 when none does.
+  int toolTipTagAt(QPointF point) const;
+
+  // Keyed tracking areas (view points from the bottom).
+  void addTrackingArea(const QRectF& rect, const QString& key);
+  void removeTrackingAreaForKey(const QString& key);
+  bool hasTrackingArea(const QString& key) const { return m_trackingAreas.contains(key); }
+  // The area the pointer last entered; empty when none.
+  QRectF mouseEnterRect() const { return m_mouseEnterRect; }
+  void setGLViewState(int state) { m_glViewState = state; }
+  int glViewState() const { return m_glViewState; }
+  void setCursorByState();
+
+  // A view position (Qt, y from the top) in view points from the bottom.
+  QPointF toBottomUp(QPointF viewPosition) const { return {viewPosition.x(), height() - viewPosition.y()}; }
+
+ signals:
+  // The context and the RenderContext exist; emitted once, at the end of initializeGL.
+  void glReady();
+  // The view's size in points changed.
+  void sizeChanged(QSize points);
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+  bool event(QEvent* e) override;
+
+ private:
+  struct ToolTipInfo {
+    QRectF rect;
+    QString text;
+    int tag = 0;
+  };
+
+  void tick();
+  void releaseRenderContext();
+  const ToolTipInfo* toolTipAt(QPointF point) const;
+  void mouseEntered(const QRectF& area);
+  void mouseExited();
+  void cursorUpdate(QPointF point);
+  void trackPointer(QPointF point);
+
+  scene::GLView m_sceneView;
+  std::unique_ptr<scene::RenderContext> m_renderContext;
+  QTimer m_frameTimer;
+  float m_frameZoomFactor = 1.0f;
+  quint64 m_frames = 0;
+  double m_lastPaintSeconds = 0;
+
+  std::map<int, ToolTipInfo> m_mapTooltip;
+  int m_nextToolTipTag = 0;
+  std::map<QString, QRectF> m_trackingAreas;
+  QRectF m_mouseEnterRect;
+  int m_glViewState = 3;
+};

@@ -1,0 +1,167 @@
+#pragma once
+// The root layer of the scene: it creates and owns the document view, holds a member for every
+// panel and property bar of the painting tools, and hubs the scene notification bus. It registers
+// 52 observers when it is initialised: 32 on itself, 6 on the document view and 14 on the panel and
+// bar members; the destructor removes all of them. The controller's commands reach it through the
+// application object.
+//
+// The painting tools are not built in this program: their members stay null (the observers
+// registered for them count but are never called), and every operation on them does nothing.
+// Main thread only.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "Layer.h"
+#include "docapi.h"
+
+class DrawView;
+class ToolPanel;
+class ColorPanel;
+class LayerPanel;
+class BrushesBar;
+class ImageFiltersBar;
+class BackgroundPanel;
+class AddBrushPanel;
+class LayerPosBar;
+class TransformBar;
+class TextBar;
+class ZoomBar;
+class EraserBar;
+class PointBezierPathPanel;
+class ImageFiltersNamePanel;
+class PlayBar;
+class PlayView;
+class TextAdvancedFeaturesPanel;
+class CIPanel;
+namespace scene {
+class Sprite;
+}
+
+class MainView : public scene::Layer {
+ public:
+  // Owned by the caller (not autoreleased); null when init fails.
+  static MainView* create();
+  bool init() override;
+  ~MainView() override;
+
+  DrawView* drawView() const { return m_pDrawView; }
+  // The view's size changed: the main view and the document view take it.
+  void setViewSize(scene::Size size);
+
+  // Where an imported file is copied: "<documents>/<t with six decimals><extension>", the
+  // extension being the source's from its last "." unless that lies in a folder name.
+  static std::string importedImagePath(std::string_view documents, double t, std::string_view source);
+
+  // Document operations; each does nothing without a document view.
+  void newImage();
+  void openDocument(const char* path);
+  void importImage(const char* path);
+  void importBackgroundImage(const char* path);
+  void clearLayer();
+  std::string getDocumentPath() const;
+  void setDocumentPath(const char* path);
+  std::string getWorkingDocumentPath() const;
+  bool getDocumentChanged() const;
+  void setDocumentChanged(bool changed);
+  void canvasZoomLeft();
+  void canvasZoomRight();
+  void canvasZoomUp();
+  void canvasZoomDown();
+  void exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path);
+  void endTransform(bool apply);
+  int loadPlugin(SK_PLUGIN_MODULE module, void* parentWindow);
+  int runPlugin(int pluginID);
+
+  // Panels, bars and tools.
+  void hidePropertyBars() {}
+  void showPropertyBar(bool) {}
+  void showToolPanel(bool) {}
+  void showColorPanel(bool) {}
+  void showLayerPanel(bool) {}
+  bool isPropertyBarShown() const { return false; }
+  bool isToolPanelShown() const { return false; }
+  bool isColorPanelShown() const { return false; }
+  bool isLayerPanelShown() const { return false; }
+  void setColorPanelColor(int, int, int) {}
+  void selectSelectionTool() {}
+  void selectBrushTool() {}
+  void selectEraserTool() {}
+  void selectTextTool() {}
+  void selectEffectTool() {}
+  void selectPlaybackTool() {}
+  void selectPickColorTool() {}
+  void selectZoomTool() {}
+  void showTextSpacingMarker(scene::Point) {}
+  void removeTextSpacingMarker() {}
+
+  void addObservers();
+  void removeObservers();
+
+  // Observers of the main view's own names.
+  void onUndo(scene::Ref*);
+  void onRedo(scene::Ref*);
+  void onColorPickerValueChanged(scene::Ref*) {}
+  void onBackgroundPanelOpen(scene::Ref*) {}
+  void onBackgroundPanelDone(scene::Ref*) {}
+  void onActiveAddBrushPanel(scene::Ref*) {}
+  void onBarTextAppear(scene::Ref*) {}
+  void onBarImageAppear(scene::Ref*) {}
+  void onBarLayerPosAppear(scene::Ref*) {}
+  void onBarTransformAppear(scene::Ref*) {}
+  void onBarBrushAppear(scene::Ref*) {}
+  void onBarZoomAppear(scene::Ref*) {}
+  void onBarEraserAppear(scene::Ref*) {}
+  void onBarPlayAppear(scene::Ref*) {}
+  void onOpenImageFiltersPanel(scene::Ref*) {}
+  void onTextOpenPointBezierPathPanel(scene::Ref*) {}
+  void onTextOpenAdvancedFeaturesPanel(scene::Ref*) {}
+  void onPlay(scene::Ref*) {}
+  void onPlayEdit(scene::Ref*) {}
+  void onPlayExit(scene::Ref*) {}
+  void onStateSelection(scene::Ref*) {}
+  void onStateLayerPos(scene::Ref*) {}
+  void onStateTransformLayer(scene::Ref*) {}
+  void onStateDraw(scene::Ref*) {}
+  void onStateEraser(scene::Ref*) {}
+  void onStateText(scene::Ref*) {}
+  void onStateCanvasZoom(scene::Ref*) {}
+  void onStateLayerZoom(scene::Ref*) {}
+  void onStatePickColor(scene::Ref*) {}
+  void onStateImage(scene::Ref*) {}
+  void onPopUpPanelDisappear(scene::Ref*) {}
+  void onScrollWheel(scene::Ref*) {}
+
+ protected:
+  MainView() = default;
+
+ private:
+  template <class F>
+  void forEachMemberObserver(F&& apply);
+
+  DrawView* m_pDrawView = nullptr;
+  ToolPanel* m_pToolPanel = nullptr;
+  ColorPanel* m_pColorPanel = nullptr;
+  LayerPanel* m_pLayerPanel = nullptr;
+  BrushesBar* m_pBrushesBar = nullptr;
+  ImageFiltersBar* m_pImageFiltersBar = nullptr;
+  BackgroundPanel* m_pBackgroundPanel = nullptr;
+  AddBrushPanel* m_pAddBrushPanel = nullptr;
+  LayerPosBar* m_pLayerPosBar = nullptr;
+  TransformBar* m_pTransformBar = nullptr;
+  TextBar* m_pTextBar = nullptr;
+  ZoomBar* m_pZoomBar = nullptr;
+  EraserBar* m_pEraserBar = nullptr;
+  PointBezierPathPanel* m_pPointBezierPathPanel = nullptr;
+  ImageFiltersNamePanel* m_pImageFiltersNamePanel = nullptr;
+  PlayBar* m_pPlayBar = nullptr;
+  PlayView* m_pPlayView = nullptr;
+  TextAdvancedFeaturesPanel* m_pTextAdvancedFeaturesPanel = nullptr;
+  bool m_bPropertyBarShown = false;
+  bool m_bToolPanelShown = false;
+  bool m_bColorPanelShown = false;
+  bool m_bLayerPanelShown = false;
+  std::map<std::string, CIPanel*> m_mapOpenPanel;
+  scene::Sprite* m_pTextSpacingMarker = nullptr;
+};

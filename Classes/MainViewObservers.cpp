@@ -1,0 +1,102 @@
+// The main view's 52 registrations on the scene notification bus.
+
+#include <type_traits>
+
+#include "DrawView.h"
+#include "MainView.h"
+#include "NotificationCenter.h"
+
+namespace {
+
+struct Registration {
+  const char* name;
+  void (MainView::*handler)(scene::Ref*);
+};
+
+constexpr Registration kMainViewNames[] = {
+    {"notificationUndo", &MainView::onUndo},
+    {"notificationRedo", &MainView::onRedo},
+    {"notificationColorPickerValueChanged", &MainView::onColorPickerValueChanged},
+    {"notificationBackgroundPanelOpen", &MainView::onBackgroundPanelOpen},
+    {"notificationBackgroundPanelDone", &MainView::onBackgroundPanelDone},
+    {"notificationActiveAddBrushPanel", &MainView::onActiveAddBrushPanel},
+    {"notificationBarTextAppear", &MainView::onBarTextAppear},
+    {"notificationBarImageAppear", &MainView::onBarImageAppear},
+    {"notificationBarLayerPosAppear", &MainView::onBarLayerPosAppear},
+    {"notificationBarTransformAppear", &MainView::onBarTransformAppear},
+    {"notificationBarBrushAppear", &MainView::onBarBrushAppear},
+    {"notificationBarZoomAppear", &MainView::onBarZoomAppear},
+    {"notificationBarEraserAppear", &MainView::onBarEraserAppear},
+    {"notificationBarPlayAppear", &MainView::onBarPlayAppear},
+    {"notificationOpenImageFiltersPanel", &MainView::onOpenImageFiltersPanel},
+    {"notificationTextOpenPointBezierPathPanel", &MainView::onTextOpenPointBezierPathPanel},
+    {"notificationTextOpenAdvancedFeaturesPanel", &MainView::onTextOpenAdvancedFeaturesPanel},
+    {"notificationPlay", &MainView::onPlay},
+    {"notificationPlayEdit", &MainView::onPlayEdit},
+    {"notificationPlayExit", &MainView::onPlayExit},
+    {"notificationStateSelection", &MainView::onStateSelection},
+    {"notificationStateLayerPos", &MainView::onStateLayerPos},
+    {"notificationStateTransformLayer", &MainView::onStateTransformLayer},
+    {"notificationStateDraw", &MainView::onStateDraw},
+    {"notificationStateEraser", &MainView::onStateEraser},
+    {"notificationStateText", &MainView::onStateText},
+    {"notificationStateCanvasZoom", &MainView::onStateCanvasZoom},
+    {"notificationStateLayerZoom", &MainView::onStateLayerZoom},
+    {"notificationStatePickColor", &MainView::onStatePickColor},
+    {"notificationStateImage", &MainView::onStateImage},
+    {"notificationPopUpPanelDisappear", &MainView::onPopUpPanelDisappear},
+    {"notificationScrollWheel", &MainView::onScrollWheel},
+};
+
+struct DrawViewRegistration {
+  const char* name;
+  void (DrawView::*handler)(scene::Ref*);
+};
+
+constexpr DrawViewRegistration kDrawViewNames[] = {
+    {"notificationTabletPressure", &DrawView::onTabletPressure},
+    {"notificationRightMouseDown", &DrawView::onRightMouseDown},
+    {"notificationRightMouseMove", &DrawView::onRightMouseMove},
+    {"notificationRightMouseUp", &DrawView::onRightMouseUp},
+    {"notificationZoomValue", &DrawView::onZoomValue},
+    {"notificationTextFontChanged", &DrawView::onTextFontChanged},
+};
+
+}  // namespace
+
+// Each member's registration binds its value now, so a member still null is never called. Their
+// handlers belong to the members' own classes, which this program does not build.
+template <class F>
+void MainView::forEachMemberObserver(F&& apply) {
+  apply(m_pTextBar, "notificationTextEdgeColorChanged");
+  apply(m_pTextBar, "notificationTextFontColorChanged");
+  apply(m_pTextBar, "notificationSetTextBarFont");
+  apply(m_pTextBar, "notificationSetTextBarEditbox");
+  apply(m_pTextBar, "notificationSetTextBarGeneralDrawingFormat");
+  apply(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
+  apply(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
+  apply(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
+  apply(m_pLayerPanel, "notificationSetBackgroundCell");
+  apply(m_pLayerPanel, "notificationTableViewReloadCell");
+  apply(m_pImageFiltersBar, "notificationSetImageFilterBar");
+  apply(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
+  apply(m_pZoomBar, "notificationSetZoomBar");
+  apply(m_pTransformBar, "notificationSetTransformBar");
+}
+
+void MainView::addObservers() {
+  scene::NotificationCenter& center = scene::NotificationCenter::shared();
+  for (const auto& r : kMainViewNames) center.addObserver(this, r.handler, r.name);
+  for (const auto& r : kDrawViewNames) center.addObserver(m_pDrawView, r.handler, r.name);
+  forEachMemberObserver([&](auto* member, const char* name) {
+    using Member = std::remove_pointer_t<decltype(member)>;
+    center.addObserver<Member>(member, nullptr, name);
+  });
+}
+
+void MainView::removeObservers() {
+  scene::NotificationCenter& center = scene::NotificationCenter::shared();
+  for (const auto& r : kMainViewNames) center.removeObserver(this, r.name);
+  for (const auto& r : kDrawViewNames) center.removeObserver(m_pDrawView, r.name);
+  forEachMemberObserver([&](auto* member, const char* name) { center.removeObserver(member, name); });
+}

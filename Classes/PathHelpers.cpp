@@ -1,0 +1,137 @@
+#include "PathHelpers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "ResourceLocator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = "tamlivo-";
+
+std::string standardFolder(QStandardPaths::StandardLocation location) {
+  const QString path = QStandardPaths::writableLocation(location);
+  if (path.isEmpty()) return {};
+  // On Linux ~/Documents may not exist yet; every caller writes into it.
+  QDir().mkpath(path);
+  return QFile::encodeName(path).toStdString();
+}
+
+// The runtime folder is private only when it is this user's own with mode 0700.
+bool isPrivateRuntimeDir(const char* dir) {
+  struct stat st = {};
+  if (!dir || !*dir || ::lstat(dir, &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+std::mutex g_temporaryMutex;
+std::string g_temporaryDir;
+bool g_temporaryFailureReported = false;
+
+std::string readFirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  return line;
+}
+
+QUrl bundleAddress(const char* file) {
+  const fs::path path = bundle::findResource(file);
+  if (path.empty()) return {};
+  return QUrl(QString::fromStdString(readFirstLine(path)).trimmed(), QUrl::StrictMode);
+}
+
+bool isWebAddress(const QUrl& url) {
+  return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
+}
+
+}  // namespace
+
+std::string getDocumentsDirectory() { return standardFolder(QStandardPaths::DocumentsLocation); }
+
+std::string getCachesDirectory() { return standardFolder(QStandardPaths::CacheLocation); }
+
+std::string getTemporaryDirectory() {
+  std::lock_guard lock(g_temporaryMutex);
+  if (!g_temporaryDir.empty()) return g_temporaryDir;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string parent = isPrivateRuntimeDir(runtime) ? std::string(runtime) : getCachesDirectory();
+  if (!parent.empty()) {
+    std::string pattern = parent + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+    if (::mkdtemp(pattern.data())) g_temporaryDir = pattern;
+  }
+  if (g_temporaryDir.empty() && !g_temporaryFailureReported) {
+    g_temporaryFailureReported = true;
+    std::fprintf(stderr, "tamlivo: no private temporary folder could be made in \"%s\"\n", parent.c_str());
+  }
+  return g_temporaryDir;
+}
+
+void removeTemporaryDirectory() {
+  std::lock_guard lock(g_temporaryMutex);
+  if (g_temporaryDir.empty()) return;
+  std::error_code ec;
+  fs::remove_all(g_temporaryDir, ec);
+  g_temporaryDir.clear();
+}
+
+void removeLeftoverTemporaryDirectories(const std::string& folder) {
+  if (folder.empty()) return;
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    // Exactly what mkdtemp makes: the prefix and six characters, a real folder (not a link).
+    if (name.size() == kTemporaryPrefix.size() + 6 && name.starts_with(kTemporaryPrefix) && entry.is_directory(ec) &&
+        !entry.is_symlink(ec)) {
+      leftovers.push_back(entry.path());
+    }
+  }
+  for (const auto& path : leftovers) fs::remove_all(path, ec);
+}
+
+double getTimeIntervalSince1970() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return double(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) / 1e6;
+}
+
+std::string getBundleResourcePath(const char* name, const char* type) {
+  const std::string file = std::string(name ? name : "") + "." + (type ? type : "");
+  return bundle::findResource(file).string();
+}
+
+std::string getFavouriteBrushConfigPath() {
+  const std::string path = getDocumentsDirectory() + "/favouritebrushconfig.txt";
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    const std::string source = getBundleResourcePath("favouritebrushconfig", "txt");
+    if (!source.empty()) fs::copy_file(source, path, ec);
+  }
+  return path;
+}
+
+QUrl getTutorialUrl() {
+  const QUrl configured = bundleAddress("tutorialurl.txt");
+  if (isWebAddress(configured) || (configured.isValid() && configured.isLocalFile())) return configured;
+  const fs::path page = bundle::findResource("tutorial.html");
+  return page.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(page.string()));
+}
+
+QUrl getRatingUrl() {
+  const QUrl configured = bundleAddress("ratingurl.txt");
+  return isWebAddress(configured) ? configured : QUrl();
+}

@@ -1,0 +1,39 @@
+#include "StartTamlivo.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "InstanceLock.h"
+#include "PathHelpers.h"
+
+void setTamlivoIdentity() {
+  QCoreApplication::setApplicationName(QStringLiteral("Tamlivo"));
+  QCoreApplication::setOrganizationName(QStringLiteral("Tamlivo"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TAMLIVO_VERSION));
+}
+
+std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList& files, ModuleProvider provider,
+                                            int* exitCode) {
+  setTamlivoIdentity();
+  QStringList paths;
+  for (const QString& file : files) paths += QFileInfo(file).absoluteFilePath();
+
+  const std::string caches = getCachesDirectory();
+  auto lock = std::make_unique<InstanceLock>(QString::fromStdString(caches));
+  if (lock->state() == InstanceLock::State::HeldElsewhere) {
+    const bool forwarded = lock->forward(paths);
+    if (!forwarded)
+      QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
+    if (exitCode) *exitCode = forwarded ? 0 : 1;
+    return nullptr;
+  }
+  // Holding the lock, no other instance can be using them.
+  if (lock->state() == InstanceLock::State::Owner) removeLeftoverTemporaryDirectories(caches);
+
+  auto controller = std::make_unique<AppController>(std::move(provider), std::move(lock));
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, controller.get(), &AppController::shutdown);
+  controller->launch();
+  controller->openFiles(paths);
+  if (exitCode) *exitCode = 0;
+  return controller;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Starting Tamlivo inside a QApplication: what main does, and what tests and the plug-in's road
+// test do in their own process.
+
+#include <QApplication>
+#include <QStringList>
+#include <memory>
+
+#include "AppController.h"
+
+// Gives the application its name, organisation ("Tamlivo", so settings live in
+// ~/.config/Tamlivo/Tamlivo.conf) and version; startTamlivo calls it first.
+void setTamlivoIdentity();
+
+// Takes the single-instance lock, then makes and launches the controller, which quits with the
+// application. files are the paths the program was started with (relative ones are taken from
+// the current folder); they reach the plug-in as "openImage".
+//
+// Null when the program is to end at once; *exitCode then says how: 0 another instance took the
+// files, 1 another instance holds the lock but cannot be reached (the user has been told).
+std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList& files, ModuleProvider provider,
+                                            int* exitCode = nullptr);

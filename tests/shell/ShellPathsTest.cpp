@@ -1,0 +1,247 @@
+// Folders, the private temporary folder, bundle resources, the clock, imported copies' names and
+// the web addresses, with the test's own folders and a decimal-comma locale.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "DecimalCommaLocale.h"
+#include "DocumentGlScope.h"
+#include "LaunchedShell.h"
+#include "MainView.h"
+#include "PathHelpers.h"
+#include "ResourceLocator.h"
+#include "StartTamlivo.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+unsigned modeOf(const std::string& path) {
+  struct stat st = {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+std::vector<fs::path> temporaryFoldersIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename().string().starts_with("tamlivo-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Sets or unsets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+class ShellPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setTamlivoIdentity();
+    ASSERT_TRUE(m_locale.ok());
+  }
+  void TearDown() override { removeTemporaryDirectory(); }
+  test::ScopedDecimalCommaLocale m_locale;
+};
+
+TEST_F(ShellPaths, DocumentsAndCachesAreMadeWhenMissing) {
+  const std::string documents = getDocumentsDirectory();
+  const std::string caches = getCachesDirectory();
+  EXPECT_TRUE(documents.ends_with("/Documents")) << documents;
+  EXPECT_TRUE(caches.ends_with("/Tamlivo/Tamlivo")) << caches;
+  fs::remove_all(documents);
+  fs::remove_all(caches);
+  EXPECT_EQ(getDocumentsDirectory(), documents);
+  EXPECT_EQ(getCachesDirectory(), caches);
+  EXPECT_TRUE(fs::is_directory(documents));
+  EXPECT_TRUE(fs::is_directory(caches));
+}
+
+TEST_F(ShellPaths, TemporaryFolderIsPrivateAndInTheRuntimeFolderOnlyWhenThatIsPrivate) {
+  test::TempDir runtime;
+  fs::create_directory(runtime / "private");
+  fs::permissions(runtime / "private", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory(runtime / "shared");
+  fs::permissions(runtime / "shared", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  writeFile(runtime / "file", "x");
+  const std::string caches = getCachesDirectory();
+  const struct {
+    std::optional<std::string> runtime;
+    std::string parent;
+  } cases[] = {
+      {(runtime / "private").string(), (runtime / "private").string()},
+      {std::nullopt, caches},
+      {(runtime / "shared").string(), caches},
+      {(runtime / "file").string(), caches},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env("XDG_RUNTIME_DIR", c.runtime ? c.runtime->c_str() : nullptr);
+    const std::string dir = getTemporaryDirectory();
+    SCOPED_TRACE(c.runtime.value_or("unset"));
+    EXPECT_EQ(fs::path(dir).parent_path().string(), c.parent);
+    EXPECT_TRUE(fs::path(dir).filename().string().starts_with("tamlivo-")) << dir;
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(getTemporaryDirectory(), dir) << "one folder a process";
+    removeTemporaryDirectory();
+    EXPECT_FALSE(fs::exists(dir));
+  }
+}
+
+TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
+  test::TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+  auto program = test::startTamlivoProcess({}, env);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, 30000));
+  const fs::path dir = temporaryFoldersIn(runtime.path())[0];
+  EXPECT_EQ(modeOf(dir.string()), 0700u);
+  ::kill(pid_t(program->processId()), SIGTERM);
+  ASSERT_TRUE(program->waitForFinished(30000));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("XDG_RUNTIME_DIR");
+  const fs::path caches = getCachesDirectory();
+  auto program = test::startTamlivoProcess({}, env);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(caches).size() == 1; }, 30000));
+  const fs::path left = temporaryFoldersIn(caches)[0];
+  program->kill();
+  ASSERT_TRUE(program->waitForFinished(30000));
+  ASSERT_TRUE(fs::exists(left));
+  const fs::path unrelated = caches / "tamlivo-notes";
+  fs::create_directory(unrelated);
+
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(unrelated));
+}
+
+TEST_F(ShellPaths, BundleResourcesByNameAndType) {
+  const std::string brush = getBundleResourcePath("brush", "dat");
+  EXPECT_TRUE(brush.ends_with("/brush.dat")) << brush;
+  EXPECT_TRUE(fs::is_regular_file(brush));
+  EXPECT_EQ(getBundleResourcePath("missing", "png"), "");
+  EXPECT_EQ(getBundleResourcePath("../x", "txt"), "");
+  EXPECT_EQ(getBundleResourcePath(nullptr, "txt"), "");
+}
+
+TEST_F(ShellPaths, FavouritesFileIsCopiedOnceAndAnEditedCopySurvives) {
+  const fs::path path = getFavouriteBrushConfigPath();
+  EXPECT_EQ(path, fs::path(getDocumentsDirectory()) / "favouritebrushconfig.txt");
+  EXPECT_EQ(readFile(path), "brush_1\npen_1\n");
+  writeFile(path, "pen_1\n");
+  EXPECT_EQ(getFavouriteBrushConfigPath(), path.string());
+  EXPECT_EQ(readFile(path), "pen_1\n");
+}
+
+TEST_F(ShellPaths, ClockKeepsFractionsOfASecond) {
+  const double t1 = getTimeIntervalSince1970();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const double t2 = getTimeIntervalSince1970();
+  EXPECT_GT(t2, t1);
+  EXPECT_LT(t2 - t1, 1.0);
+  const double now = double(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  EXPECT_NEAR(t2, now, 2.0);
+}
+
+TEST_F(ShellPaths, ImportedCopiesAreNamedByTheTimeAndKeepTheExtension) {
+  const struct {
+    const char* source;
+    const char* path;
+  } cases[] = {
+      {"cat.png", "/D/1700000000.123456.png"},       {"/home/u/photo.backup.JPG", "/D/1700000000.123456.JPG"},
+      {"/a.b/file", "/D/1700000000.123456"},         {"noext", "/D/1700000000.123456"},
+      {"/x/.hidden", "/D/1700000000.123456.hidden"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MainView::importedImagePath("/D", 1700000000.123456, c.source), c.path) << c.source;
+  }
+}
+
+TEST_F(ShellPaths, ImportingOneFileTwiceLeavesTwoIdenticalCopies) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  test::TempDir source;
+  writeFile(source / "cat.png", "not really a picture");
+  const fs::path documents = getDocumentsDirectory();
+  const auto before = std::distance(fs::directory_iterator(documents), {});
+  {
+    DocumentGlScope scope;
+    shell.mainView()->importImage((source / "cat.png").c_str());
+    shell.mainView()->importImage((source / "cat.png").c_str());
+  }
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(documents)) {
+    if (entry.path().extension() == ".png") copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(documents), {}), before + 2);
+  for (const auto& copy : copies) EXPECT_EQ(readFile(copy), "not really a picture");
+  EXPECT_NE(copies[0], copies[1]);
+}
+
+TEST_F(ShellPaths, AddressesFallBackToTheShippedTutorialAndToNoRatingPage) {
+  test::TempDir bundleRoot;
+  writeFile(bundleRoot / "tutorial.html", "<html></html>");
+  bundle::setResourceRoot(bundleRoot.path());
+  const QUrl shipped = QUrl::fromLocalFile(QString::fromStdString((bundleRoot / "tutorial.html").string()));
+  const struct {
+    const char* configured;
+    QUrl tutorial;
+    QUrl rating;
+  } cases[] = {
+      {"", shipped, QUrl()},
+      {"javascript:x", shipped, QUrl()},
+      {"ftp://x", shipped, QUrl()},
+      {"https://", shipped, QUrl()},
+      {"https://example.test/page", QUrl("https://example.test/page"), QUrl("https://example.test/page")},
+      {"http://example.test/", QUrl("http://example.test/"), QUrl("http://example.test/")},
+      {"file:///srv/help/index.html", QUrl("file:///srv/help/index.html"), QUrl()},
+  };
+  for (const auto& c : cases) {
+    writeFile(bundleRoot / "tutorialurl.txt", std::string(c.configured) + "\n");
+    writeFile(bundleRoot / "ratingurl.txt", std::string(c.configured) + "\n");
+    EXPECT_EQ(getTutorialUrl(), c.tutorial) << c.configured;
+    EXPECT_EQ(getRatingUrl(), c.rating) << c.configured;
+  }
+  fs::remove(bundleRoot / "tutorialurl.txt");
+  EXPECT_EQ(getTutorialUrl(), shipped);
+  bundle::setResourceRoot({});
+}
+
+}  // namespace

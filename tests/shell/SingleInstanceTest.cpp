@@ -1,0 +1,108 @@
+// One Tamlivo per user: a later start hands its files to the running one, a dead holder's lock is
+// taken over, files wait for the plug-in to observe "openImage", and forwarded messages are
+// checked as outside input.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <filesystem>
+
+#include "InstanceLock.h"
+#include "LaunchedShell.h"
+#include "PathHelpers.h"
+#include "StartTamlivo.h"
+#include "TempDir.h"
+#include "WindowNotificationCenter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the "openImage" posts it observes from its construction on.
+class OpenImageObserver {
+ public:
+  OpenImageObserver() {
+    WindowNotificationCenter::shared().addObserver(this, "openImage",
+                                                   [this](const QVariant& o) { m_posts.append(o.toStringList()); });
+  }
+  ~OpenImageObserver() { WindowNotificationCenter::shared().removeObservers(this); }
+  const QList<QStringList>& posts() const { return m_posts; }
+
+ private:
+  QList<QStringList> m_posts;
+};
+
+TEST(SingleInstance, ALaterStartHandsItsFilesToTheRunningOneAndEnds) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  test::TempDir folder;
+  auto later = test::startTamlivoProcess({"rel/a.png"}, QProcessEnvironment::systemEnvironment(),
+                                         QString::fromStdString(folder.path().string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later->exitCode(), 0);
+
+  QTest::qWait(100);
+  OpenImageObserver observer;
+  const QString expected = QString::fromStdString((folder / "rel/a.png").string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(observer.posts(), (QList<QStringList>{{expected}}));
+}
+
+TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
+  setTamlivoIdentity();
+  auto first = test::startTamlivoProcess({});
+  const fs::path lock = fs::path(getCachesDirectory()) / "tamlivo.lock";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(fs::path(getCachesDirectory()) / "tamlivo.socket"); }, 30000));
+  ASSERT_TRUE(fs::exists(lock));
+  first->kill();
+  ASSERT_TRUE(first->waitForFinished(30000));
+
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  ASSERT_NE(shell.controller().instanceLock(), nullptr);
+  EXPECT_EQ(shell.controller().instanceLock()->state(), InstanceLock::State::Owner);
+  EXPECT_TRUE(shell.controller().instanceLock()->isListening());
+  // Only this user may talk to it.
+  const QFileInfo socket(QString::fromStdString((fs::path(getCachesDirectory()) / "tamlivo.socket").string()));
+  EXPECT_FALSE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST(SingleInstance, CommandLineFilesWaitForTheirFirstObserver) {
+  test::LaunchedShell shell({"a.png", "/abs/b.png"});
+  ASSERT_TRUE(shell.launched());
+  QTest::qWait(300);
+  OpenImageObserver observer;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(observer.posts(), (QList<QStringList>{{QDir::current().absoluteFilePath("a.png"), "/abs/b.png"}}));
+}
+
+TEST(SingleInstance, ForwardedMessagesAreCheckedAsOutsideInput) {
+  const QStringList hundred(InstanceLock::kMaxPaths, "/p/x.png");
+  const struct {
+    const char* name;
+    QByteArray message;
+    bool accepted;
+    QStringList paths;
+  } cases[] = {
+      {"none", QByteArray(), true, {}},
+      {"two", InstanceLock::encode({"/a/x.png", "/b/ü.png"}), true, {"/a/x.png", "/b/ü.png"}},
+      {"a hundred", InstanceLock::encode(hundred), true, hundred},
+      {"a hundred and one", InstanceLock::encode(hundred + QStringList{"/p/y.png"}), false, {}},
+      {"relative", InstanceLock::encode({"/a/x.png", "x.png"}), false, {}},
+      {"empty path", InstanceLock::encode({""}), false, {}},
+      {"unterminated", QByteArray("/a/x.png"), false, {}},
+      {"over 64 KiB", InstanceLock::encode({"/" + QString(InstanceLock::kMaxMessageBytes, 'x')}), false, {}},
+  };
+  for (const auto& c : cases) {
+    QStringList paths{"stale"};
+    EXPECT_EQ(InstanceLock::decode(c.message, &paths), c.accepted) << c.name;
+    EXPECT_EQ(paths, c.paths) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// For widget tests of the real program: starts Tamlivo in the test's own process, as main does
+// (startTamlivo with the test's files and module), waits until the scene runs, and shuts it down
+// in order when the object goes. Needs the redirected test folders of testsupport_qt_main.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "AppController.h"
+
+class CIEAGLView;
+class MainView;
+
+namespace test {
+
+class LaunchedShell {
+ public:
+  explicit LaunchedShell(const QStringList& files = {}, ModuleProvider provider = {});
+  ~LaunchedShell();
+  LaunchedShell(const LaunchedShell&) = delete;
+  LaunchedShell& operator=(const LaunchedShell&) = delete;
+
+  // False when the program did not start or its scene did not run within 10 s.
+  bool launched() const { return m_launched; }
+  AppController& controller() const { return *m_controller; }
+  QMainWindow* window() const { return m_controller->window(); }
+  CIEAGLView* view() const { return m_controller->glView(); }
+  MainView* mainView() const;
+
+ private:
+  std::unique_ptr<AppController> m_controller;
+  bool m_launched = false;
+};
+
+// Every action of the window's menu bar, depth first; menus count as their menu action.
+QList<QAction*> menuBarActions(const QMainWindow* window);
+// The first action of the menu bar, at any depth, with this text; null when none has it.
+QAction* findAction(const QMainWindow* window, const QString& text);
+// The titles of the menu bar's menus, in order.
+QStringList menuTitles(const QMainWindow* window);
+
+// The built tamlivo program, started with the arguments in a folder and an environment.
+std::unique_ptr<QProcess> startTamlivoProcess(
+    const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& workingFolder = QString());
+
+}  // namespace test
