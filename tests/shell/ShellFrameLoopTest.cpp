@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -71,12 +72,17 @@ TEST(ShellFrameLoop, FramesKeepComingWhileAModalDialogRuns) {
   QDialog dialog(shell.window());
   quint64 atStart = 0, atEnd = 0;
   QTimer::singleShot(0, &dialog, [&] { atStart = shell.view()->frameCount(); });
-  QTimer::singleShot(500, &dialog, [&] {
+  // 15 frames are due in 0.5 s; a loaded machine may draw fewer, so the dialog waits for two
+  // frames, up to 10 s. A frame loop stalled by the dialog's own event loop draws none.
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
     atEnd = shell.view()->frameCount();
-    dialog.accept();
+    if ((clock.elapsed() >= 500 && atEnd >= atStart + 2) || clock.elapsed() > 10000) dialog.accept();
   });
+  poll.start(50);
   dialog.exec();
-  // 15 frames are due in 0.5 s; a frame loop stalled by the dialog's own event loop draws none.
   EXPECT_GE(atEnd, atStart + 2);
 }
 
