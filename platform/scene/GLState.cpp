@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cassert>
 
 #include "Program.h"
 #include "RenderContext.h"
@@ -44,19 +45,26 @@ void useProgram(unsigned program) {
   state.programKnown = true;
 }
 
-void bindTexture2D(unsigned texture) {
+void bindTexture2D(unsigned texture, unsigned unit) {
   auto& state = scene::detail::requireState("gl::bindTexture2D");
-  if (state.textureKnown && state.texture == texture) return;
-  glActiveTexture(GL_TEXTURE0);
+  assert(unit < kTextureUnits && "texture unit out of range");
+  if (unit >= kTextureUnits) return;
+  auto& bound = state.textures[unit];
+  if (bound.known && bound.texture == texture) return;
+  // Unit 0 is left active, as code that binds by hand expects.
+  glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, texture);
-  state.texture = texture;
-  state.textureKnown = true;
+  if (unit != 0) glActiveTexture(GL_TEXTURE0);
+  bound.texture = texture;
+  bound.known = true;
 }
 
 void deleteTexture(unsigned texture) {
   auto& state = scene::detail::requireState("gl::deleteTexture");
   if (texture == 0) return;
-  if (state.texture == texture) state.textureKnown = false;
+  for (auto& bound : state.textures) {
+    if (bound.texture == texture) bound.known = false;
+  }
   glDeleteTextures(1, &texture);
 }
 
@@ -106,7 +114,7 @@ void drawArrays(unsigned mode, std::span<const float> positions, std::span<const
 void invalidateStateCache() {
   auto& state = scene::detail::requireState("gl::invalidateStateCache");
   state.programKnown = false;
-  state.textureKnown = false;
+  for (auto& bound : state.textures) bound.known = false;
   state.attribsKnown = false;
 }
 

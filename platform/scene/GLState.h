@@ -8,9 +8,12 @@
 namespace scene::gl {
 
 void useProgram(unsigned program);
+// Units 0 to kTextureUnits − 1, each with its own cache entry; the active unit is left at 0.
+inline constexpr unsigned kTextureUnits = 4;
+void bindTexture2D(unsigned texture, unsigned unit);
 // Binds on texture unit 0.
-void bindTexture2D(unsigned texture);
-// Deletes the texture and forgets a cache entry naming it: GL hands the name out again.
+inline void bindTexture2D(unsigned texture) { bindTexture2D(texture, 0); }
+// Deletes the texture and forgets every unit's cache entry naming it: GL hands the name out again.
 void deleteTexture(unsigned texture);
 // Streams the vertices (two floats each; texture coordinates likewise, or none) into the
 // context's buffer, enables attribute 0 (and 2) on the kit's vertex array, draws and puts the

@@ -40,6 +40,43 @@ TEST_F(SceneStateCache, DeletedTextureNameIsBoundAgainWhenReused) {
   scene::gl::deleteTexture(second);
 }
 
+namespace {
+GLuint boundOnUnit(unsigned unit) {
+  GLint active = 0, bound = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glActiveTexture(GLenum(active));
+  return GLuint(bound);
+}
+}  // namespace
+
+TEST_F(SceneStateCache, UnitsCacheApartAndADeletedNameIsBoundAgainOnItsUnit) {
+  const GLuint onZero = scenetest::makeTexture(1, 1, {255, 0, 0, 255});
+  const GLuint onTwo = scenetest::makeTexture(1, 1, {0, 255, 0, 255});
+  scene::gl::bindTexture2D(onZero, 0);
+  scene::gl::bindTexture2D(onTwo, 2);
+  EXPECT_EQ(boundOnUnit(0), onZero);
+  EXPECT_EQ(boundOnUnit(2), onTwo);
+  GLint active = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  EXPECT_EQ(active, GL_TEXTURE0);
+
+  // GL unbinds a deleted texture from every unit; the cache must forget it on unit 2 too.
+  scene::gl::deleteTexture(onTwo);
+  GLuint reused = 0;
+  glGenTextures(1, &reused);
+  ASSERT_EQ(reused, onTwo) << "names are not reused: is force_gl_names_reuse=true set?";
+  scene::gl::bindTexture2D(reused, 2);
+  EXPECT_EQ(boundOnUnit(2), reused);
+  EXPECT_EQ(boundOnUnit(0), onZero);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  EXPECT_EQ(active, GL_TEXTURE0);
+
+  scene::gl::deleteTexture(reused);
+  scene::gl::deleteTexture(onZero);
+}
+
 TEST_F(SceneStateCache, ProgramReusingADestroyedProgramsNameBecomesCurrent) {
   auto program = scene::Program::fromSources(kVertex, kFragment);
   ASSERT_TRUE(program->link());

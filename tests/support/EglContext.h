@@ -1,8 +1,13 @@
 #pragma once
-// An OpenGL context for tests that needs no X server: EGL on Mesa's surfaceless platform,
-// compatibility profile, current on the creating thread for the object's life.
+// An OpenGL context for tests that needs no X: the surfaceless EGL context of the platform layer,
+// current on the creating thread for the object's life.
 
+#include <memory>
 #include <string>
+
+namespace egl {
+class SurfacelessContext;
+}
 
 namespace test {
 
@@ -20,8 +25,7 @@ class EglContext {
   bool makeCurrent();
 
  private:
-  void* m_display = nullptr;
-  void* m_context = nullptr;
+  std::unique_ptr<egl::SurfacelessContext> m_context;
   std::string m_error;
 };
 

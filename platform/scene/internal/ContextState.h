@@ -1,11 +1,13 @@
 #pragma once
 // What a RenderContext holds; the kit's own files reach it, callers do not.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "GLState.h"
 #include "Geometry.h"
 #include "MatrixStack.h"
 #include "ProgramCache.h"
@@ -46,8 +48,11 @@ struct ContextState {
   // GL state cache; "known" false means the next call asks GL or sets the state outright.
   bool programKnown = false;
   unsigned program = 0;
-  bool textureKnown = false;
-  unsigned texture = 0;
+  struct BoundTexture {
+    bool known = false;
+    unsigned texture = 0;
+  };
+  std::array<BoundTexture, gl::kTextureUnits> textures;  // by unit
   bool attribsKnown = false;
   unsigned enabledAttribs = 0;
   std::uint64_t draws = 0;
