@@ -31,7 +31,9 @@ test-tsan:
 	@LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^qt$$" \
 	 scripts/test build-tsan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMLIVO_SANITIZER=thread
 
+# The benchmarks' peer programs first: only this target installs them.
 bench:
+	@scripts/install-deps --bench
 	@scripts/build build-bench run_benchmarks -- -DCMAKE_BUILD_TYPE=Release
 
 clean:

@@ -14,10 +14,14 @@ namespace fx::detail {
 // Above this sigma the automatic method switches to box blurs.
 inline constexpr double kExactGaussianLimit = 8.0;
 
+// A float work picture of the type; fresh memory, advised into huge pages, since the 4 KiB page
+// faults of tens of megabytes cost more than the filtering itself.
+cv::Mat workPlanes(int rows, int cols, int type);
+
 // Runs body(firstRow, endRow) over [0, rows) in stripes on OpenCV's threads.
 void forRowStripes(int rows, const std::function<void(int, int)>& body);
 
-// dst = Gaussian of src (float planes, any channel count), edge pixels repeated outward. dst is
+// dst = Gaussian of src (float planes of 2 or 4 channels), edge pixels repeated outward. dst is
 // allocated here; its rows are computed in stripes that read their neighbours from src.
 void gaussian(const cv::Mat& src, cv::Mat& dst, double sigma, GaussianMethod method);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "HugePages.h"
+
 namespace fx {
 
 RgbaImage::RgbaImage(Token, int width, int height, std::size_t bytesPerRow)
@@ -11,7 +13,11 @@ std::shared_ptr<RgbaImage> RgbaImage::create(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   auto image = std::make_shared<RgbaImage>(Token{}, width, height, stride);
-  image->m_own.assign(stride * static_cast<std::size_t>(height), 0);
+  // Reserved first, so that the zeroing already lands in huge pages.
+  const std::size_t bytes = stride * static_cast<std::size_t>(height);
+  image->m_own.reserve(bytes);
+  imageio::detail::adviseHugePages(image->m_own.data(), bytes);
+  image->m_own.assign(bytes, 0);
   image->m_pixels = image->m_own.data();
   return image;
 }

@@ -20,7 +20,7 @@ std::shared_ptr<const RgbaImage> sharpenLuminance(const std::shared_ptr<const Rg
 
   // Luminance of the premultiplied colour and alpha: their blurs divide to the alpha-weighted
   // blur of straight luminance.
-  cv::Mat planes(h, w, CV_32FC2);
+  cv::Mat planes = detail::workPlanes(h, w, CV_32FC2);
   detail::forRowStripes(h, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const std::uint8_t* s = image->row(y);

@@ -19,7 +19,7 @@ std::shared_ptr<const RgbaImage> unsharpMask(const std::shared_ptr<const RgbaIma
     return image;
   const int w = image->width(), h = image->height();
 
-  cv::Mat planes(h, w, CV_32FC4);
+  cv::Mat planes = detail::workPlanes(h, w, CV_32FC4);
   detail::forRowStripes(h, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const std::uint8_t* s = image->row(y);
