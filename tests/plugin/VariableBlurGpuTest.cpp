@@ -130,8 +130,16 @@ TEST_F(VariableBlurGpu, ZeroRadiusIsThePhotoExactly) {
   EXPECT_LE(rightKept, f.width * f.height / 200);
 }
 
+// Radii up to 5 only: a disc walked pixel by pixel, cheap to draw, since here what counts is
+// where the bands fall.
+BlurFixture smallRadii(int width, int height) {
+  BlurFixture f = test::makeNoiseBlurFixture(width, height);
+  for (std::uint8_t& b : f.radius) b = std::min<std::uint8_t>(b, 5);
+  return f;
+}
+
 TEST_F(VariableBlurGpu, BandsEqualOneWholeRender) {
-  const BlurFixture f = test::makeNoiseBlurFixture(128, 96);
+  const BlurFixture f = smallRadii(128, 96);
   VariableBlurPass pass(s_context);
   std::vector<int> bands;
   pass.setBandHook([&](int band) { bands.push_back(band); });
@@ -161,7 +169,7 @@ TEST_F(VariableBlurGpu, BandsEqualOneWholeRender) {
 }
 
 TEST_F(VariableBlurGpu, StopEndsThePassWithinABand) {
-  const BlurFixture f = test::makeNoiseBlurFixture(128, 96);
+  const BlurFixture f = smallRadii(128, 96);
   VariableBlurPass pass(s_context);
   std::atomic<bool> stop{false};
   std::vector<int> bands;

@@ -36,16 +36,21 @@ VariableBlurReference::VariableBlurReference(const Inputs& in)
       m_texelWidth(1.0f / static_cast<float>(in.width)),
       m_texelHeight(1.0f / static_cast<float>(in.height)) {
   const std::size_t pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-  m_background.resize(pixels * 4);
-  m_cutoutAlpha.resize(pixels);
+  m_texels.resize(pixels * 4);
+  m_backgroundAlpha.resize(pixels);
   m_radius.assign(in.radius, in.radius + pixels);
   for (int y = 0; y < m_height; ++y) {
     const std::uint8_t* b = in.background + static_cast<std::size_t>(y) * in.backgroundBytesPerRow;
     const std::uint8_t* c = in.cutout + static_cast<std::size_t>(y) * in.cutoutBytesPerRow;
-    float* fb = &m_background[static_cast<std::size_t>(y) * m_width * 4];
-    float* fc = &m_cutoutAlpha[static_cast<std::size_t>(y) * m_width];
-    for (int i = 0; i < m_width * 4; ++i) fb[i] = b[i] / 255.0f;
-    for (int x = 0; x < m_width; ++x) fc[x] = c[4 * x + 3] / 255.0f;
+    const std::size_t first = static_cast<std::size_t>(y) * m_width;
+    for (int x = 0; x < m_width; ++x) {
+      float* t = &m_texels[(first + x) * 4];
+      t[0] = b[4 * x] / 255.0f;
+      t[1] = b[4 * x + 1] / 255.0f;
+      t[2] = b[4 * x + 2] / 255.0f;
+      t[3] = c[4 * x + 3] / 255.0f;
+      m_backgroundAlpha[first + x] = b[4 * x + 3] / 255.0f;
+    }
   }
 }
 
@@ -66,10 +71,10 @@ VariableBlurReference::Disc VariableBlurReference::disc(float r, int width, int 
   return {perSide, r / perSide};
 }
 
-std::array<float, 4> VariableBlurReference::sampleBackground(float u, float v) const {
+std::array<float, 4> VariableBlurReference::sample(float u, float v) const {
   const Taps tx = taps(u, m_width), ty = taps(v, m_height);
-  const float* r0 = &m_background[static_cast<std::size_t>(ty.i0) * m_width * 4];
-  const float* r1 = &m_background[static_cast<std::size_t>(ty.i1) * m_width * 4];
+  const float* r0 = &m_texels[static_cast<std::size_t>(ty.i0) * m_width * 4];
+  const float* r1 = &m_texels[static_cast<std::size_t>(ty.i1) * m_width * 4];
   std::array<float, 4> out;
   for (int c = 0; c < 4; ++c) {
     const float top = r0[tx.i0 * 4 + c] * (1.0f - tx.f) + r0[tx.i1 * 4 + c] * tx.f;
@@ -79,10 +84,10 @@ std::array<float, 4> VariableBlurReference::sampleBackground(float u, float v) c
   return out;
 }
 
-float VariableBlurReference::sampleCutout(float u, float v) const {
+float VariableBlurReference::sampleAlpha(float u, float v) const {
   const Taps tx = taps(u, m_width), ty = taps(v, m_height);
-  const float* r0 = &m_cutoutAlpha[static_cast<std::size_t>(ty.i0) * m_width];
-  const float* r1 = &m_cutoutAlpha[static_cast<std::size_t>(ty.i1) * m_width];
+  const float* r0 = &m_backgroundAlpha[static_cast<std::size_t>(ty.i0) * m_width];
+  const float* r1 = &m_backgroundAlpha[static_cast<std::size_t>(ty.i1) * m_width];
   const float top = r0[tx.i0] * (1.0f - tx.f) + r0[tx.i1] * tx.f;
   const float bottom = r1[tx.i0] * (1.0f - tx.f) + r1[tx.i1] * tx.f;
   return top * (1.0f - ty.f) + bottom * ty.f;
@@ -91,9 +96,10 @@ float VariableBlurReference::sampleCutout(float u, float v) const {
 std::array<std::uint8_t, 4> VariableBlurReference::pixel(int x, int y) const {
   const float pu = (static_cast<float>(x) + 0.5f) / static_cast<float>(m_width);
   const float pv = (static_cast<float>(y) + 0.5f) / static_cast<float>(m_height);
-  const std::array<float, 4> centre = sampleBackground(pu, pv);
+  const std::array<float, 4> centre = sample(pu, pv);  // B's colour and C's alpha at p
+  const std::uint8_t alpha = toByte(sampleAlpha(pu, pv));
   const auto bytes = [&](float r, float g, float b) {
-    return std::array<std::uint8_t, 4>{toByte(r), toByte(g), toByte(b), toByte(centre[3])};
+    return std::array<std::uint8_t, 4>{toByte(r), toByte(g), toByte(b), alpha};
   };
   const std::uint8_t byte = m_radius[static_cast<std::size_t>(y) * m_width + x];
   // A zero radius samples only p itself: the shader takes B at p at once.
@@ -101,7 +107,7 @@ std::array<std::uint8_t, 4> VariableBlurReference::pixel(int x, int y) const {
 
   const float luminance = 0.3f * centre[0] + 0.6f * centre[1] + 0.1f * centre[2];
   const float boosted = radius(byte, luminance);
-  if (sampleCutout(pu, pv) > 0.999f) return bytes(centre[0], centre[1], centre[2]);
+  if (centre[3] > 0.999f) return bytes(centre[0], centre[1], centre[2]);
 
   const Disc d = disc(boosted, m_width, m_height);
   const float r = d.radius, s = d.step;
@@ -115,13 +121,11 @@ std::array<std::uint8_t, 4> VariableBlurReference::pixel(int x, int y) const {
     const float col = k - row * n;
     const float dx = col - r, dy = row - r;
     if (dx * dx + dy * dy > r * r) continue;
-    const float qu = pu + m_texelWidth * dx * s;
-    const float qv = pv + m_texelHeight * dy * s;
-    const float w = 1.0f - sampleCutout(qu, qv);
-    const std::array<float, 4> b = sampleBackground(qu, qv);
-    sum[0] += w * b[0];
-    sum[1] += w * b[1];
-    sum[2] += w * b[2];
+    const std::array<float, 4> q = sample(pu + m_texelWidth * dx * s, pv + m_texelHeight * dy * s);
+    const float w = 1.0f - q[3];
+    sum[0] += w * q[0];
+    sum[1] += w * q[1];
+    sum[2] += w * q[2];
     weight += w;
     ++count;
   }

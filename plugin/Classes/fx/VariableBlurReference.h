@@ -47,13 +47,14 @@ class VariableBlurReference {
   static Disc disc(float radius, int width, int height);
 
  private:
-  std::array<float, 4> sampleBackground(float u, float v) const;
-  float sampleCutout(float u, float v) const;
+  // B's colour and C's alpha at (u, v), filtered together: one set of taps for the four.
+  std::array<float, 4> sample(float u, float v) const;
+  float sampleAlpha(float u, float v) const;
 
   int m_width, m_height;
   float m_texelWidth, m_texelHeight;
-  std::vector<float> m_background;  // RGBA, byte / 255
-  std::vector<float> m_cutoutAlpha;
+  std::vector<float> m_texels;            // B's red, green, blue and C's alpha, byte / 255
+  std::vector<float> m_backgroundAlpha;   // byte / 255
   std::vector<std::uint8_t> m_radius;
 };
 
