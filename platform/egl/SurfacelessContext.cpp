@@ -92,10 +92,12 @@ bool SurfacelessContext::isCurrent() const {
   return current;
 }
 
+// Every EGL call costs a system call here (the dispatch library checks for a fork each time):
+// the scope asks only what it must.
 SurfacelessContext::Scope::Scope(SurfacelessContext& context) : m_context(context) {
   m_api = eglQueryAPI();
   // Without the OpenGL API bound, the current-context queries answer for OpenGL ES.
-  if (!eglBindAPI(EGL_OPENGL_API)) {
+  if (m_api != EGL_OPENGL_API && !eglBindAPI(EGL_OPENGL_API)) {
     m_error = eglGetError();
     return;
   }
@@ -104,12 +106,14 @@ SurfacelessContext::Scope::Scope(SurfacelessContext& context) : m_context(contex
     m_ok = true;
     return;
   }
-  m_display = eglGetCurrentDisplay();
-  m_draw = eglGetCurrentSurface(EGL_DRAW);
-  m_read = eglGetCurrentSurface(EGL_READ);
+  if (m_previous != EGL_NO_CONTEXT) {
+    m_display = eglGetCurrentDisplay();
+    m_draw = eglGetCurrentSurface(EGL_DRAW);
+    m_read = eglGetCurrentSurface(EGL_READ);
+  }
   if (eglMakeCurrent(context.m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context.m_context) != EGL_TRUE) {
     m_error = eglGetError();
-    eglBindAPI(m_api);
+    if (m_api != EGL_OPENGL_API) eglBindAPI(m_api);
     return;
   }
   m_ok = true;
@@ -124,7 +128,7 @@ SurfacelessContext::Scope::~Scope() {
       eglMakeCurrent(m_context.m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
   }
-  if (m_ok) eglBindAPI(m_api);
+  if (m_ok && m_api != EGL_OPENGL_API) eglBindAPI(m_api);
 }
 
 }  // namespace egl
