@@ -27,28 +27,21 @@ void forStripes(int count, const std::function<void(int, int)>& body) {
   });
 }
 
-// One separable filter in two passes: along rows on stripes of rows, then along columns on
-// stripes of columns, so no stripe recomputes its neighbours' rows (the halo a square kernel on
-// row stripes would cost, as wide as the kernel). A stripe of src keeps its parent's pixels
-// around it, so each pass reads real neighbours and equals the whole-image pass.
-void separable(const cv::Mat& src, cv::Mat& dst, const std::function<void(const cv::Mat&, cv::Mat&, bool)>& pass) {
-  cv::Mat across = workPlanes(src.rows, src.cols, src.type());
-  forStripes(src.rows, [&](int begin, int end) {
-    cv::Mat out = across.rowRange(begin, end);
-    pass(src.rowRange(begin, end), out, true);
-  });
-  forStripes(src.cols, [&](int begin, int end) {
-    cv::Mat out = dst.colRange(begin, end);
-    pass(across.colRange(begin, end), out, false);
-  });
-}
-
+// The Gaussian in two passes: along rows on stripes of rows, then along columns on stripes of
+// columns, so no stripe recomputes its neighbours' rows (the halo a square kernel on row stripes
+// would cost, as tall as the kernel). A stripe keeps its parent's pixels around it, so each pass
+// reads real neighbours and equals the whole-picture pass.
 void exactGaussian(const cv::Mat& src, cv::Mat& dst, double sigma) {
   // OpenCV's own kernel size for float pictures: 4 sigma each side.
   const int size = cvRound(sigma * 8 + 1) | 1;
-  separable(src, dst, [&](const cv::Mat& in, cv::Mat& out, bool alongRows) {
-    const cv::Size kernel = alongRows ? cv::Size(size, 1) : cv::Size(1, size);
-    cv::GaussianBlur(in, out, kernel, sigma, sigma, cv::BORDER_REPLICATE);
+  cv::Mat across = workPlanes(src.rows, src.cols, src.type());
+  forStripes(src.rows, [&](int begin, int end) {
+    cv::Mat out = across.rowRange(begin, end);
+    cv::GaussianBlur(src.rowRange(begin, end), out, cv::Size(size, 1), sigma, sigma, cv::BORDER_REPLICATE);
+  });
+  forStripes(src.cols, [&](int begin, int end) {
+    cv::Mat out = dst.colRange(begin, end);
+    cv::GaussianBlur(across.colRange(begin, end), out, cv::Size(1, size), sigma, sigma, cv::BORDER_REPLICATE);
   });
 }
 
