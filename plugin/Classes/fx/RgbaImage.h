@@ -4,6 +4,7 @@
 // caller's, kept alive by a keeper the picture holds (a QImage, say), so a host hands its pixels
 // over and takes results back without a copy. Any thread may read it.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,8 +30,11 @@ class RgbaImage {
   std::size_t bytesPerRow() const { return m_bytesPerRow; }
   const std::uint8_t* pixels() const { return m_pixels; }
   const std::uint8_t* row(int y) const { return m_pixels + static_cast<std::size_t>(y) * m_bytesPerRow; }
-  // Only while a maker fills a picture of its own (create's result).
-  std::uint8_t* row(int y) { return m_own.data() + static_cast<std::size_t>(y) * m_bytesPerRow; }
+  // Only while a maker fills a picture of its own (create's result); a wrapped picture is const.
+  std::uint8_t* row(int y) {
+    assert(!m_own.empty());
+    return m_own.data() + static_cast<std::size_t>(y) * m_bytesPerRow;
+  }
 
  private:
   int m_width, m_height;
