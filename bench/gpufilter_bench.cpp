@@ -167,7 +167,7 @@ GLuint rawProgram(const char* fragmentBody) {
   return program;
 }
 
-// Three uploads, one draw, one read-back: what a pass cannot do with less.
+// Three uploads, one draw, one read-back into a new buffer: what a pass cannot do with less.
 class RawPass {
  public:
   RawPass(int width, int height, const char* shader) : m_width(width), m_height(height) {
@@ -191,7 +191,6 @@ class RawPass {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glEnableVertexAttribArray(0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_out.resize(std::size_t(width) * height * 4);
   }
   ~RawPass() {
     if (!m_context) return;
@@ -218,8 +217,10 @@ class RawPass {
                    GL_UNSIGNED_BYTE, inputs[i]->rgba.data());
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, m_out.data());
-    benchmark::DoNotOptimize(m_out.data());
+    // A new image each pass, as a pass hands its result over.
+    std::vector<std::uint8_t> out(std::size_t(m_width) * m_height * 4);
+    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    benchmark::DoNotOptimize(out.data());
     glDeleteTextures(3, textures);
     glActiveTexture(GL_TEXTURE0);
   }
@@ -228,7 +229,6 @@ class RawPass {
   std::unique_ptr<egl::SurfacelessContext> m_context;
   int m_width, m_height;
   GLuint m_program = 0, m_target = 0, m_framebuffer = 0, m_array = 0, m_buffer = 0;
-  std::vector<std::uint8_t> m_out;
 };
 
 // --- The subject ----------------------------------------------------------------------------

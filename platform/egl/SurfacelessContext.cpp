@@ -84,14 +84,6 @@ bool SurfacelessContext::makeCurrent() {
          eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
 }
 
-bool SurfacelessContext::isCurrent() const {
-  const EGLenum api = eglQueryAPI();
-  eglBindAPI(EGL_OPENGL_API);
-  const bool current = eglGetCurrentContext() == m_context;
-  eglBindAPI(api);
-  return current;
-}
-
 // Every EGL call costs a system call here (the dispatch library checks for a fork each time):
 // the scope asks only what it must.
 SurfacelessContext::Scope::Scope(SurfacelessContext& context) : m_context(context) {

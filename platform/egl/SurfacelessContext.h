@@ -32,8 +32,6 @@ class SurfacelessContext {
   // Binds the OpenGL API and makes this context current on the calling thread until something
   // else is made current.
   bool makeCurrent();
-  // True when this context is the calling thread's current OpenGL context.
-  bool isCurrent() const;
 
   void* display() const { return m_display; }
   void* handle() const { return m_context; }

@@ -5,12 +5,15 @@
 // Any thread may use it, one call at a time: every call that touches GL locks the context, makes
 // it current, works and puts back exactly what the thread had current (EGL context and scene
 // RenderContext), so a caller's own context survives the call. A thread with another window
-// system's context current (the GUI thread while Qt's GLX context is) cannot take it: there,
+// system's context current (the GUI thread while Qt's GLX context is) cannot take it. There,
 // destroying a source, a filter or the context itself still works (their GL names are freed at
-// the context's next use, or by a short-lived thread of its own), and every other call fails with
-// one line on stderr and changes nothing.
+// the context's next use, or by a short-lived thread of its own), and so do the calls that touch
+// no GL (removeAllTargets and the filter's settings); any other call fails with one line on stderr
+// and changes nothing.
 //
-// Making one costs tens of milliseconds: a worker makes one and keeps it.
+// The process's first context, compile and draw are slow on a software rasteriser (tenths of a
+// second); later contexts cost about a millisecond and a program's compile a few: a worker makes
+// one context and keeps it.
 //
 // No GL or EGL header here: Qt code includes it.
 

@@ -34,6 +34,11 @@ ContextUse::ContextUse(Context& context, const char* caller) : m_state(*context.
   freeOrphans(m_state);
 }
 
+ContextUse::ContextUse(Context& context, LockOnly) : m_state(*context.m_state) {
+  m_state.mutex.lock();
+  m_ok = m_state.depth++ > 0 && m_state.current;
+}
+
 ContextUse::~ContextUse() {
   if (--m_state.depth == 0) m_state.current = false;
   // The RenderContext goes back before the EGL context, the reverse of their making.
@@ -41,8 +46,6 @@ ContextUse::~ContextUse() {
   m_scope.reset();
   m_state.mutex.unlock();
 }
-
-int ContextUse::maxTextureSize() const { return m_state.maxTextureSize; }
 
 void ContextUse::release(unsigned texture) {
   if (texture == 0) return;

@@ -18,23 +18,23 @@ namespace {
 // Checked before any upload; byte counts in size_t.
 bool acceptable(const Context* context, const std::uint8_t* pixels, int width, int height,
                 std::size_t bytesPerRow) {
-  const char* fault = nullptr;
   if (!context) {
-    fault = "no context";
-  } else if (width < 1 || height < 1 || width > context->maxTextureSize() ||
-             height > context->maxTextureSize()) {
-    std::fprintf(stderr, "gpufilter: image source of %d x %d refused (sides 1 to %d)\n", width, height,
-                 context->maxTextureSize());
-    return false;
-  } else if (!pixels) {
-    fault = "no pixels";
-  } else if (bytesPerRow < std::size_t(width) * 4 || bytesPerRow % 4 != 0 || bytesPerRow / 4 > INT_MAX) {
-    std::fprintf(stderr, "gpufilter: image source of %d x %d refused: %zu bytes per row\n", width, height,
-                 bytesPerRow);
+    std::fprintf(stderr, "gpufilter: image source refused: no context\n");
     return false;
   }
-  if (fault) {
-    std::fprintf(stderr, "gpufilter: image source refused: %s\n", fault);
+  const int maxSide = context->maxTextureSize();
+  if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
+    std::fprintf(stderr, "gpufilter: image source of %d x %d refused (sides 1 to %d)\n", width, height, maxSide);
+    return false;
+  }
+  if (!pixels) {
+    std::fprintf(stderr, "gpufilter: image source of %d x %d refused: no pixels\n", width, height);
+    return false;
+  }
+  // GL counts a row in whole pixels, as an int.
+  if (bytesPerRow < std::size_t(width) * 4 || bytesPerRow % 4 != 0 || bytesPerRow / 4 > INT_MAX) {
+    std::fprintf(stderr, "gpufilter: image source of %d x %d refused: %zu bytes per row\n", width, height,
+                 bytesPerRow);
     return false;
   }
   return true;
@@ -120,7 +120,7 @@ bool ImageSource::addTarget(ThreeInputFilter& filter) {
 
 void ImageSource::removeAllTargets() {
   // Needs no GL: works on any thread, as teardown on the GUI thread expects.
-  detail::ContextUse use(*m_context, nullptr);
+  detail::ContextUse use(*m_context, detail::ContextUse::LockOnly{});
   for (ThreeInputFilter* filter : m_targets) filter->detach(*this);
   m_targets.clear();
 }

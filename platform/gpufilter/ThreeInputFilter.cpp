@@ -102,7 +102,7 @@ bool ThreeInputFilter::setFloat(std::string_view name, float value) {
 
 void ThreeInputFilter::setOutputSize(int width, int height) {
   if (!m_context) return;
-  detail::ContextUse use(*m_context, nullptr);
+  detail::ContextUse use(*m_context, detail::ContextUse::LockOnly{});
   const bool valid = width > 0 && height > 0;
   m_outputWidth = valid ? width : 0;
   m_outputHeight = valid ? height : 0;
@@ -110,14 +110,14 @@ void ThreeInputFilter::setOutputSize(int width, int height) {
 
 void ThreeInputFilter::setBanding(int rows, std::function<bool()> stop) {
   if (!m_context) return;
-  detail::ContextUse use(*m_context, nullptr);
+  detail::ContextUse use(*m_context, detail::ContextUse::LockOnly{});
   m_bandRows = rows;
   m_stop = std::move(stop);
 }
 
 void ThreeInputFilter::useNextFrameForImageCapture() {
   if (!m_context) return;
-  detail::ContextUse use(*m_context, nullptr);
+  detail::ContextUse use(*m_context, detail::ContextUse::LockOnly{});
   m_keepNext = true;
 }
 

@@ -100,9 +100,11 @@ TEST(GpuFilterBesideQt, WorkerPassesAndPaintGLCallsLeaveQtsContextWorking) {
 
   std::string stderrText;
   bool drawsAfter = false;
+  // Destroying a source and detaching one (the view's teardown) work there; setFloat cannot.
   ASSERT_TRUE(runInPaint(widget, [&] {
     testing::internal::CaptureStderr();
     pass.c.reset();
+    pass.b->removeAllTargets();
     pass.filter->setFloat(location, 1);
     stderrText = testing::internal::GetCapturedStderr();
     drawsAfter = qtContextDraws(widget);
@@ -113,10 +115,13 @@ TEST(GpuFilterBesideQt, WorkerPassesAndPaintGLCallsLeaveQtsContextWorking) {
 
   // The source destroyed in paintGL is freed on the context's next use; the pass there is exact.
   std::string fault;
+  bool reattached = false;
   onWorker([&] {
+    reattached = pass.b->addTarget(*pass.filter);
     pass = Pass{};
     fault = channelPassFault(context);
   });
+  EXPECT_TRUE(reattached) << "removeAllTargets inside paintGL did not detach";
   EXPECT_EQ(fault, "");
 
   // The context's destruction inside paintGL; Qt's context draws on.

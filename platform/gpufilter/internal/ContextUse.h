@@ -26,13 +26,15 @@ class ContextUse {
  public:
   // caller names the call in the one stderr line a failure prints; null keeps it quiet.
   ContextUse(Context& context, const char* caller);
+  // Only the lock, for calls that touch no GL: they work on any thread.
+  struct LockOnly {};
+  ContextUse(Context& context, LockOnly);
   ~ContextUse();
   ContextUse(const ContextUse&) = delete;
   ContextUse& operator=(const ContextUse&) = delete;
 
   // True when GL calls go to the context. The lock is held either way.
   bool ok() const { return m_ok; }
-  int maxTextureSize() const;
 
   // Frees at once when ok(), else at the context's next use or its destruction.
   void release(unsigned texture);
