@@ -31,8 +31,10 @@ test-tsan:
 	@LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^qt$$" \
 	 scripts/test build-tsan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMLIVO_SANITIZER=thread
 
-# Some benchmarks open windows: without a display they run on a virtual one, as `run` does.
+# The benchmarks' peer programs first: only this target installs them. Some benchmarks open
+# windows: without a display they run on a virtual one, as `run` does.
 bench:
+	@scripts/install-deps --bench
 	@if [[ -n "$${DISPLAY:-}" ]]; then scripts/build build-bench run_benchmarks -- -DCMAKE_BUILD_TYPE=Release; \
 	 else scripts/with-xvfb scripts/build build-bench run_benchmarks -- -DCMAKE_BUILD_TYPE=Release; fi
 

@@ -1,0 +1,11 @@
+# The focus plug-in's effects: the GPU background blur against GEGL and ImageMagick (run as
+# programs, never linked), and the foreground filters against OpenCV's plain unsharp mask.
+add_library(bench_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/PeerProgram.cpp)
+target_include_directories(bench_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+tamlivo_add_benchmark(plugin_blur_bench plugin_blur_bench.cpp)
+target_link_libraries(plugin_blur_bench PRIVATE photofocus_fx blurfixture bench_peers testsupport Tamlivo::OpenCV)
+add_dependencies(plugin_blur_bench tamlivo_resources)
+
+tamlivo_add_benchmark(plugin_filters_bench plugin_filters_bench.cpp)
+target_link_libraries(plugin_filters_bench PRIVATE photofocus_fx blurfixture bench_peers Tamlivo::OpenCV)
