@@ -98,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FocusImportLimit,
 
 TEST_F(FocusImport, TheSameNameAgainReplacesTheCopy) {
   test::TempDir other;
-  writePhoto(dir / "a.png", gradient(3000, 2000, 1), "png");
-  writePhoto(other / "a.png", gradient(2000, 3000, 2), "png");
+  writePhoto(dir / "a.png", gradient(1600, 1000, 1), "png");
+  writePhoto(other / "a.png", gradient(1000, 1600, 2), "png");
   ASSERT_EQ(engine->importImage((dir / "a.png").string()), 0);
   ASSERT_EQ(engine->importImage((other / "a.png").string()), 0);
   imageio::Image copy;
   ASSERT_TRUE(imageio::readImage((folder() / "a.png").string(), copy));
-  EXPECT_EQ(cv::Size(copy.width, copy.height), cv::Size(981, 1472));
+  EXPECT_EQ(cv::Size(copy.width, copy.height), cv::Size(920, 1472));
   // Nothing else in the folder: no temporary file left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder()), {}), 1);
 
