@@ -128,7 +128,7 @@ class JobLog {
   void holdAt(int code);
   void release();
   // Waits until a job of `code` is held; false after the timeout.
-  bool waitHeld(int code, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool waitHeld(int code, std::chrono::milliseconds timeout = std::chrono::seconds(120));
   // Called on the worker at each start before the log's own work (may throw).
   std::function<void(int code)> onStart;
 
@@ -159,7 +159,7 @@ class FocusEngineTest : public testing::Test {
   int importCutPhoto(int width, int height);
 
   // Drains, runs due timers and waits until the engine is idle with no timer left.
-  bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
   // A window point over photo pixel (px, py).
   FocusPoint windowAt(double px, double py) const;

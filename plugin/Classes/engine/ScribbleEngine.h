@@ -100,7 +100,9 @@ class ScribbleEngine final : private BlurJob {
   // The links, the host and the hooks are read by the worker: set them before the first request.
   void setJobHooks(JobHooks hooks) { m_hooks = std::move(hooks); }
   // Stops the running job, ends the worker and joins it; frees the matting objects, the brushes,
-  // the level map and the kept pictures. Nothing of the engine works afterwards.
+  // the level map and the kept pictures. Nothing of the engine works afterwards. The owning view
+  // calls it first thing in its own teardown: the worker may call the host until it is joined,
+  // and the stop reaches the result view, so a result view that is already gone is unset first.
   void releaseData();
 
   bool workerStarted() const { return m_worker.started(); }

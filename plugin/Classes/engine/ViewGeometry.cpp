@@ -68,3 +68,8 @@ FocusRect importMarker(const FocusRect& imageRectInView, double frameWidth, doub
   const double w = 2.0 / 3.0 * imageRectInView.width, h = 2.0 / 3.0 * imageRectInView.height;
   return {frameWidth / 2 - w / 2, frameHeight / 2 - h / 2, w, h};
 }
+
+double eraserCursorDiameter(std::optional<float> sliderValue, double scale) {
+  if (!sliderValue || scale <= 0) return 20;
+  return 2 * scale * std::exp((*sliderValue - std::log(scale)) / 0.85);
+}

@@ -11,6 +11,8 @@
 //
 // A value type: the engine fills one from the document and the view layout on the main thread.
 
+#include <optional>
+
 #include "FocusRect.h"
 
 struct ViewGeometry {
@@ -58,3 +60,7 @@ ViewRect fittedViewRect(int canvasWidth, int canvasHeight, double scale);
 void importPlacement(const ViewGeometry& g, int imageWidth, int imageHeight, int& left, int& top);
 // The marker after an import: the middle two thirds of the photo's rectangle in the view.
 FocusRect importMarker(const FocusRect& imageRectInView, double frameWidth, double frameHeight);
+
+// The eraser cursor's circle in points: 2 · scale · e^((v − ln scale) / 0.85) for the radius
+// slider's value v, so that it matches the eraser's dabs at every zoom; 20 without a slider.
+double eraserCursorDiameter(std::optional<float> sliderValue, double scale);
