@@ -62,6 +62,8 @@ struct FollowUp {
   std::vector<int> chain;
 };
 
+void PrintTo(const FollowUp& f, std::ostream* os) { *os << "blur mode " << f.mode; }
+
 class FocusWorkerFollowUp : public FocusWorker, public testing::WithParamInterface<FollowUp> {};
 
 TEST_P(FocusWorkerFollowUp, QueueFollowsBlurSmallByMode) {
@@ -168,13 +170,22 @@ TEST_F(FocusWorker, StormSettlesOnTheNewestRequest) {
 
   const std::vector<cv::Point> foreground{{260, 240}, {280, 242}, {300, 244}, {320, 246}, {340, 248}, {360, 250}};
   const std::vector<cv::Point> background{{150, 110}, {160, 112}, {170, 114}, {180, 116}, {190, 118}, {200, 120}};
+  int undos = 0;
   for (int cycle = 0; cycle < 300; ++cycle) {
     engine->stopCutOutImageThread();
     engine->changeColor(cycle % 2 == 0 ? 0x0000FF : 0x6F3500);
     strokeThroughEngine(cycle % 2 == 0 ? foreground : background);  // its release queues the cut
     engine->grabCutWithScribble();
     switch (extra[std::size_t(cycle)]) {
-      case 'u': engine->undo(); break;
+      case 'u':
+        // Every other undo follows a switch of modes: it would leave the level layer active in
+        // cut-out mode and is taken back.
+        if (++undos % 2 == 0) {
+          engine->setBlurMode(2);
+          engine->setBlurMode(1);
+        }
+        engine->undo();
+        break;
       case 'p': engine->setBlurType(1 + cycle % 4); break;
       case 'i': startPhoto(); break;
       case 'c': engine->cancelCutOutImageThread(); break;

@@ -15,4 +15,5 @@ target_link_libraries(focusengine_tests PRIVATE focusengine cutfixture testsuppo
   Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB GTest::gtest_main)
 target_compile_definitions(focusengine_tests PRIVATE TAMLIVO_RESOURCES_BUILD_DIR="${TAMLIVO_RESOURCES_BUILD_DIR}")
 add_dependencies(focusengine_tests brush_package tamlivo_resources)
-gtest_discover_tests(focusengine_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+# The storm takes minutes under ThreadSanitizer on a loaded machine.
+gtest_discover_tests(focusengine_tests PROPERTIES LABELS gl TIMEOUT 3000 ENVIRONMENT_MODIFICATION "DISPLAY=unset:")

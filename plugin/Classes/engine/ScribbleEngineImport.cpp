@@ -75,6 +75,8 @@ int ScribbleEngine::dealImportImage(const std::string& path) {
   m_photo.path = path;
 
   m_fScale = float(fitScale(m_viewFrame.width, m_viewFrame.height, width, height));
+  // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
+  if (!(m_fScale > 0) || !std::isfinite(m_fScale)) m_fScale = 1;
   m_fMinScale = std::min(1.0f, m_fScale / 2);
 
   std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
