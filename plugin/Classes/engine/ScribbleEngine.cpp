@@ -126,7 +126,7 @@ void ScribbleEngine::drainHandOvers() {
 }
 
 void ScribbleEngine::KeepTrimapMask(TrimapMask mask, std::uint64_t number) {
-  if (!m_worker.isNewest(number) || !mask) return;
+  if (m_released || !m_worker.isNewest(number) || !mask) return;
   {
     std::lock_guard lock(m_imagesMutex);
     m_dataTraimapMask = std::move(mask);
