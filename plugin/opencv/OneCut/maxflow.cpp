@@ -453,6 +453,16 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
     C[current_node].next_queued = 0;
     if (N[current_node].parent) set_active(current_node);
   }
+  // The next call with reuse_trees takes list 1 alone as its work list: put what is left of
+  // list 0 in front of it, or its nodes would stay marked queued, never to grow again.
+  if (queue_first[0]) {
+    if (queue_first[1])
+      C[queue_last[0]].next_queued = queue_first[1];
+    else
+      queue_last[1] = queue_last[0];
+    queue_first[1] = queue_first[0];
+    queue_first[0] = queue_last[0] = 0;
+  }
 
   if (!reuse_trees || maxflow_calls % 64 == 0) {
     delete orphan_pool;
