@@ -10,7 +10,7 @@
 
 #include "OneCut.h"
 #include "StrandFixture.h"
-#include "reference/ReferenceGraph.h"
+#include "reference/ReferenceCut.h"
 
 namespace {
 
@@ -27,37 +27,6 @@ Prepared prepare(const cv::Mat& img) {
   return p;
 }
 
-// The graph oneCut builds, handed arc by arc to the reference and cut there: 1 where a pixel does
-// not reach the sink, as oneCut writes it.
-cv::Mat referenceCut(const cv::Mat& img, const cv::Mat& labels, cv::Rect rect, const Prepared& p) {
-  const int pixels = img.rows * img.cols, nodes = pixels + p.binCount;
-  ReferenceGraph<int, int, int> reference(nodes, 3 * pixels);
-  reference.add_node(nodes);
-  {
-    GraphType built(nodes, 3 * pixels);
-    built.add_node(nodes);
-    addSmoothnessAndBinEdges(&built, img, labels, p.bins, rect, p.binCount, p.variance, kOneCutSmoothWeight,
-                             kOneCutBinWeight, kOneCutRadius);
-    addTerminalWeights(&built, img, labels);
-    const GraphType::arc_id first = built.get_first_arc();
-    for (int k = 0; k < built.get_arc_num(); k += 2) {
-      int i = -1, j = -1;
-      built.get_arc_ends(first + k, i, j);
-      reference.add_edge(i, j, built.get_rcap(first + k), built.get_rcap(first + k + 1));
-    }
-    for (int i = 0; i < nodes; ++i) {
-      const int t = built.get_trcap(i);
-      reference.add_tweights(i, t > 0 ? t : 0, t < 0 ? -t : 0);
-    }
-  }
-  reference.maxflow();
-  cv::Mat mask(img.size(), CV_8UC1);
-  for (int p2 = 0; p2 < pixels; ++p2)
-    mask.at<uchar>(p2 / img.cols, p2 % img.cols) =
-        reference.what_segment(p2, ReferenceGraph<int, int, int>::SOURCE) == ReferenceGraph<int, int, int>::SINK ? 0 : 1;
-  return mask;
-}
-
 void expectSameLabels(int width, int height) {
   const test::CutFixture f = test::makeStrandFixture(width, height);
   const Prepared p = prepare(f.image);
@@ -65,7 +34,7 @@ void expectSameLabels(int width, int height) {
   ASSERT_EQ(oneCut(f.image, mask, p.bins, p.binCount, p.variance, f.rect, kOneCutSmoothWeight, kOneCutBinWeight,
                    kOneCutRadius),
             0);
-  const cv::Mat expected = referenceCut(f.image, f.labels, f.rect, p);
+  const cv::Mat expected = referenceOneCut(f.image, f.labels, f.rect, p.bins, p.binCount, p.variance);
   EXPECT_EQ(cv::countNonZero(mask != expected), 0);
   // Not a degenerate cut: both sides hold pixels.
   EXPECT_GT(cv::countNonZero(mask), 0);
