@@ -1,10 +1,12 @@
-// OneCut beyond the working size: on the strand photo at three sizes its masks equal those of the
-// same graph cut by the reference max-flow, and an image whose graph cannot be held is refused
-// before anything is read or allocated.
+// OneCut beyond the working size: on the strand photo at three sizes its masks are the exact cut,
+// the one every maximum flow gives, and equal those of the same graph cut by the reference
+// max-flow; an image whose graph cannot be held is refused before anything is read or allocated.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -27,18 +29,99 @@ Prepared prepare(const cv::Mat& img) {
   return p;
 }
 
-void expectSameLabels(int width, int height) {
-  const test::CutFixture f = test::makeStrandFixture(width, height);
-  const Prepared p = prepare(f.image);
+cv::Mat libraryCut(const test::CutFixture& f, const Prepared& p) {
   cv::Mat mask = f.labels.clone();
-  ASSERT_EQ(oneCut(f.image, mask, p.bins, p.binCount, p.variance, f.rect, kOneCutSmoothWeight, kOneCutBinWeight,
+  EXPECT_EQ(oneCut(f.image, mask, p.bins, p.binCount, p.variance, f.rect, kOneCutSmoothWeight, kOneCutBinWeight,
                    kOneCutRadius),
             0);
-  const cv::Mat expected = referenceOneCut(f.image, f.labels, f.rect, p.bins, p.binCount, p.variance);
-  EXPECT_EQ(cv::countNonZero(mask != expected), 0);
   // Not a degenerate cut: both sides hold pixels.
   EXPECT_GT(cv::countNonZero(mask), 0);
   EXPECT_LT(cv::countNonZero(mask), mask.rows * mask.cols);
+  return mask;
+}
+
+// Proof, without the reference, that mask is the one every exact max-flow gives: on the graph
+// oneCut builds, solved by the library, the flow keeps every capacity and every node's balance,
+// no path of residual capacity leads from the source to the sink, and the pixels labelled 0 are
+// exactly those from which a residual path reaches the sink.
+void expectExactCut(const test::CutFixture& f, const Prepared& p, const cv::Mat& mask) {
+  const int pixels = f.image.rows * f.image.cols, nodes = pixels + p.binCount;
+  GraphType g(nodes, 12 * pixels);
+  g.add_node(nodes);
+  addSmoothnessAndBinEdges(&g, f.image, f.labels, p.bins, f.rect, p.binCount, p.variance, kOneCutSmoothWeight,
+                           kOneCutBinWeight, kOneCutRadius);
+  addTerminalWeights(&g, f.image, f.labels);
+  const GraphType::arc_id first = g.get_first_arc();
+  const int arcs = g.get_arc_num();
+  std::vector<int> capacity(static_cast<std::size_t>(arcs)), terminal(static_cast<std::size_t>(nodes));
+  for (int k = 0; k < arcs; ++k) capacity[std::size_t(k)] = g.get_rcap(first + k);
+  for (int i = 0; i < nodes; ++i) terminal[std::size_t(i)] = g.get_trcap(i);
+  g.maxflow();
+
+  // Capacities and balances; the arcs into each node, grouped by node, for the searches.
+  std::vector<long long> outflow(static_cast<std::size_t>(nodes), 0);
+  std::vector<int> tail(static_cast<std::size_t>(arcs)), into(static_cast<std::size_t>(arcs));
+  std::vector<int> intoStart(static_cast<std::size_t>(nodes) + 1, 0);
+  for (int k = 0; k < arcs; k += 2) {
+    int i = -1, j = -1;
+    g.get_arc_ends(first + k, i, j);
+    const int forward = g.get_rcap(first + k), backward = g.get_rcap(first + k + 1);
+    ASSERT_GE(forward, 0);
+    ASSERT_GE(backward, 0);
+    const int flow = capacity[std::size_t(k)] - forward;
+    ASSERT_EQ(flow, backward - capacity[std::size_t(k) + 1]) << "arc " << k;
+    outflow[std::size_t(i)] += flow;
+    outflow[std::size_t(j)] -= flow;
+    tail[std::size_t(k)] = i, tail[std::size_t(k) + 1] = j;
+    ++intoStart[std::size_t(j) + 1], ++intoStart[std::size_t(i) + 1];
+  }
+  for (int i = 0; i < nodes; ++i) intoStart[std::size_t(i) + 1] += intoStart[std::size_t(i)];
+  std::vector<int> filled(intoStart.begin(), intoStart.end() - 1);
+  for (int k = 0; k < arcs; ++k) into[std::size_t(filled[std::size_t(tail[std::size_t(k ^ 1)])]++)] = k;
+  auto arcsInto = [&](int j) {
+    return std::make_pair(into.begin() + intoStart[std::size_t(j)], into.begin() + intoStart[std::size_t(j) + 1]);
+  };
+  std::vector<int> toSink, fromSource;
+  std::vector<char> reachesSink(static_cast<std::size_t>(nodes), 0), reached(static_cast<std::size_t>(nodes), 0);
+  for (int i = 0; i < nodes; ++i) {
+    const long long before = terminal[std::size_t(i)], after = g.get_trcap(i);
+    ASSERT_EQ(outflow[std::size_t(i)], before - after) << "node " << i;
+    ASSERT_FALSE((before > 0 && after < 0) || (before < 0 && after > 0)) << "node " << i;
+    if (after < 0) reachesSink[std::size_t(i)] = 1, toSink.push_back(i);
+    if (after > 0) reached[std::size_t(i)] = 1, fromSource.push_back(i);
+  }
+  for (std::size_t n = 0; n < toSink.size(); ++n)
+    for (auto [k, end] = arcsInto(toSink[n]); k != end; ++k) {
+      const int i = tail[std::size_t(*k)];
+      if (!reachesSink[std::size_t(i)] && g.get_rcap(first + *k) > 0) reachesSink[std::size_t(i)] = 1, toSink.push_back(i);
+    }
+  // The arcs out of a node are those into it, turned round.
+  for (std::size_t n = 0; n < fromSource.size(); ++n)
+    for (auto [k, end] = arcsInto(fromSource[n]); k != end; ++k) {
+      const int j = tail[std::size_t(*k)];
+      if (!reached[std::size_t(j)] && g.get_rcap(first + (*k ^ 1)) > 0) reached[std::size_t(j)] = 1, fromSource.push_back(j);
+    }
+
+  int wrong = 0;
+  for (int i = 0; i < nodes; ++i) {
+    ASSERT_FALSE(reached[std::size_t(i)] && reachesSink[std::size_t(i)]) << "augmenting path through node " << i;
+    const bool sink = reachesSink[std::size_t(i)], source = reached[std::size_t(i)];
+    wrong += (g.what_segment(i, GraphType::SOURCE) == GraphType::SINK) != sink;
+    wrong += (g.what_segment(i, GraphType::SINK) == GraphType::SOURCE) != source;
+    if (i < pixels) wrong += mask.at<uchar>(i / f.image.cols, i % f.image.cols) != (sink ? 0 : 1);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+void expectSameLabels(int width, int height, bool withReference) {
+  const test::CutFixture f = test::makeStrandFixture(width, height);
+  const Prepared p = prepare(f.image);
+  const cv::Mat mask = libraryCut(f, p);
+  expectExactCut(f, p, mask);
+  if (withReference) {
+    const cv::Mat expected = referenceOneCut(f.image, f.labels, f.rect, p.bins, p.binCount, p.variance);
+    EXPECT_EQ(cv::countNonZero(mask != expected), 0);
+  }
 }
 
 // The process's peak of mapped memory in kB.
@@ -58,17 +141,14 @@ long peakVirtualKb() {
 
 }  // namespace
 
-TEST(OneCut, SameLabelsAsTheReferenceWorkingSize) { expectSameLabels(320, 240); }
+TEST(OneCut, SameLabelsAsTheReferenceWorkingSize) { expectSameLabels(320, 240, true); }
 
-TEST(OneCut, SameLabelsAsTheReferenceAt640x480) { expectSameLabels(640, 480); }
+TEST(OneCut, SameLabelsAsTheReferenceAt640x480) { expectSameLabels(640, 480, true); }
 
-// The reference needs a minute or two here, as long as the bins make it; under a sanitizer many
-// times that. The smaller sizes run the same code there.
+// The reference needs minutes here, as long as the bins make it (423 s in a loaded run of the
+// whole suite): the exact-cut proof stands in for it unless TAMLIVO_FULL_SIZE_REFERENCE is set.
 TEST(OneCut, SameLabelsAsTheReferenceFullSize) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "too slow under a sanitizer";
-#endif
-  expectSameLabels(1472, 1104);
+  expectSameLabels(1472, 1104, std::getenv("TAMLIVO_FULL_SIZE_REFERENCE") != nullptr);
 }
 
 // Headers over one page that faults on any access: a refusal must come before the first read,

@@ -1,5 +1,6 @@
 // The matting object as a new caller meets it: its matte is read through the public getter on a
-// non-const object, and OneCut.h's settings reproduce the object's own scribble cut.
+// non-const object, and OneCut.h's settings reproduce the object's own scribble cut, which is the
+// reference max-flow's cut of the same labels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "MattingFixture.h"
 #include "OneCut.h"
 #include "StrandFixture.h"
+#include "reference/ReferenceCut.h"
 #include "sharedmatting.h"
 
 TEST(SharedMatting, InterfaceMatteGetterAndOneCutSettings) {
@@ -24,7 +26,8 @@ TEST(SharedMatting, InterfaceMatteGetterAndOneCutSettings) {
   // then the scribbles.
   const cv::Rect rect = m.setRectInMask(f.rect.x / 2, f.rect.y / 2, f.rect.width / 2, f.rect.height / 2);
   ASSERT_EQ(m.setScribbleMask(scribbles.data), 0);
-  cv::Mat ownCut = m.labelMask().clone();
+  const cv::Mat labels = m.labelMask().clone();
+  cv::Mat ownCut = labels.clone();
   cv::Mat working;
   cv::cvtColor(m.workingImage(), working, cv::COLOR_BGRA2BGR);
   cv::Mat bins;
@@ -38,6 +41,7 @@ TEST(SharedMatting, InterfaceMatteGetterAndOneCutSettings) {
 
   ASSERT_EQ(m.cutWithScribbleMask(f.rect.x, f.rect.y, f.rect.width, f.rect.height, scribbles.data, 640, 480, 2), 0);
   EXPECT_EQ(cv::countNonZero(m.labelMask() != ownCut), 0);
+  EXPECT_EQ(cv::countNonZero(ownCut != referenceOneCut(working, labels, rect, bins, binCount, variance)), 0);
   EXPECT_GT(cv::countNonZero(ownCut), 0);
   EXPECT_LT(cv::countNonZero(ownCut), int(ownCut.total()));
 
