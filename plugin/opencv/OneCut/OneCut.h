@@ -20,7 +20,7 @@ constexpr int kOneCutRadius = 1;
 constexpr float kOneCutSmoothWeight = 20.f;
 constexpr float kOneCutBinWeight = 1.f;
 
-// The largest image oneCut cuts: its graph takes some 150 bytes a pixel.
+// The largest image oneCut cuts: its graph takes some 100 bytes a pixel.
 constexpr long long kOneCutMaxPixels = 64LL * 1000 * 1000;
 
 // Cuts img (8-bit BGR) by the labels in mask, which it rewrites. binImage and binCount come from
@@ -28,7 +28,7 @@ constexpr long long kOneCutMaxPixels = 64LL * 1000 * 1000;
 // the bin edges by its area: the caller writes the rectangle into the labels itself.
 // Clears the stop flag first; a stop during the cut still writes the mask from the trees reached.
 // Raises cv::Exception (StsBadArg) for an empty image or a bad mask, leaving the mask unchanged.
-// 0, or -1 without touching anything for an image larger than kOneCutMaxPixels.
+// 0, or -1 without reading or allocating anything for an image past kOneCutMaxPixels.
 int oneCut(const cv::Mat& img, cv::Mat& mask, const cv::Mat& binImage, int binCount, float edgeVariance,
            cv::Rect rect, float smoothWeight, float binWeight, int radius);
 

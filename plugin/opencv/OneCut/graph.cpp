@@ -13,7 +13,7 @@ void graph_check_failed(const char* operation, const char* condition) {
 namespace {
 
 // Arrays from this size on are mapped on their own, in huge pages where the system allows. A cut
-// of a whole photo touches some 200 MB once and then reads it in random order: 4 KB pages cost
+// of a whole photo touches some 170 MB once and then reads it in random order: 4 KB pages cost
 // a fault for every page on the first touch and a TLB miss for nearly every arc afterwards.
 constexpr std::size_t kMappedBytes = std::size_t(4) << 20;
 
