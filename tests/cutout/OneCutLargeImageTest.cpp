@@ -40,6 +40,45 @@ cv::Mat libraryCut(const test::CutFixture& f, const Prepared& p) {
   return mask;
 }
 
+// The arcs of a graph grouped by the node they enter, so that residual paths can be followed
+// both ways.
+struct ArcsByHead {
+  std::vector<int> tail, into, start;  // arc k runs from tail[k] to tail[k ^ 1]
+
+  explicit ArcsByHead(GraphType& g) : tail(static_cast<std::size_t>(g.get_arc_num())), into(tail.size()) {
+    const int nodes = g.get_node_num(), arcs = g.get_arc_num();
+    start.assign(std::size_t(nodes) + 1, 0);
+    for (int k = 0; k < arcs; k += 2) {
+      int i = -1, j = -1;
+      g.get_arc_ends(g.get_first_arc() + k, i, j);
+      tail[std::size_t(k)] = i, tail[std::size_t(k) + 1] = j;
+      ++start[std::size_t(j) + 1], ++start[std::size_t(i) + 1];
+    }
+    for (int i = 0; i < nodes; ++i) start[std::size_t(i) + 1] += start[std::size_t(i)];
+    std::vector<int> filled(start.begin(), start.end() - 1);
+    for (int k = 0; k < arcs; ++k) into[std::size_t(filled[std::size_t(tail[std::size_t(k ^ 1)])]++)] = k;
+  }
+};
+
+// The nodes that reach the sink through arcs with residual capacity (towardsSink), or that the
+// source reaches, from the nodes whose terminal link has some left.
+std::vector<char> residualReach(GraphType& g, const ArcsByHead& arcs, bool towardsSink) {
+  std::vector<char> reached(static_cast<std::size_t>(g.get_node_num()), 0);
+  std::vector<int> queue;
+  for (int i = 0; i < g.get_node_num(); ++i)
+    if (towardsSink ? g.get_trcap(i) < 0 : g.get_trcap(i) > 0) reached[std::size_t(i)] = 1, queue.push_back(i);
+  for (std::size_t n = 0; n < queue.size(); ++n) {
+    const int node = queue[n];
+    for (int e = arcs.start[std::size_t(node)]; e < arcs.start[std::size_t(node) + 1]; ++e) {
+      // An arc into the node leads back to its tail; its sister leads out to the same node.
+      const int k = arcs.into[std::size_t(e)], other = arcs.tail[std::size_t(k)];
+      const int residual = g.get_rcap(g.get_first_arc() + (towardsSink ? k : k ^ 1));
+      if (!reached[std::size_t(other)] && residual > 0) reached[std::size_t(other)] = 1, queue.push_back(other);
+    }
+  }
+  return reached;
+}
+
 // Proof, without the reference, that mask is the one every exact max-flow gives: on the graph
 // oneCut builds, solved by the library, the flow keeps every capacity and every node's balance,
 // no path of residual capacity leads from the source to the sink, and the pixels labelled 0 are
@@ -52,60 +91,34 @@ void expectExactCut(const test::CutFixture& f, const Prepared& p, const cv::Mat&
                            kOneCutBinWeight, kOneCutRadius);
   addTerminalWeights(&g, f.image, f.labels);
   const GraphType::arc_id first = g.get_first_arc();
-  const int arcs = g.get_arc_num();
-  std::vector<int> capacity(static_cast<std::size_t>(arcs)), terminal(static_cast<std::size_t>(nodes));
-  for (int k = 0; k < arcs; ++k) capacity[std::size_t(k)] = g.get_rcap(first + k);
+  std::vector<int> capacity(static_cast<std::size_t>(g.get_arc_num()));
+  std::vector<int> terminal(static_cast<std::size_t>(nodes));
+  for (std::size_t k = 0; k < capacity.size(); ++k) capacity[k] = g.get_rcap(first + k);
   for (int i = 0; i < nodes; ++i) terminal[std::size_t(i)] = g.get_trcap(i);
   g.maxflow();
+  const ArcsByHead arcs(g);
 
-  // Capacities and balances; the arcs into each node, grouped by node, for the searches.
   std::vector<long long> outflow(static_cast<std::size_t>(nodes), 0);
-  std::vector<int> tail(static_cast<std::size_t>(arcs)), into(static_cast<std::size_t>(arcs));
-  std::vector<int> intoStart(static_cast<std::size_t>(nodes) + 1, 0);
-  for (int k = 0; k < arcs; k += 2) {
-    int i = -1, j = -1;
-    g.get_arc_ends(first + k, i, j);
+  for (std::size_t k = 0; k < capacity.size(); k += 2) {
     const int forward = g.get_rcap(first + k), backward = g.get_rcap(first + k + 1);
     ASSERT_GE(forward, 0);
     ASSERT_GE(backward, 0);
-    const int flow = capacity[std::size_t(k)] - forward;
-    ASSERT_EQ(flow, backward - capacity[std::size_t(k) + 1]) << "arc " << k;
-    outflow[std::size_t(i)] += flow;
-    outflow[std::size_t(j)] -= flow;
-    tail[std::size_t(k)] = i, tail[std::size_t(k) + 1] = j;
-    ++intoStart[std::size_t(j) + 1], ++intoStart[std::size_t(i) + 1];
+    const int flow = capacity[k] - forward;
+    ASSERT_EQ(flow, backward - capacity[k + 1]) << "arc " << k;
+    outflow[std::size_t(arcs.tail[k])] += flow;
+    outflow[std::size_t(arcs.tail[k + 1])] -= flow;
   }
-  for (int i = 0; i < nodes; ++i) intoStart[std::size_t(i) + 1] += intoStart[std::size_t(i)];
-  std::vector<int> filled(intoStart.begin(), intoStart.end() - 1);
-  for (int k = 0; k < arcs; ++k) into[std::size_t(filled[std::size_t(tail[std::size_t(k ^ 1)])]++)] = k;
-  auto arcsInto = [&](int j) {
-    return std::make_pair(into.begin() + intoStart[std::size_t(j)], into.begin() + intoStart[std::size_t(j) + 1]);
-  };
-  std::vector<int> toSink, fromSource;
-  std::vector<char> reachesSink(static_cast<std::size_t>(nodes), 0), reached(static_cast<std::size_t>(nodes), 0);
   for (int i = 0; i < nodes; ++i) {
     const long long before = terminal[std::size_t(i)], after = g.get_trcap(i);
     ASSERT_EQ(outflow[std::size_t(i)], before - after) << "node " << i;
     ASSERT_FALSE((before > 0 && after < 0) || (before < 0 && after > 0)) << "node " << i;
-    if (after < 0) reachesSink[std::size_t(i)] = 1, toSink.push_back(i);
-    if (after > 0) reached[std::size_t(i)] = 1, fromSource.push_back(i);
   }
-  for (std::size_t n = 0; n < toSink.size(); ++n)
-    for (auto [k, end] = arcsInto(toSink[n]); k != end; ++k) {
-      const int i = tail[std::size_t(*k)];
-      if (!reachesSink[std::size_t(i)] && g.get_rcap(first + *k) > 0) reachesSink[std::size_t(i)] = 1, toSink.push_back(i);
-    }
-  // The arcs out of a node are those into it, turned round.
-  for (std::size_t n = 0; n < fromSource.size(); ++n)
-    for (auto [k, end] = arcsInto(fromSource[n]); k != end; ++k) {
-      const int j = tail[std::size_t(*k)];
-      if (!reached[std::size_t(j)] && g.get_rcap(first + (*k ^ 1)) > 0) reached[std::size_t(j)] = 1, fromSource.push_back(j);
-    }
 
+  const std::vector<char> sinkSide = residualReach(g, arcs, true), sourceSide = residualReach(g, arcs, false);
   int wrong = 0;
   for (int i = 0; i < nodes; ++i) {
-    ASSERT_FALSE(reached[std::size_t(i)] && reachesSink[std::size_t(i)]) << "augmenting path through node " << i;
-    const bool sink = reachesSink[std::size_t(i)], source = reached[std::size_t(i)];
+    ASSERT_FALSE(sourceSide[std::size_t(i)] && sinkSide[std::size_t(i)]) << "augmenting path through node " << i;
+    const bool sink = sinkSide[std::size_t(i)], source = sourceSide[std::size_t(i)];
     wrong += (g.what_segment(i, GraphType::SOURCE) == GraphType::SINK) != sink;
     wrong += (g.what_segment(i, GraphType::SINK) == GraphType::SOURCE) != source;
     if (i < pixels) wrong += mask.at<uchar>(i / f.image.cols, i % f.image.cols) != (sink ? 0 : 1);
