@@ -1,68 +1,194 @@
-// Cut-out engine costs on the synthetic cut photo: colour bins and edge variance, one OneCut cut
-// against three iterations of cv::grabCut on the same labels (IoU with the ellipse as counters),
-// and the kd-tree's build and nearest-sample queries against brute force.
+// Cut-out engine costs. OneCut against three iterations of cv::grabCut (mask initialisation) on
+// the same labels of the strand photo, one OpenCV thread, at the working size, 640 × 480 and the
+// largest photo size; each reports the peak resident memory of its own runs. The same graph cut
+// by the reference max-flow kept with the tests (at the two smaller sizes: it needs minutes at
+// the largest), and the latency of a stop raised during the max-flow of the largest, for both.
+// Then the colour bins and edge variance OneCut needs once per photo, and the kd-tree's build
+// and nearest-sample queries against brute force.
+//
+// The cut pairs are meant to run interleaved, as medians of repetitions, also on two cores under
+// taskset -c 0,1: bench_cutout --benchmark_filter='Cut' --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 #include <set>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "CutFixture.h"
 #include "OneCut.h"
+#include "StrandFixture.h"
 #include "kdtree.h"
+#include "reference/ReferenceCut.h"
 
 namespace {
 
-const test::CutFixture& fixture(int width, int height) {
+const test::CutFixture& strandPhoto(int width, int height) {
   static std::vector<std::pair<cv::Size, test::CutFixture>> cache;
   for (auto& [size, f] : cache)
     if (size == cv::Size(width, height)) return f;
-  cache.emplace_back(cv::Size(width, height), test::makeCutFixture(width, height));
+  cache.emplace_back(cv::Size(width, height), test::makeStrandFixture(width, height));
   return cache.back().second;
+}
+
+// A line of /proc/self/status in megabytes.
+double statusMegabytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  double kilobytes = 0.0;
+  while (status >> name) {
+    if (name == key) {
+      status >> kilobytes;
+      return kilobytes / 1024.0;
+    }
+    status.ignore(4096, '\n');
+  }
+  return 0.0;
+}
+
+// The peak resident memory of one benchmark's runs alone: the kernel's high-water mark is set
+// back to the present size first.
+struct PeakResident {
+  PeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+  void report(benchmark::State& state) const {
+    state.counters["peakRSS_MB"] = statusMegabytes("VmHWM:");
+    state.counters["rise_MB"] = statusMegabytes("VmHWM:") - before;
+  }
+  double before = statusMegabytes("VmRSS:");
+};
+
+struct Prepared {
+  cv::Mat bins;
+  int binCount = 0;
+  float variance = 0.f;
+};
+
+Prepared prepare(const cv::Mat& image) {
+  Prepared p;
+  computeColorBins(p.bins, image, kOneCutBinsPerChannel, p.binCount);
+  computeEdgeVariance(image, kOneCutRadius, p.variance);
+  return p;
 }
 
 void BM_ColorBinsAndVariance(benchmark::State& state) {
   cv::setNumThreads(1);
-  const test::CutFixture& f = fixture(int(state.range(0)), int(state.range(1)));
+  const test::CutFixture& f = strandPhoto(int(state.range(0)), int(state.range(1)));
   cv::Mat bins;
   int binCount = 0;
   float variance = 0.f;
   for (auto _ : state) {
-    computeColorBins(bins, f.image, 64, binCount);
-    computeEdgeVariance(f.image, 1, variance);
+    computeColorBins(bins, f.image, kOneCutBinsPerChannel, binCount);
+    computeEdgeVariance(f.image, kOneCutRadius, variance);
     benchmark::DoNotOptimize(variance);
   }
+  state.counters["bins"] = binCount;
 }
 
 void BM_OneCut(benchmark::State& state) {
   cv::setNumThreads(1);
-  const test::CutFixture& f = fixture(int(state.range(0)), int(state.range(1)));
-  cv::Mat bins;
-  int binCount = 0;
-  float variance = 0.f;
-  computeColorBins(bins, f.image, 64, binCount);
-  computeEdgeVariance(f.image, 1, variance);
+  const test::CutFixture& f = strandPhoto(int(state.range(0)), int(state.range(1)));
+  const Prepared p = prepare(f.image);
   cv::Mat mask;
+  const PeakResident peak;
   for (auto _ : state) {
     mask = f.labels.clone();
-    oneCut(f.image, mask, bins, binCount, variance, f.rect, 20.f, 1.f, 1);
+    oneCut(f.image, mask, p.bins, p.binCount, p.variance, f.rect, kOneCutSmoothWeight, kOneCutBinWeight,
+           kOneCutRadius);
   }
+  peak.report(state);
   state.counters["IoU"] = test::maskIoU(mask, f.truth);
+}
+
+void BM_ReferenceOneCut(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const test::CutFixture& f = strandPhoto(int(state.range(0)), int(state.range(1)));
+  const Prepared p = prepare(f.image);
+  cv::Mat mask;
+  const PeakResident peak;
+  for (auto _ : state) mask = referenceOneCut(f.image, f.labels, f.rect, p.bins, p.binCount, p.variance);
+  peak.report(state);
+  state.counters["IoU"] = test::maskIoU(mask, f.truth);
+}
+
+// The library's graph of the largest strand photo, built as oneCut builds it.
+std::unique_ptr<GraphType> libraryCutGraph(const test::CutFixture& f, const Prepared& p) {
+  const int pixels = f.image.rows * f.image.cols;
+  auto graph = std::make_unique<GraphType>(pixels + p.binCount, 12 * pixels);
+  graph->add_node(pixels + p.binCount);
+  addSmoothnessAndBinEdges(graph.get(), f.image, f.labels, p.bins, f.rect, p.binCount, p.variance,
+                           kOneCutSmoothWeight, kOneCutBinWeight, kOneCutRadius);
+  addTerminalWeights(graph.get(), f.image, f.labels);
+  return graph;
+}
+
+// From the raise of the stop flag, at a random moment of the first second of the max-flow, to
+// the return of maxflow: one pass of its main loop at most. Graph 0 is the library's, 1 the
+// reference's; runs that end before the stop count only in "finished".
+void BM_MaxflowStopLatency(benchmark::State& state) {
+  const test::CutFixture& f = strandPhoto(1472, 1104);
+  const Prepared p = prepare(f.image);
+  std::mt19937 rng(5);
+  std::vector<double> latencies;
+  int finished = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<GraphType> library;
+    std::unique_ptr<ReferenceGraphType> reference;
+    if (state.range(0) == 0)
+      library = libraryCutGraph(f, p);
+    else
+      reference = buildReferenceCutGraph(f.image, f.labels, f.rect, p.bins, p.binCount, p.variance);
+    g_bStopFlagMaxflow.store(0);
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1000000)(rng));
+    std::atomic<std::int64_t> raisedAt{0};
+    state.ResumeTiming();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(delay);
+      raisedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+      g_bStopFlagMaxflow.store(1);
+    });
+    if (library)
+      library->maxflow();
+    else
+      reference->maxflow();
+    const std::int64_t returnedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    stopper.join();
+    if (returnedAt >= raisedAt)
+      latencies.push_back(double(returnedAt - raisedAt) / 1e6);
+    else
+      ++finished;
+  }
+  g_bStopFlagMaxflow.store(0);
+  std::sort(latencies.begin(), latencies.end());
+  if (!latencies.empty()) {
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["max_ms"] = latencies.back();
+  }
+  state.counters["finished"] = finished;
 }
 
 void BM_GrabCut(benchmark::State& state) {
   cv::setNumThreads(1);
-  const test::CutFixture& f = fixture(int(state.range(0)), int(state.range(1)));
+  const test::CutFixture& f = strandPhoto(int(state.range(0)), int(state.range(1)));
   cv::Mat mask, bgd, fgd;
+  const PeakResident peak;
   for (auto _ : state) {
     mask = f.labels.clone();
     cv::grabCut(f.image, mask, f.rect, bgd, fgd, 3, cv::GC_INIT_WITH_MASK);
   }
+  peak.report(state);
   state.counters["IoU"] = test::maskIoU((mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD), f.truth);
 }
 
@@ -129,11 +255,13 @@ void BM_BruteForceEveryPixel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ColorBinsAndVariance)->Args({320, 240})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneCut)->Args({320, 240})->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrabCut)->Args({320, 240})->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCut)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabCut)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCut)->Args({1472, 1104})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrabCut)->Args({1472, 1104})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceOneCut)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxflowStopLatency)->ArgName("reference")->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorBinsAndVariance)->Args({320, 240})->Args({1472, 1104})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KDTreeBuild)->Args({5000, 320, 240})->Args({20000, 1472, 1104})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KDTreeQueryEveryPixel)->Args({5000, 320, 240})->Args({20000, 1472, 1104})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BruteForceEveryPixel)->Args({5000, 320, 240})->Iterations(1)->Unit(benchmark::kMillisecond);

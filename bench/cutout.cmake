@@ -1,2 +1,2 @@
 tamlivo_add_benchmark(bench_cutout bench_cutout.cpp)
-target_link_libraries(bench_cutout PRIVATE onecut kdtree cutfixture)
+target_link_libraries(bench_cutout PRIVATE onecut kdtree cutfixture referencemaxflow)

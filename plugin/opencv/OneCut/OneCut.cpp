@@ -1,7 +1,9 @@
 #include "OneCut.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,16 @@ GraphType& keptGraph(int nodeCount, int edgeCount) {
 }
 
 bool isForegroundLabel(uchar label) { return label == cv::GC_FGD || label == cv::GC_PR_FGD; }
+
+// The graph of img holds a node per pixel and per bin and reserves twelve edges a pixel, two arcs
+// each. Counted in 64 bits: the graph takes them as ints and links its arcs by 32-bit index.
+bool graphFits(const cv::Mat& img, int binCount) {
+  const long long pixels = static_cast<long long>(img.rows) * img.cols;
+  const long long nodes = pixels + std::max(binCount, 0);
+  const long long arcs = 2 * 12 * pixels;
+  return pixels <= kOneCutMaxPixels && nodes <= std::numeric_limits<int>::max() &&
+         arcs <= std::numeric_limits<int>::max();
+}
 
 }  // namespace
 
@@ -181,10 +193,12 @@ int addTerminalWeights(GraphType* graph, const cv::Mat& img, const cv::Mat& mask
   return 0;
 }
 
-void oneCut(const cv::Mat& img, cv::Mat& mask, const cv::Mat& binImage, int binCount, float edgeVariance,
-            cv::Rect rect, float smoothWeight, float binWeight, int radius) {
+int oneCut(const cv::Mat& img, cv::Mat& mask, const cv::Mat& binImage, int binCount, float edgeVariance,
+           cv::Rect rect, float smoothWeight, float binWeight, int radius) {
   g_bStopFlagMaxflow.store(0);
   if (img.empty()) raise("image is empty", "oneCut");
+  // Before the mask check, which reads every label.
+  if (!graphFits(img, binCount)) return -1;
   checkMask(img, mask);
   checkImage(img, "oneCut");
   checkBinImage(img, binImage, "oneCut");
@@ -205,4 +219,5 @@ void oneCut(const cv::Mat& img, cv::Mat& mask, const cv::Mat& binImage, int binC
       labels[j] = graph.what_segment(i * img.cols + j, GraphType::SOURCE) == GraphType::SINK ? 0 : 1;
   }
   graph.reset();
+  return 0;
 }

@@ -4,7 +4,8 @@
 // bin between the two sides costly, and the label mask gives the terminal links.
 //
 // Masks use OpenCV's GrabCut labels: 0 sure background, 1 sure foreground, 2 probable
-// background, 3 probable foreground. oneCut rewrites the mask to 1 (foreground) and 0.
+// background, 3 probable foreground. oneCut rewrites the mask to 1 (foreground) and 0. Every
+// image and mask here is an OpenCV matrix of the image's size, row 0 the top row.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -13,12 +14,23 @@
 
 typedef Graph<int, int, int> GraphType;
 
-// Cuts img (8-bit BGR) by the labels in mask. binImage and binCount come from computeColorBins,
-// edgeVariance from computeEdgeVariance, both once per image. Only the area of rect is used.
+// The settings the matting object cuts with; a caller that uses them cuts exactly as it does.
+constexpr int kOneCutBinsPerChannel = 64;
+constexpr int kOneCutRadius = 1;
+constexpr float kOneCutSmoothWeight = 20.f;
+constexpr float kOneCutBinWeight = 1.f;
+
+// The largest image oneCut cuts: its graph takes some 100 bytes a pixel.
+constexpr long long kOneCutMaxPixels = 64LL * 1000 * 1000;
+
+// Cuts img (8-bit BGR) by the labels in mask, which it rewrites. binImage and binCount come from
+// computeColorBins, edgeVariance from computeEdgeVariance, both once per image. rect only weighs
+// the bin edges by its area: the caller writes the rectangle into the labels itself.
 // Clears the stop flag first; a stop during the cut still writes the mask from the trees reached.
 // Raises cv::Exception (StsBadArg) for an empty image or a bad mask, leaving the mask unchanged.
-void oneCut(const cv::Mat& img, cv::Mat& mask, const cv::Mat& binImage, int binCount, float edgeVariance,
-            cv::Rect rect, float smoothWeight, float binWeight, int radius);
+// 0, or -1 without reading or allocating anything for an image past kOneCutMaxPixels.
+int oneCut(const cv::Mat& img, cv::Mat& mask, const cv::Mat& binImage, int binCount, float edgeVariance,
+           cv::Rect rect, float smoothWeight, float binWeight, int radius);
 
 // Ends a running oneCut at the next pass of its max-flow; callable from any thread.
 void stopOneCut();

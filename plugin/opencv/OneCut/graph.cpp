@@ -4,16 +4,39 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 void graph_check_failed(const char* operation, const char* condition) {
   std::fprintf(stderr, "Graph::%s: check failed: %s\n", operation, condition);
 }
 
 namespace {
 
+// Arrays from this size on are mapped on their own, in huge pages where the system allows. A cut
+// of a whole photo touches some 170 MB once and then reads it in random order: 4 KB pages cost
+// a fault for every page on the first touch and a TLB miss for nearly every arc afterwards.
+constexpr std::size_t kMappedBytes = std::size_t(4) << 20;
+
 // Zeroed memory for count records; null when the system has none.
 template <typename T>
 T* allocate_zeroed(std::size_t count) {
-  return static_cast<T*>(std::calloc(count, sizeof(T)));
+  const std::size_t bytes = count * sizeof(T);
+  if (bytes < kMappedBytes) return static_cast<T*>(std::calloc(count, sizeof(T)));
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  // Only a hint: without huge pages the array works the same.
+  madvise(memory, bytes, MADV_HUGEPAGE);
+  return static_cast<T*>(memory);
+}
+
+// Gives back what allocate_zeroed(count) returned.
+template <typename T>
+void release(T* records, std::size_t count) {
+  const std::size_t bytes = count * sizeof(T);
+  if (bytes < kMappedBytes)
+    std::free(records);
+  else if (records)
+    munmap(records, bytes);
 }
 
 }  // namespace
@@ -40,9 +63,9 @@ Graph<captype, tcaptype, flowtype>::Graph(int node_reserve, int edge_reserve,
 template <typename captype, typename tcaptype, typename flowtype>
 Graph<captype, tcaptype, flowtype>::~Graph() {
   delete orphan_pool;
-  std::free(node_mem);
-  std::free(cold_mem);
-  std::free(arc_mem);
+  release(node_mem, std::size_t(node_limit - nodes) + 1);
+  release(cold_mem, std::size_t(node_limit - nodes) + 1);
+  release(arc_mem, std::size_t(arc_limit - arcs) + kFirstArc);
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
@@ -75,8 +98,8 @@ void Graph<captype, tcaptype, flowtype>::grow_nodes(int num) {
   if (!moved || !moved_cold) fail("Not enough memory!");
   std::memcpy(static_cast<void*>(moved), node_mem, (capacity + 1) * sizeof(node));
   std::memcpy(static_cast<void*>(moved_cold), cold_mem, (capacity + 1) * sizeof(node_cold));
-  std::free(node_mem);
-  std::free(cold_mem);
+  release(node_mem, capacity + 1);
+  release(cold_mem, capacity + 1);
   node_mem = moved;
   cold_mem = moved_cold;
   nodes = node_mem + 1;
@@ -95,7 +118,7 @@ void Graph<captype, tcaptype, flowtype>::grow_arcs() {
   if (!moved) fail("Not enough memory!");
   std::memcpy(static_cast<void*>(moved), arc_mem, (capacity + kFirstArc) * sizeof(arc));
   std::size_t used = std::size_t(arc_last - arcs);
-  std::free(arc_mem);
+  release(arc_mem, capacity + kFirstArc);
   arc_mem = moved;
   arcs = arc_mem + kFirstArc;
   arc_last = arcs + used;

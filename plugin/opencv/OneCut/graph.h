@@ -5,8 +5,9 @@
 // captype: edge capacities; tcaptype: terminal capacities; flowtype: the flow total.
 // Instantiated for <int,int,int>, <short,int,int>, <float,float,float>, <double,double,double>.
 //
-// The order in which arcs, active nodes and orphans are kept decides which of several equal-cost
-// cuts comes out; callers rely on it, so keep it when changing anything here.
+// When a run ends, the source tree holds exactly the nodes reachable from the source in the
+// residual graph and the sink tree those that reach the sink, so every maximum flow gives the
+// same segments: the order of the work decides only how fast they are found.
 
 #include <atomic>
 #include <cstdint>
@@ -120,8 +121,11 @@ class Graph {
   static constexpr ref kOrphan = 2;
   static constexpr ref kFirstArc = 4;
 
+  // One cell of the orphan list. from is the arc to the parent the orphan lost (0 for a root):
+  // the search for a new parent starts there.
   struct nodeptr {
     ref target;
+    ref from;
     nodeptr* next;
   };
 
@@ -173,7 +177,14 @@ class Graph {
   void maxflow_init();
   void maxflow_reuse_trees_init();
   void augment(ref middle_arc);
-  void process_source_orphan(ref i);
-  void process_sink_orphan(ref i);
+  void process_source_orphan(ref i, ref from);
+  void process_sink_orphan(ref i, ref from);
+  // The arc after a when the arcs of node i are walked as a ring beginning at start; 0 once the
+  // walk is back at start.
+  ref ring_next(ref a, ref i, ref start) const {
+    ref next = arc_mem[a].next_out;
+    if (!next) next = cold_mem[i].first_out;
+    return next == start ? 0 : next;
+  }
   void adopt_orphans();
 };

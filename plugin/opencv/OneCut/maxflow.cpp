@@ -1,5 +1,10 @@
 // The augmenting-path algorithm of the graph: search-tree growth, augmentation and adoption,
 // after Boykov and Kolmogorov (PAMI 2004), with the tree reuse of Kohli and Torr (ICCV 2005).
+//
+// Adoption takes the first usable parent, searching the orphan's arcs from the one to the parent
+// it lost. A node joined to thousands of others (a colour bin of a cut) loses its parent about
+// once for every unit of flow through it; looking at all its arcs for the nearest parent each
+// time made a cut's time grow with the square of its size.
 
 #include <climits>
 #include <cstdio>
@@ -39,18 +44,20 @@ typename Graph<captype, tcaptype, flowtype>::ref Graph<captype, tcaptype, flowty
 // the first cell before processing, so orphan_last is only kept for the rear.
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::set_orphan_front(ref i) {
-  node_mem[i].parent = kOrphan;
   nodeptr* np = orphan_pool->New();
   np->target = i;
+  np->from = is_real_arc(node_mem[i].parent) ? node_mem[i].parent : 0;
+  node_mem[i].parent = kOrphan;
   np->next = orphan_first;
   orphan_first = np;
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
 void Graph<captype, tcaptype, flowtype>::set_orphan_rear(ref i) {
-  node_mem[i].parent = kOrphan;
   nodeptr* np = orphan_pool->New();
   np->target = i;
+  np->from = is_real_arc(node_mem[i].parent) ? node_mem[i].parent : 0;
+  node_mem[i].parent = kOrphan;
   if (orphan_last)
     orphan_last->next = np;
   else
@@ -146,12 +153,13 @@ void Graph<captype, tcaptype, flowtype>::maxflow_reuse_trees_init() {
   while ((np = orphan_first)) {
     orphan_first = np->next;
     i = np->target;
+    const ref from = np->from;
     orphan_pool->Delete(np);
     if (!orphan_first) orphan_last = nullptr;
     if (N[i].is_sink)
-      process_sink_orphan(i);
+      process_sink_orphan(i, from);
     else
-      process_source_orphan(i);
+      process_source_orphan(i, from);
   }
 }
 
@@ -202,19 +210,21 @@ void Graph<captype, tcaptype, flowtype>::augment(ref middle_arc) {
   flow += bottleneck;
 }
 
-// Looks for a new parent in the orphan's own tree: the usable neighbour nearest to the terminal,
-// the first of equal distance winning. Distances found on the way are cached by time stamp.
+// Looks for a new parent in the orphan's own tree: the first neighbour whose path to the terminal
+// is whole, from the arc to the lost parent onwards. Distances found on the way are cached by
+// time stamp.
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
+void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i, ref from) {
   node* const N = node_mem;
   node_cold* const C = cold_mem;
   arc* const A = arc_mem;
   // A local copy: the compiler cannot tell the node stores below from a store to the counter.
   const int ts = ts_counter;
-  ref a0_min = 0;
-  int d_min = kInfiniteDistance;
+  ref a0_found = 0;
+  int d_found = kInfiniteDistance;
 
-  for (ref a0 = C[i].first_out; a0; a0 = A[a0].next_out) {
+  const ref start = from ? from : C[i].first_out;
+  for (ref a0 = start; a0; a0 = ring_next(a0, i, start)) {
     __builtin_prefetch(A + A[a0].next_out);
     if (A[sister(a0)].r_cap == 0) continue;
     ref j = A[a0].head;
@@ -240,20 +250,19 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
       j = A[a].head;
     }
     if (d < kInfiniteDistance) {
-      if (d < d_min) {
-        a0_min = a0;
-        d_min = d;
-      }
+      a0_found = a0;
+      d_found = d;
       for (j = A[a0].head; N[j].TS != ts; j = A[N[j].parent].head) {
         N[j].TS = ts;
         N[j].DIST = d--;
       }
+      break;
     }
   }
 
-  if ((N[i].parent = a0_min)) {
+  if ((N[i].parent = a0_found)) {
     N[i].TS = ts;
-    N[i].DIST = d_min + 1;
+    N[i].DIST = d_found + 1;
     return;
   }
   add_to_changed_list(i);
@@ -267,16 +276,17 @@ void Graph<captype, tcaptype, flowtype>::process_source_orphan(ref i) {
 }
 
 template <typename captype, typename tcaptype, typename flowtype>
-void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
+void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i, ref from) {
   node* const N = node_mem;
   node_cold* const C = cold_mem;
   arc* const A = arc_mem;
   // A local copy: the compiler cannot tell the node stores below from a store to the counter.
   const int ts = ts_counter;
-  ref a0_min = 0;
-  int d_min = kInfiniteDistance;
+  ref a0_found = 0;
+  int d_found = kInfiniteDistance;
 
-  for (ref a0 = C[i].first_out; a0; a0 = A[a0].next_out) {
+  const ref start = from ? from : C[i].first_out;
+  for (ref a0 = start; a0; a0 = ring_next(a0, i, start)) {
     __builtin_prefetch(A + A[a0].next_out);
     if (A[a0].r_cap == 0) continue;
     ref j = A[a0].head;
@@ -302,20 +312,19 @@ void Graph<captype, tcaptype, flowtype>::process_sink_orphan(ref i) {
       j = A[a].head;
     }
     if (d < kInfiniteDistance) {
-      if (d < d_min) {
-        a0_min = a0;
-        d_min = d;
-      }
+      a0_found = a0;
+      d_found = d;
       for (j = A[a0].head; N[j].TS != ts; j = A[N[j].parent].head) {
         N[j].TS = ts;
         N[j].DIST = d--;
       }
+      break;
     }
   }
 
-  if ((N[i].parent = a0_min)) {
+  if ((N[i].parent = a0_found)) {
     N[i].TS = ts;
-    N[i].DIST = d_min + 1;
+    N[i].DIST = d_found + 1;
     return;
   }
   add_to_changed_list(i);
@@ -338,13 +347,14 @@ void Graph<captype, tcaptype, flowtype>::adopt_orphans() {
     np->next = nullptr;
     while ((np = orphan_first)) {
       orphan_first = np->next;
-      ref i = np->target;
+      const ref i = np->target;
+      const ref from = np->from;
       orphan_pool->Delete(np);
       if (!orphan_first) orphan_last = nullptr;
       if (node_mem[i].is_sink)
-        process_sink_orphan(i);
+        process_sink_orphan(i, from);
       else
-        process_source_orphan(i);
+        process_source_orphan(i, from);
     }
     orphan_first = rest;
   }
@@ -442,6 +452,16 @@ flowtype Graph<captype, tcaptype, flowtype>::maxflow(bool reuse_trees, Block<nod
   if (current_node) {
     C[current_node].next_queued = 0;
     if (N[current_node].parent) set_active(current_node);
+  }
+  // The next call with reuse_trees takes list 1 alone as its work list: put what is left of
+  // list 0 in front of it, or its nodes would stay marked queued, never to grow again.
+  if (queue_first[0]) {
+    if (queue_first[1])
+      C[queue_last[0]].next_queued = queue_first[1];
+    else
+      queue_last[1] = queue_last[0];
+    queue_first[1] = queue_first[0];
+    queue_first[0] = queue_last[0] = 0;
   }
 
   if (!reuse_trees || maxflow_calls % 64 == 0) {

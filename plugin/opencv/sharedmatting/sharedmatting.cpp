@@ -137,8 +137,8 @@ void SharedMatting::takePhoto(const cv::Mat& photo, bool workingSize) {
   resetMasks();
   m_rect = cv::Rect(0, 0, m_nWidth, m_nHeight);
   m_binImage.create(m_nHeight, m_nWidth, CV_32FC1);
-  computeColorBins(m_binImage, m_imageBGR, 64, m_nBinCount);
-  computeEdgeVariance(m_imageBGR, 1, m_fEdgeVariance);
+  computeColorBins(m_binImage, m_imageBGR, kOneCutBinsPerChannel, m_nBinCount);
+  computeEdgeVariance(m_imageBGR, kOneCutRadius, m_fEdgeVariance);
 }
 
 // A load that fails half-way leaves the object released, never half loaded.

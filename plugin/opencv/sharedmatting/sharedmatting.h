@@ -8,6 +8,10 @@
 //
 // Every operation runs on the caller's thread; only setStop may come from another one. Every
 // public operation catches OpenCV and standard errors, returns -1 for them and stays usable.
+//
+// Row order: buffers of photo pixels (the in-memory loads, setImageData) come from the host and
+// hold the bottom row first; trimaps and scribble labels hold the top row first, as do the
+// cut-out and the trimap mask picture handed to the callbacks and every matrix the getters show.
 
 #include <atomic>
 #include <functional>
@@ -16,11 +20,11 @@
 
 #include <opencv2/core.hpp>
 
-// Receives each finished cut-out: 8-bit BGRA, premultiplied, at the output size. The image stays
-// the object's and is valid only during the call; the callee may write into it.
+// Receives each finished cut-out: 8-bit BGRA, premultiplied, at the output size, top row first.
+// The image stays the object's and is valid only during the call; the callee may write into it.
 using ShowMatteCallback = std::function<void(cv::Mat&)>;
-// Receives each trimap mask picture: width × height pixels of bytes R, G, B, A from malloc. The
-// callee owns it and releases it with free.
+// Receives each trimap mask picture: width × height pixels of bytes R, G, B, A from malloc, top
+// row first. The callee owns it and releases it with free.
 using TrimapMaskCallback = std::function<void(int* pixels, int width, int height)>;
 // Kept; never called.
 using StatusCallback = std::function<void(const char*)>;
@@ -47,8 +51,8 @@ class SharedMatting {
   // part of every cut-out takes its colours from them.
   int setImageData(const unsigned char* pixels, int width, int height, int bytesPerPixel);
 
-  // Trimaps: 0 background, 255 foreground, anything else unknown; only the first channel is read.
-  // The full-size form takes a trimap of the working size; the other resizes to it.
+  // Trimaps: 0 background, 255 foreground, anything else unknown; only the first channel is read;
+  // top row first. The full-size form takes a trimap of the working size; the other resizes to it.
   int loadTrimapFromMemory(const unsigned char* bytes, int width, int height, int channels);
   int loadTrimapFromMemoryLowResolution(const unsigned char* bytes, int width, int height, int channels);
   int loadTrimap(const std::string& path);
@@ -63,9 +67,9 @@ class SharedMatting {
   // Rectangle cut (GrabCut) in photo or working pixels: publishes the picture, then mattes.
   int grabCutWithRect(int x, int y, int w, int h);
   int grabCutWithRectInSmallImage(int x, int y, int w, int h);
-  // Scribble cut: labels at the photo's size, 1 foreground, 0 background, other values unmarked;
-  // type 1 GrabCut, 2 OneCut. Mattes, then publishes the picture. -1 for labels of another size
-  // or when the cut raised an error ("grabCut error").
+  // Scribble cut: labels at the photo's size, top row first, 1 foreground, 0 background, other
+  // values unmarked; type 1 GrabCut, 2 OneCut with the kOneCut settings of OneCut.h. Mattes, then
+  // publishes the picture. -1 for labels of another size or when the cut failed ("grabCut error").
   int cutWithScribbleMask(int x, int y, int w, int h, const unsigned char* labels, int labelsWidth,
                           int labelsHeight, int type);
 
@@ -130,7 +134,7 @@ class SharedMatting {
   static void resizeNearest(const cv::Mat& source, cv::Mat& destination);
 
   // Matting steps, in this order.
-  int matte();
+  int computeMatte();
   void expandKnownRegions();
   void gatherSamples();
   void refineSamples();

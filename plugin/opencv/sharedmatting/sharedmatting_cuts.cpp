@@ -157,14 +157,19 @@ int SharedMatting::scribbleCut(int x, int y, int w, int h, const unsigned char* 
   setScribbleMask(labels);
   if (stopped()) return 0;
   if (rect.width != 0 && rect.height != 0) {
+    bool cut = true;
     try {
       if (type == 2) {
-        oneCut(m_imageBGR, m_mask, m_binImage, m_nBinCount, m_fEdgeVariance, rect, 20.f, 1.f, 1);
+        cut = oneCut(m_imageBGR, m_mask, m_binImage, m_nBinCount, m_fEdgeVariance, rect, kOneCutSmoothWeight,
+                     kOneCutBinWeight, kOneCutRadius) == 0;
       } else if (type == 1) {
         cv::Mat bgdModel, fgdModel;
         cv::grabCut(m_imageBGR, m_mask, rect, bgdModel, fgdModel, 3, cv::GC_INIT_WITH_MASK);
       }
     } catch (const std::exception&) {
+      cut = false;
+    }
+    if (!cut) {
       std::printf("grabCut error\n");
       return -1;
     }

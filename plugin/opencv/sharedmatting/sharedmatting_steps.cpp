@@ -35,10 +35,10 @@ void timeStep(const char* label, bool run, const std::function<void()>& step) {
 }  // namespace
 
 int SharedMatting::runMatting() {
-  return guarded(nullptr, [&] { return matte(); });
+  return guarded(nullptr, [&] { return computeMatte(); });
 }
 
-int SharedMatting::matte() {
+int SharedMatting::computeMatte() {
   // A stopped trimap load leaves none; without one there is nothing to matte from.
   if (!stopped() && (m_image.empty() || m_trimap.empty() || m_trimap.size() != m_image.size())) return -1;
   timeStep("Expanding...", !stopped(), [&] { expandKnownRegions(); });
