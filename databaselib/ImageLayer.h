@@ -20,9 +20,13 @@ class CImageLayer : public CPaintLayer {
   int UpdateInfoToTexture(CDisplayTexture* display) override;
   int ImportImageData(CDisplayTexture* display, const std::uint8_t* data, int width, int height,
                       int x, int y, int strokeID) override;
+  // The picture follows the cells to the stroke id.
+  int MoveToStroke(CDisplayTexture* display, int strokeID) override;
 
   // Copies the cells under the bounds rectangle into the image (made anew when forced or empty).
   int RefreshImageFromCellsData(CCRImage& image, bool force);
+  // The picture made anew from the cells the layer shows now; a hidden layer makes it when shown.
+  int RebuildImage();
   const CCRImage& GetImage() const { return m_image; }
 
  private:
