@@ -63,6 +63,14 @@ const UndoCase kUndoCases[] = {
      [](CPaintCanvas& c) { c.Text_SetText(2, "hello"); }},
     {"TextFormat", [](CPaintCanvas& c) { AddText(c); },
      [](CPaintCanvas& c) { c.Text_SetFormat(2, BlueFormat(), 1); }},
+    {"Copy", [](CPaintCanvas& c) { Import(c, 1, 0x40ff80ff, 10, -20); },
+     [](CPaintCanvas& c) { c.Layer_Copy(1); }},
+    {"ConvertText",
+     [](CPaintCanvas& c) {
+       AddText(c);
+       c.Text_SetText(2, "Tx");
+     },
+     [](CPaintCanvas& c) { c.Layer_ConvertType(2, kLayerTypePaint); }},
     {"ClearOfAnotherLayer",
      [](CPaintCanvas& c) {
        Import(c, 1, 0xff0000ff, 0, 0);
