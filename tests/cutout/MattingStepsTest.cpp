@@ -104,27 +104,29 @@ TEST(Matting, ExpansionReachesSixPixelsAndSimilarColours) {
   }
 }
 
-// Six rays 60° apart start at ((column mod 9) + 3 (row mod 3)) × 60° / 9; with every other pixel
-// foreground each ray's sample is its first step, 2 pixels out.
+// Six rays 60° apart start at ((column mod 9) + 3 (row mod 3)) × 60° / 9. Foreground from 10
+// pixels out: each ray's sample is where it first gets there, in steps of 2 pixels.
 TEST(Matting, RaysStartAtThePixelsOwnAngle) {
   const struct {
     cv::Point pixel;
     std::vector<cv::Point> samples;
   } cases[] = {
-      {{18, 18}, {{18, 20}, {19, 19}, {19, 17}, {18, 16}, {16, 17}, {16, 19}}},  // 0°
-      {{19, 23}, {{20, 24}, {20, 22}, {19, 21}, {17, 21}, {17, 23}, {18, 24}}},  // 53.3°
+      {{19, 23}, {{27, 28}, {28, 19}, {20, 13}, {10, 17}, {9, 26}, {17, 32}}},  // 53.3°
+      {{19, 20}, {{24, 28}, {28, 19}, {23, 11}, {13, 11}, {9, 20}, {14, 28}}},  // 33.3°
   };
   SharedMatting m;
   loadPhoto(m, 41, 41, {90, 90, 90});
   SharedMattingProbe probe(m);
-  probe.fillTrimap(255);
   for (const auto& c : cases) {
-    probe.trimap(c.pixel.x, c.pixel.y) = 128;
+    for (int r = 0; r < 41; ++r)
+      for (int x = 0; x < 41; ++x) {
+        const int dr = r - c.pixel.x, dc = x - c.pixel.y;
+        probe.trimap(r, x) = dr * dr + dc * dc > 81 ? 255 : 128;
+      }
     std::vector<cv::Point> foreground, background;
     probe.castRays(c.pixel.x, c.pixel.y, foreground, background);
     EXPECT_EQ(foreground, c.samples) << c.pixel;
     EXPECT_TRUE(background.empty());
-    probe.trimap(c.pixel.x, c.pixel.y) = 255;
   }
 }
 
