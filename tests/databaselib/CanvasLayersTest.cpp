@@ -176,7 +176,9 @@ const LayerCase kLayerCases[] = {
        EXPECT_EQ(at(-5, -10)[3], 0);      // cell (-1, -1)
        EXPECT_EQ(Events(c).size(), events);
        c.GetDatabase()->WaitQueuesEmpty();
-       EXPECT_LT(c.GetDatabase()->GetMaxStrokeID(1), 0);  // nothing stored
+       CellVersionMap stored;
+       c.GetDatabase()->GetNewestCells(1 << 30, stored, 1);
+       EXPECT_TRUE(stored.empty());
      }},
     {"TypesOtherThanPaintTextAndImageAreRefused",
      [](CPaintCanvas& c) {
