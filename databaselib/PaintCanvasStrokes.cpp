@@ -1,6 +1,5 @@
 // Recording, brushes, strokes and the operations that change a raster layer's cells.
 #include <climits>
-#include <cmath>
 #include <cstdio>
 
 #include "Database.h"

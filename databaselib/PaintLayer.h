@@ -7,7 +7,8 @@
 //
 // Locks, always taken in this order: the pixel lock (every write into cached buffers, every
 // copy out of them, every removal of cached buffers), the cache's mutex, the database's queue
-// mutex. The layer mutex guards the loaded-cell vector and is taken alone.
+// mutex. The layer mutex guards the loaded-cell vector and is taken alone. A stroke masked by
+// the selection layer takes that layer's pixel lock inside its own, never the other way round.
 
 #include <array>
 #include <atomic>
