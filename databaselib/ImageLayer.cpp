@@ -27,6 +27,11 @@ LayerRect CImageLayer::GetBoundRect() {
   return {m_nLeft + m_nOffsetX, m_nTop + m_nOffsetY, m_nWidth, m_nHeight};
 }
 
+int CImageLayer::Clear(CDisplayTexture* display, int strokeID) {
+  if (CPaintLayer::Clear(display, strokeID) != 0) return -1;
+  return RebuildImage();
+}
+
 int CImageLayer::SetViewRect(int x, int y, int w, int h) {
   return CVirtualLayer::SetViewRect(x, y, w, h);
 }

@@ -13,6 +13,8 @@ class CImageLayer : public CPaintLayer {
   ~CImageLayer() override;
 
   LayerRect GetBoundRect() override;
+  // The cells are zeroed and the picture with them.
+  int Clear(CDisplayTexture* display, int strokeID) override;
   int SetViewRect(int x, int y, int w, int h) override;
   int SetVisible(int flag) override;
   int ResetState() override;
