@@ -224,7 +224,7 @@ bool Brush::prepare_and_draw_dab(Surface* surface) {
     radius = std::exp(setting(BRUSH_RADIUS_LOGARITHMIC) +
                       m_random.gauss() * setting(BRUSH_RADIUS_BY_RANDOM));
     radius = clamp(radius, 0.2f, 800.0f);
-    // A smaller dab than planned is also a fainter one.
+    // A dab larger than planned spreads the same paint: it is drawn fainter.
     const float ratio = s.actual_radius / radius;
     const float correction = ratio * ratio;
     if (correction <= 1.0f) opaque *= correction;

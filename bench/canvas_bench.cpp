@@ -1,6 +1,7 @@
 // The canvas on llvmpipe in an EGL surfaceless context: stroke points into a 2048² canvas until
-// the document's queues are empty, undo and redo of a stroke with the refresh they start, and
-// refresh steps of an active layer with done layers below it against the same with none.
+// the document's queues are empty, undo and redo of a stroke with the refresh they start and of
+// an imported photo, and refresh steps of an active layer with done layers below it against the
+// same with none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,6 +119,39 @@ void BM_CanvasUndoRedo(benchmark::State& state) {
   CR_DestroyBrush(nullptr, brush);
 }
 BENCHMARK(BM_CanvasUndoRedo)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same for an imported 1472 × 1104 photo on an image layer: each step moves the layer to
+// another stroke and rebuilds its picture from the cells.
+void BM_ImportedPhotoUndoRedo(benchmark::State& state) {
+  constexpr int kW = 1472, kH = 1104;
+  auto canvas = newCanvas("photo.skdb");
+  std::vector<std::uint8_t> photo(std::size_t(kW) * kH * 4);
+  for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = i % 4 == 3 ? 255 : std::uint8_t(i * 7);
+  canvas->SetRecordMode(1);
+  const int id = canvas->Layer_Add(1, 2);
+  canvas->Layer_SetOffset(id, -kW / 2, -kH / 2);
+  canvas->Layer_SetBounds(id, 0, 0, kW, kH);
+  canvas->SetRecordMode(1);
+  canvas->LayerPaint_ImportImageData(id, photo.data(), kW, kH, 0, 0);
+  refreshUntilDone(*canvas);
+  double undo = 0, redo = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    canvas->UndoStroke();  // stops on the import's own event
+    canvas->UndoStroke();  // the cells and the picture go
+    refreshUntilDone(*canvas);
+    undo += secondsSince(start);
+    start = Clock::now();
+    canvas->RedoStroke();
+    canvas->RedoStroke();
+    refreshUntilDone(*canvas);
+    redo += secondsSince(start);
+  }
+  state.counters["undo_ms"] = 1000 * undo / double(state.iterations());
+  state.counters["redo_ms"] = 1000 * redo / double(state.iterations());
+  canvas.reset();
+}
+BENCHMARK(BM_ImportedPhotoUndoRedo)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The cut of the redo tail after 50 undone strokes.
 void BM_RedoTailCut(benchmark::State& state) {

@@ -143,6 +143,8 @@ class CDatabase {
   int DeleteLayerRow(int layerID);
   // layerID < 0: all undeleted rows, ascending id. -1 when no row was read.
   int ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers);
+  // The stored row of a layer, deleted or not: 0, or -1 when there is none.
+  int ReadStoredLayerRow(int layerID, sk_layer_info& row);
   int GetMaxLayerIDBelow();
 
   // ---- text layers --------------------------------------------------------------------------

@@ -284,6 +284,16 @@ int CDatabase::ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers) {
   return layers.empty() ? -1 : 0;
 }
 
+int CDatabase::ReadStoredLayerRow(int layerID, sk_layer_info& row) {
+  if (!m_pDB) return -1;
+  SqlStatement query(m_pDB, LAYER_COLUMNS "where layerID = ?");
+  if (!query.ok()) return -1;
+  query.bind(1, layerID);
+  if (query.step() != SQLITE_ROW) return -1;
+  row = readLayerRow(query);
+  return 0;
+}
+
 int CDatabase::GetMaxLayerIDBelow() {
   if (!m_pDB) return -1;
   SqlStatement query(m_pDB, "SELECT MAX(layerID) FROM Layer where layerID < ?");

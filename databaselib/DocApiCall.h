@@ -62,6 +62,18 @@ void CallVoid(const char* function, CANVAS_HANDLE handle, Accept accept, Body&& 
   });
 }
 
+// Functions taking a brush: a null one is refused with the failure result and one line.
+template <class R, class Body>
+R WithBrush(const char* function, CANVAS_HANDLE handle, CR_HBRUSH brush, R fail, Body&& body) {
+  return Call(function, handle, kCanvasOnly, fail, [&](CPaintCanvas& c) {
+    if (!brush) {
+      Report(function, "null brush");
+      return fail;
+    }
+    return body(c);
+  });
+}
+
 // A change that is logged: recording mode first, also when the change then fails.
 template <class R, class Body>
 R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
@@ -81,7 +93,10 @@ inline void CopyBounded(const std::string& text, char* buffer) {
 
 inline std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
 
-// Where an out argument goes: the caller's int, or a scratch one for a null pointer.
-inline int* Out(int* target, int& scratch) { return target ? target : &scratch; }
+// Where an out argument goes: the caller's, or a scratch one for a null pointer.
+template <class T>
+T* Out(T* target, T& scratch) {
+  return target ? target : &scratch;
+}
 
 }  // namespace docapi

@@ -1,6 +1,8 @@
 // The facade's layer functions: the layer list, content, previews, text layers, filter chains
 // and cells.
 
+#include <vector>
+
 #include "AffineTransform.h"
 #include "DocApiCall.h"
 #include "ImageFilterInfo.h"
@@ -109,8 +111,10 @@ int Doc_Layer_GetCount(CANVAS_HANDLE h) {
 }
 
 int Doc_Layer_GetOffset(CANVAS_HANDLE h, int id, int* x, int* y) {
-  return Call("Doc_Layer_GetOffset", h, kCanvasOnly, -1,
-              [&](CPaintCanvas& c) { return c.Layer_GetOffset(id, x, y); });
+  return Call("Doc_Layer_GetOffset", h, kCanvasOnly, -1, [&](CPaintCanvas& c) {
+    int sx = 0, sy = 0;
+    return c.Layer_GetOffset(id, Out(x, sx), Out(y, sy));
+  });
 }
 
 int Doc_Layer_SetOffset(CANVAS_HANDLE h, int id, int x, int y) {
@@ -144,13 +148,18 @@ int Doc_Layer_GetAlpha(CANVAS_HANDLE h, int id) {
 }
 
 int Doc_Layer_GetThumbnailSize(CANVAS_HANDLE h, int id, int* w, int* hgt) {
-  return Call("Doc_Layer_GetThumbnailSize", h, kCanvasOnly, -1,
-              [&](CPaintCanvas& c) { return c.Layer_GetThumbnailSize(id, w, hgt); });
+  return Call("Doc_Layer_GetThumbnailSize", h, kCanvasOnly, -1, [&](CPaintCanvas& c) {
+    int sw = 0, sh = 0;
+    return c.Layer_GetThumbnailSize(id, Out(w, sw), Out(hgt, sh));
+  });
 }
 
 int Doc_Layer_GetThumbnail(CANVAS_HANDLE h, int id, uint8_t* rgba) {
-  return Call("Doc_Layer_GetThumbnail", h, kCanvasOnly, -1,
-              [&](CPaintCanvas& c) { return c.Layer_GetThumbnail(id, rgba); });
+  return Call("Doc_Layer_GetThumbnail", h, kCanvasOnly, -1, [&](CPaintCanvas& c) {
+    std::vector<uint8_t> scratch;
+    if (!rgba) scratch.resize(std::size_t(kThumbnailSize) * kThumbnailSize * 4);
+    return c.Layer_GetThumbnail(id, rgba ? rgba : scratch.data());
+  });
 }
 
 int Doc_Layer_Clear(CANVAS_HANDLE h, int id) {

@@ -27,6 +27,11 @@ LayerRect CImageLayer::GetBoundRect() {
   return {m_nLeft + m_nOffsetX, m_nTop + m_nOffsetY, m_nWidth, m_nHeight};
 }
 
+int CImageLayer::Clear(CDisplayTexture* display, int strokeID) {
+  if (CPaintLayer::Clear(display, strokeID) != 0) return -1;
+  return RebuildImage();
+}
+
 int CImageLayer::SetViewRect(int x, int y, int w, int h) {
   return CVirtualLayer::SetViewRect(x, y, w, h);
 }
@@ -70,6 +75,16 @@ int CImageLayer::ImportImageData(CDisplayTexture*, const std::uint8_t* data, int
   return 0;
 }
 
+int CImageLayer::MoveToStroke(CDisplayTexture* display, int strokeID) {
+  CPaintLayer::MoveToStroke(display, strokeID);
+  return RebuildImage();
+}
+
+int CImageLayer::RebuildImage() {
+  if (m_bVisible && m_nWidth != 0 && m_nHeight != 0) RefreshImageFromCellsData(m_image, true);
+  return 0;
+}
+
 int CImageLayer::RefreshImageFromCellsData(CCRImage& image, bool force) {
   if (m_nWidth < 0 || m_nHeight < 0 || static_cast<long long>(m_nWidth) * m_nHeight > kMaxImagePixels) {
     image.Release();
@@ -88,7 +103,8 @@ int CImageLayer::RefreshImageFromCellsData(CCRImage& image, bool force) {
   for (const auto& [pos, version] : cells) {
     if (pos.posX < firstCol || pos.posX > lastCol || pos.posY < firstRow || pos.posY > lastRow)
       continue;
-    const std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), pos.posX, pos.posY, 0);
+    // Read-only: a rebuild after an undo or redo must not mark cells as written in a stroke.
+    const std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), pos.posX, pos.posY, 1);
     for (int j = 0; j < kCellSide; ++j) {
       // Image row r is layer row top + nHeight − 1 − r; clipped to the image's own size.
       const long long r = top + m_nHeight - 1 - (static_cast<long long>(kCellSide) * pos.posY + j);

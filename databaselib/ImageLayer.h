@@ -13,6 +13,8 @@ class CImageLayer : public CPaintLayer {
   ~CImageLayer() override;
 
   LayerRect GetBoundRect() override;
+  // The cells are zeroed and the picture with them.
+  int Clear(CDisplayTexture* display, int strokeID) override;
   int SetViewRect(int x, int y, int w, int h) override;
   int SetVisible(int flag) override;
   int ResetState() override;
@@ -20,9 +22,13 @@ class CImageLayer : public CPaintLayer {
   int UpdateInfoToTexture(CDisplayTexture* display) override;
   int ImportImageData(CDisplayTexture* display, const std::uint8_t* data, int width, int height,
                       int x, int y, int strokeID) override;
+  // The picture follows the cells to the stroke id.
+  int MoveToStroke(CDisplayTexture* display, int strokeID) override;
 
   // Copies the cells under the bounds rectangle into the image (made anew when forced or empty).
   int RefreshImageFromCellsData(CCRImage& image, bool force);
+  // The picture made anew from the cells the layer shows now; a hidden layer makes it when shown.
+  int RebuildImage();
   const CCRImage& GetImage() const { return m_image; }
 
  private:

@@ -209,6 +209,8 @@ class CPaintCanvas {
   LayerRect GetLoadedViewRect() const { return m_rectLoadedView; }
   // 0; −1 for a width or height not above 0, and then nothing changes.
   int SetViewRect(int x, int y, int w, int h);
+  // The cell at the centre of the requested view; the divisions truncate toward zero.
+  void GetViewCentreCell(int* cx, int* cy) const;
   // Canvas point → pixel of the canvas textures (toTexture) or window point (origin bottom-left,
   // y up), for the loaded view; and the inverse.
   AFFINE_TRANSFORM GetCanvasToViewTransform(bool toTexture) const;

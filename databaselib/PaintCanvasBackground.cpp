@@ -1,9 +1,11 @@
 // The canvas's background and transient sign: changes of the paper, logged with the old and new
 // value, and the mark a transform tool shows.
 #include "PaintCanvas.h"
+#include "SKContextInfo.h"
 
 int CPaintCanvas::SetBackground(const std::string& name, bool fromResource, bool tiled,
                                 int record) {
+  const CSKCurrentCanvasScope current(this);  // the picture's texture is this canvas's
   CMovingBackgroundTexture& background = *m_pMovingBackgroundTexture;
   const std::string oldName = background.GetImageName();
   const bool oldFromResource = background.IsFromResource();

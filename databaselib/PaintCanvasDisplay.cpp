@@ -48,6 +48,12 @@ int CPaintCanvas::SetViewRect(int x, int y, int w, int h) {
   return 0;
 }
 
+void CPaintCanvas::GetViewCentreCell(int* cx, int* cy) const {
+  const LayerRect& v = m_rectView;
+  if (cx) *cx = (v.x + v.w / 2) / kCellSide;
+  if (cy) *cy = (v.y + v.h / 2) / kCellSide;
+}
+
 AFFINE_TRANSFORM CPaintCanvas::GetCanvasToViewTransform(bool toTexture) const {
   const scene::Size window = scene::windowSize();
   return CanvasToViewTransform(m_nCanvasWidth, m_nCanvasHeight, ToCanvasRect(m_rectLoadedView),

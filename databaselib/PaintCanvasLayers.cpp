@@ -7,6 +7,7 @@
 #include "DisplayTexture.h"
 #include "ImageLayer.h"
 #include "PaintCanvas.h"
+#include "SKContextInfo.h"
 #include "SelectionLayer.h"
 #include "TextLayer.h"
 
@@ -26,6 +27,8 @@ sk_layer_info NewLayerRow(int id, int type, double order) {
 }  // namespace
 
 std::unique_ptr<CVirtualLayer> CPaintCanvas::MakeLayer(const sk_layer_info& row, int version) {
+  // A layer's textures are this canvas's, also while a playback or a preview is current.
+  const CSKCurrentCanvasScope current(this);
   const LayerRect& v = m_rectView;
   CDatabase* db = m_pDatabase.get();
   switch (row.layerType) {
@@ -207,6 +210,12 @@ int CPaintCanvas::Layer_Copy(int source, int newID, int version) {
   row.bVisible = from->IsVisible();
   from->GetOffset(&row.nOffsetX, &row.nOffsetY);
   row.nMethod = from->GetMethod();
+  // The copy is the same picture: an image layer draws its cells within these bounds.
+  const LayerRect bounds = from->GetBounds();
+  row.nLeft = bounds.x;
+  row.nTop = bounds.y;
+  row.nWidth = bounds.w;
+  row.nHeight = bounds.h;
   if (m_bRecord) m_pDatabase->CopyLayer(source, newID);
   m_pDatabase->WriteLayerInfo(row);
   std::unique_ptr<CVirtualLayer> made = MakeLayer(row, version);
@@ -273,6 +282,7 @@ int CPaintCanvas::Layer_SetVisible(int id, int flag) {
   if (!layer) return -1;
   const int wanted = flag & 0xff;
   if (wanted > 1 || wanted == layer->IsVisible()) return 0;
+  const CSKCurrentCanvasScope current(this);  // showing an image layer makes its picture
   layer->SetVisible(wanted);
   RefreshLayers(false);
   LogEvent(kEventLayerSetVisible, {float(id), float(wanted)});

@@ -1,11 +1,11 @@
 // Recording, brushes, strokes and the operations that change a raster layer's cells.
 #include <climits>
-#include <cmath>
 #include <cstdio>
 
 #include "Database.h"
 #include "DisplayTexture.h"
 #include "PaintCanvas.h"
+#include "SKContextInfo.h"
 #include "SelectionLayer.h"
 #include "TextLayer.h"
 
@@ -199,6 +199,7 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, const std::uint8_t* rgba, i
   if (!GetActiveLayer()) return -1;
   auto* layer = static_cast<CPaintLayer*>(found);
   const bool isActive = layer == GetActiveLayer();
+  const CSKCurrentCanvasScope current(this);  // an image layer makes its picture
   StrokeBegin(layer);
   layer->ImportImageData(isActive ? m_pActiveTexture.get() : nullptr, rgba, width, height, x, y,
                          m_nStrokeID);
@@ -213,10 +214,8 @@ int CPaintCanvas::Layer_ApplyTransform(int id, const AFFINE_TRANSFORM& t) {
   if (!found) return -1;
   if (found->GetLayerType() != kLayerTypePaint) return -2;
   if (!GetActiveLayer()) return -1;
-  const float values[] = {t.a, t.b, t.c, t.d, t.tx, t.ty};
-  for (float v : values)
-    if (!std::isfinite(v)) return -1;
-  if (t.a * t.d - t.b * t.c == 0.0f) return -1;
+  // Refused before the bracket: a transform the layer refuses must log nothing.
+  if (!CPaintLayer::IsInvertible(t)) return -1;
 
   auto* layer = static_cast<CPaintLayer*>(found);
   const bool isActive = layer == GetActiveLayer();

@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "PaintCanvas.h"
+#include "SKContextInfo.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ void CPaintCanvas::RefreshFor(int id) {
 }
 
 int CPaintCanvas::UndoStroke() {
+  // Layers, pictures and backgrounds brought back are this canvas's.
+  const CSKCurrentCanvasScope current(this);
   const int cursorAtCall = m_nCurEventIndex;
   bool inBracket = false;
   for (bool first = true;; first = false) {
@@ -47,6 +50,7 @@ int CPaintCanvas::UndoStroke() {
 }
 
 int CPaintCanvas::RedoStroke() {
+  const CSKCurrentCanvasScope current(this);
   const int cursorAtCall = m_nCurEventIndex;
   bool inBracket = false;
   for (bool first = true;; first = false) {
@@ -172,8 +176,18 @@ int CPaintCanvas::RedoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
     case kEventSetSelectionActive:
       Layer_SetSelectionActive(asInt(e.Para2) != 0);
       return 0;
-    case kEventLayerAdd:
-      Layer_Add(asInt(e.Para2), asInt(e.Para3), id, e.StrokeID - 1, -1);
+    case kEventLayerAdd: {
+      // The layer comes back with the bounds its stored row kept, the size of an image layer's
+      // picture; the redo of its stroke then rebuilds the picture.
+      sk_layer_info stored;
+      const bool kept = m_pDatabase->ReadStoredLayerRow(id, stored) == 0;
+      if (Layer_Add(asInt(e.Para2), asInt(e.Para3), id, e.StrokeID - 1, -1) == id && kept &&
+          (stored.nWidth != 0 || stored.nHeight != 0))
+        Layer_SetBounds(id, stored.nLeft, stored.nTop, stored.nWidth, stored.nHeight);
+      return 0;
+    }
+    case kEventLayerSetBounds:
+      Layer_SetBounds(id, asInt(e.Para2), asInt(e.Para3), asInt(e.Para4), asInt(e.Para5));
       return 0;
     case kEventLayerCopy:
       Layer_Copy(id, asInt(e.Para2), e.StrokeID);

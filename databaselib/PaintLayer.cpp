@@ -75,10 +75,13 @@ void CPaintLayer::StrokeTo(CDisplayTexture* display, CR_HBRUSH brush, unsigned c
 }
 
 void CPaintLayer::ReadBlock(int layerX, int layerY, std::uint8_t* dest) {
+  // This layer's loader may empty the cache meanwhile: the copy is made under its locks.
+  std::lock_guard pixels(m_mutexPixels);
   const int cx0 = CellOfPixel(layerX), cy0 = CellOfPixel(layerY);
   for (int cy = cy0; cy <= CellOfPixel(layerY + kCellSide - 1); ++cy) {
     for (int cx = cx0; cx <= CellOfPixel(layerX + kCellSide - 1); ++cx) {
       const std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), cx, cy, 1);
+      std::lock_guard cache(m_pCache->GetMutex());
       for (int j = 0; j < kCellSide; ++j) {
         const int row = layerY + j - kCellSide * cy;
         if (row < 0 || row >= kCellSide) continue;

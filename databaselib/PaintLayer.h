@@ -7,7 +7,8 @@
 //
 // Locks, always taken in this order: the pixel lock (every write into cached buffers, every
 // copy out of them, every removal of cached buffers), the cache's mutex, the database's queue
-// mutex. The layer mutex guards the loaded-cell vector and is taken alone.
+// mutex. The layer mutex guards the loaded-cell vector and is taken alone. A stroke masked by
+// the selection layer takes that layer's pixel lock inside its own, never the other way round.
 
 #include <array>
 #include <atomic>
@@ -60,6 +61,8 @@ class CPaintLayer : public CVirtualLayer {
   // Refused with -1, changing nothing, for a transform that cannot be inverted.
   int ApplyTransform(CDisplayTexture* display, const AFFINE_TRANSFORM& transform,
                      int strokeID) override;
+  // Finite, with |ad - bc| of at least 1e-8: what ApplyTransform takes.
+  static bool IsInvertible(const AFFINE_TRANSFORM& transform);
   // RGBA rows bottom-up, placed at layer pixel (x, y).
   virtual int ImportImageData(CDisplayTexture* display, const std::uint8_t* data, int width,
                               int height, int x, int y, int strokeID);
@@ -69,7 +72,8 @@ class CPaintLayer : public CVirtualLayer {
                 float pressure, float interval, DirtyCellMap* dirty);
   int SetStrokeID(int strokeID);
   int ResetStrokeDirty();
-  int MoveToStroke(CDisplayTexture* display, int strokeID);
+  // Undo, redo and playback: the layer shows the cells of another stroke id.
+  virtual int MoveToStroke(CDisplayTexture* display, int strokeID);
   int Copy(int sourceLayerID, int strokeID);
   // Layer-space rectangle into width × height RGBA, rows bottom-up. Pixels of cells without a
   // stored version keep what the caller put there. Safe on any thread.

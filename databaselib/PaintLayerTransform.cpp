@@ -10,12 +10,6 @@
 
 namespace {
 
-bool invertible(const AFFINE_TRANSFORM& t) {
-  for (float v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
-    if (!std::isfinite(v)) return false;
-  return std::fabs(double(t.a) * t.d - double(t.b) * t.c) >= 1e-8;
-}
-
 // A corner of the cell lies, along x or along y, within the span of a stored cell.
 bool overlapsOldCell(const skpoint corners[4], const CellVersionMap& old) {
   for (const auto& [pos, version] : old) {
@@ -33,9 +27,15 @@ bool overlapsOldCell(const skpoint corners[4], const CellVersionMap& old) {
 
 }  // namespace
 
+bool CPaintLayer::IsInvertible(const AFFINE_TRANSFORM& t) {
+  for (float v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+    if (!std::isfinite(v)) return false;
+  return std::fabs(double(t.a) * t.d - double(t.b) * t.c) >= 1e-8;
+}
+
 int CPaintLayer::ApplyTransform(CDisplayTexture* display, const AFFINE_TRANSFORM& transform,
                                 int strokeID) {
-  if (!invertible(transform)) return -1;
+  if (!IsInvertible(transform)) return -1;
   std::lock_guard pixels(m_mutexPixels);
 
   const LayerRect bound = GetBoundRect();

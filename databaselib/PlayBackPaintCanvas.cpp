@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "Database.h"
+#include "ImageLayer.h"
+#include "SKContextInfo.h"
 
 namespace {
 
@@ -14,6 +16,15 @@ constexpr int kBrushSettingsKept = 5;
 constexpr float kUnsetBrushParam = -5.0f;
 
 int Int(float value) { return static_cast<int>(value); }
+
+// Image layers keep their cells as paint layers do; they only show them as one picture.
+bool HasStoredCells(CVirtualLayer* layer) {
+  return layer && (layer->GetLayerType() == kLayerTypePaint || layer->GetLayerType() == kLayerTypeImage);
+}
+
+void RebuildPicture(CVirtualLayer* layer) {
+  if (auto* image = dynamic_cast<CImageLayer*>(layer)) image->RebuildImage();
+}
 
 }  // namespace
 
@@ -123,6 +134,8 @@ int CPlayBackPaintCanvas::Play_GetState(void*, int* x, int* y, int* w, int* h, c
 }
 
 int CPlayBackPaintCanvas::PlayNextEvent(int mode) {
+  // What the replay makes is this canvas's, whichever canvas is current.
+  const CSKCurrentCanvasScope current(&Canvas());
   const myeventinfo* next = m_reader.NextAfter(m_nPlayPosition);
   if (!next || next->EventIndex > m_nSourceNewest) {
     m_nPlayPosition = std::max(m_nPlayPosition, m_nSourceNewest);
@@ -244,6 +257,10 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
       Layer_Clear(p1);
       WaitForDisplay();
       break;
+    // The size of an image layer's picture.
+    case kEventLayerSetBounds:
+      Layer_SetBounds(p1, p2, p3, Int(e.Para4), Int(e.Para5));
+      break;
     case kEventLayerConvertType:
       Layer_ConvertType(p1, p3, p2, e.StrokeID);
       WaitForDisplay();
@@ -288,7 +305,7 @@ bool CPlayBackPaintCanvas::PutCell(int id, int cx, int cy, const std::uint8_t* p
 int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   CVirtualLayer* layer = GetFirstActiveLayer();
   if (!layer) return -1;
-  if (layer->GetLayerType() != kLayerTypePaint) return -2;
+  if (!HasStoredCells(layer)) return -2;
   const int id = layer->GetLayerID();
   // The scratch document holds none of the source's cells: bring the stroke in as its own.
   CellPixelsMap cells;
@@ -299,6 +316,7 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
       Layer_SaveCell(id, pos.posX, pos.posY);
   }
   LayerEndOneStroke(id);
+  RebuildPicture(layer);
   const bool moved = Play_ShowStroke(e.StrokeID) == 1;
 
   const myeventinfo* next = m_reader.NextAfter(m_nPlayPosition);
@@ -317,7 +335,7 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
 void CPlayBackPaintCanvas::ImportStoredCells(const myeventinfo& e) {
   const int id = Int(e.Para1);
   CVirtualLayer* layer = Layer_Find(id);
-  if (!layer || layer->GetLayerType() != kLayerTypePaint) return;
+  if (!HasStoredCells(layer)) return;
   CellVersionMap newest;
   m_pSourceDatabase->GetNewestCells(e.StrokeID, newest, id);
   std::vector<std::uint8_t> pixels(kCellBytes);
@@ -327,6 +345,7 @@ void CPlayBackPaintCanvas::ImportStoredCells(const myeventinfo& e) {
     if (PutCell(id, pos.posX, pos.posY, pixels.data()))
       GetDatabase()->AddCellToQueue(pixels.data(), pos.posX, pos.posY, GetStrokeID(), id);
   }
+  RebuildPicture(layer);
 }
 
 // ---- following the replay with the view ---------------------------------------------------------

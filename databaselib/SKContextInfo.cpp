@@ -44,6 +44,11 @@ void CSKContextInfo::SetCurrentCanvas(const void* canvas) {
   m_pCurrentCanvas = canvas;
 }
 
+void CSKContextInfo::RestoreCurrentCanvas(const void* canvas) {
+  const bool live = std::find(m_canvases.begin(), m_canvases.end(), canvas) != m_canvases.end();
+  m_pCurrentCanvas = live ? canvas : (m_canvases.empty() ? nullptr : m_canvases.back());
+}
+
 void CSKContextInfo::RemoveCanvas(const void* canvas) {
   // Keyed on the canvas removed, not the current one: an older canvas going first must not take
   // a newer one's objects with it.
@@ -64,4 +69,13 @@ void CSKContextInfo::RemoveCanvas(const void* canvas) {
     std::fputs("waring! there is other object in CSKContextInfo.\n", stdout);
     std::fflush(stdout);
   }
+}
+
+CSKCurrentCanvasScope::CSKCurrentCanvasScope(const void* canvas)
+    : m_pPrevious(CSKContextInfo::GetInstance()->GetCurrentCanvas()) {
+  CSKContextInfo::GetInstance()->SetCurrentCanvas(canvas);
+}
+
+CSKCurrentCanvasScope::~CSKCurrentCanvasScope() {
+  CSKContextInfo::GetInstance()->RestoreCurrentCanvas(m_pPrevious);
 }

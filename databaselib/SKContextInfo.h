@@ -43,6 +43,9 @@ class CSKContextInfo {
   // current. Warns when records of other canvases remain.
   void RemoveCanvas(const void* canvas);
 
+  // Makes the canvas current again when it is still on the stack; otherwise the newest one.
+  void RestoreCurrentCanvas(const void* canvas);
+
   const void* GetCurrentCanvas() const { return m_pCurrentCanvas; }
   size_t GetObjectCount() const { return m_records.size(); }
   size_t GetCanvasCount() const { return m_canvases.size(); }
@@ -51,4 +54,18 @@ class CSKContextInfo {
   std::vector<OBJECT_INFO_SAVE> m_records;
   std::vector<const void*> m_canvases;
   const void* m_pCurrentCanvas = nullptr;
+};
+
+// Makes a canvas current for as long as it lives and gives the registry back as it found it, so
+// that the textures a canvas's operation makes take that canvas's default filter, whichever
+// canvas was made last.
+class CSKCurrentCanvasScope {
+ public:
+  explicit CSKCurrentCanvasScope(const void* canvas);
+  ~CSKCurrentCanvasScope();
+  CSKCurrentCanvasScope(const CSKCurrentCanvasScope&) = delete;
+  CSKCurrentCanvasScope& operator=(const CSKCurrentCanvasScope&) = delete;
+
+ private:
+  const void* m_pPrevious;
 };

@@ -38,9 +38,16 @@ int CSelectionLayer::StopLoader() {
 
 int CSelectionLayer::DrawSelectionCell(CDisplayTexture* display, int cx, int cy, int blend,
                                        const std::uint8_t* pixels) {
-  if (!pixels) pixels = CR_ProvideTile(m_pCache.get(), cx, cy, 1);
   CellBytes shaded;
-  std::memcpy(shaded.data(), pixels, kCellBytes);
+  if (pixels) {
+    std::memcpy(shaded.data(), pixels, kCellBytes);
+  } else {
+    // The loader may empty the cache meanwhile: the cell is copied under the layer's locks.
+    std::lock_guard lock(m_mutexPixels);
+    const std::uint8_t* cell = CR_ProvideTile(m_pCache.get(), cx, cy, 1);
+    std::lock_guard cache(m_pCache->GetMutex());
+    std::memcpy(shaded.data(), cell, kCellBytes);
+  }
   for (int p = 0; p < kCellBytes; p += 4) {
     std::uint8_t* px = shaded.data() + p;
     if ((px[0] | px[1] | px[2] | px[3]) == 0) std::memcpy(px, kShade, 4);

@@ -38,11 +38,17 @@ void CTempSignManagerment::SetTempSign(bool show, const skpoint corners[4], skpo
 }
 
 void CTempSignManagerment::Draw() const {
-  if (m_bShown) DrawTempSign(m_points, m_nHandleID);
+  if (m_bShown) ForceDraw();
 }
 
 void CTempSignManagerment::DrawInto(CDisplayTexture* target, int x, int y, int w, int h) const {
-  if (m_bShown && target) target->DrawSignFrame(m_points.data(), x, y, w, h);
+  if (m_bShown) ForceDrawInto(target, x, y, w, h);
+}
+
+void CTempSignManagerment::ForceDraw() const { DrawTempSign(m_points, m_nHandleID); }
+
+void CTempSignManagerment::ForceDrawInto(CDisplayTexture* target, int x, int y, int w, int h) const {
+  if (target) target->DrawSignFrame(m_points.data(), x, y, w, h);
 }
 
 int DrawTempSign(const std::array<skpoint, 5>& points, int handleID) {

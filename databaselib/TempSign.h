@@ -30,6 +30,9 @@ class CTempSignManagerment {
   // When shown, the frame alone into target, the corners in canvas coordinates of the view
   // rectangle (x, y, w, h) that the target holds.
   void DrawInto(CDisplayTexture* target, int x, int y, int w, int h) const;
+  // The same, shown or not.
+  void ForceDraw() const;
+  void ForceDrawInto(CDisplayTexture* target, int x, int y, int w, int h) const;
 
   bool IsShown() const { return m_bShown; }
   int GetHandleID() const { return m_nHandleID; }

@@ -91,17 +91,22 @@ CR_HBRUSH Doc_Brush_CreateFromPackage(CANVAS_HANDLE h, const char* entry) {
 }
 
 void Doc_Brush_Destroy(CANVAS_HANDLE h, CR_HBRUSH brush) {
-  CallVoid("Doc_Brush_Destroy", h, kCanvasOnly, [&](CPaintCanvas& c) { c.Brush_Destroy(brush); });
+  WithBrush("Doc_Brush_Destroy", h, brush, 0, [&](CPaintCanvas& c) {
+    c.Brush_Destroy(brush);
+    return 0;
+  });
 }
 
 void Doc_Brush_SetParam(CANVAS_HANDLE h, CR_HBRUSH brush, int index, float value) {
-  CallVoid("Doc_Brush_SetParam", h, kCanvasOnly,
-           [&](CPaintCanvas& c) { c.Brush_SetParam(brush, index, value); });
+  WithBrush("Doc_Brush_SetParam", h, brush, 0, [&](CPaintCanvas& c) {
+    c.Brush_SetParam(brush, index, value);
+    return 0;
+  });
 }
 
 float Doc_Brush_GetParam(CANVAS_HANDLE h, CR_HBRUSH brush, int index) {
-  return Call("Doc_Brush_GetParam", h, kCanvasOnly, 0.0f,
-              [&](CPaintCanvas& c) { return c.Brush_GetParam(brush, index); });
+  return WithBrush("Doc_Brush_GetParam", h, brush, 0.0f,
+                   [&](CPaintCanvas& c) { return c.Brush_GetParam(brush, index); });
 }
 
 void Doc_BeginOneStroke(CANVAS_HANDLE h) {
@@ -113,9 +118,10 @@ void Doc_BeginOneStroke(CANVAS_HANDLE h) {
 
 void Doc_StrokeTo(CANVAS_HANDLE h, CR_HBRUSH brush, uint32_t colour, int x, int y, float pressure,
                   float interval) {
-  CallVoid("Doc_StrokeTo", h, kCanvasOnly, [&](CPaintCanvas& c) {
+  WithBrush("Doc_StrokeTo", h, brush, 0, [&](CPaintCanvas& c) {
     DirtyCellMap dirty;  // the caller learns nothing of the changed cells
     c.StrokeTo(brush, colour, x, y, pressure, interval, &dirty);
+    return 0;
   });
 }
 
@@ -374,8 +380,14 @@ int Doc_Filter_GetAlgorithmFromName(const char* name, int* index) {
 
 // ---- brush engine ----------------------------------------------------------------------------
 
-void Doc_RGBToHSV(float* r, float* g, float* b) { CR_RGBToHSV(r, g, b); }
-void Doc_HSVToRGB(float* h, float* s, float* v) { CR_HSVToRGB(h, s, v); }
+void Doc_RGBToHSV(float* r, float* g, float* b) {
+  float sr = 0.0f, sg = 0.0f, sb = 0.0f;
+  CR_RGBToHSV(Out(r, sr), Out(g, sg), Out(b, sb));
+}
+void Doc_HSVToRGB(float* h, float* s, float* v) {
+  float sh = 0.0f, ss = 0.0f, sv = 0.0f;
+  CR_HSVToRGB(Out(h, sh), Out(s, ss), Out(v, sv));
+}
 int Doc_BrushEngine_Init(const char* packagePath) {
   return Guard("Doc_BrushEngine_Init", -1, [&] { return CR_Init(packagePath); });
 }

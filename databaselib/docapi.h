@@ -171,6 +171,8 @@ int Doc_RedoStroke(CANVAS_HANDLE h);
 /* ---- brushes and strokes -------------------------------------------------------------------- */
 CR_HBRUSH Doc_Brush_Create(CANVAS_HANDLE h, const char* path);
 CR_HBRUSH Doc_Brush_CreateFromPackage(CANVAS_HANDLE h, const char* entry);
+/* The functions taking a brush refuse a null one: one line, the failure result, nothing drawn
+ * or logged. */
 void Doc_Brush_Destroy(CANVAS_HANDLE h, CR_HBRUSH brush);
 void Doc_Brush_SetParam(CANVAS_HANDLE h, CR_HBRUSH brush, int index, float value);
 float Doc_Brush_GetParam(CANVAS_HANDLE h, CR_HBRUSH brush, int index);

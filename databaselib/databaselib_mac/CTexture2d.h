@@ -35,6 +35,8 @@ class CTexture2D {
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
   unsigned GetTextureName() const { return m_nTexture; }
+  // The filter a null SetFilter means: the default filter of the canvas it was made for.
+  CImageFilter* GetDefaultFilter() const { return m_pDefaultFilter; }
 
   // Draws into (x, y, w, h), y measured down from the top of a target targetHeight high, showing
   // texture coordinates 0..maxS and 0..maxT. The caller has bound the target and set blending.

@@ -73,6 +73,8 @@ class CDisplayTexture {
   void DrawSignFrame(const skpoint corners[4], int x, int y, int w, int h);
 
   scene::RenderTexture* GetRenderTexture() const { return m_pRenderTexture.get(); }
+  // The filter a null SetFilter means: the default filter of the canvas it was made for.
+  CImageFilter* GetDefaultFilter() const { return m_pDefaultFilter; }
 
  private:
   void drawToWindow(float x, float y, float w, float h, float s0, float t0, float s1, float t1,

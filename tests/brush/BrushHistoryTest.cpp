@@ -125,6 +125,29 @@ TEST_F(BrushHistory, ContainerRoundTrips) {
   EXPECT_EQ(load(u32(0)), 0);
 }
 
+// A member followed by a second one decodes both: the payload may be split between them, as
+// long as nSize covers both.
+TEST_F(BrushHistory, ContainerOfTwoMembers) {
+  const std::string records = u32(5) + std::string("ab\n\r", 5) + u32(5) + std::string("cd\n\r", 5);
+  auto split = [&](std::uint32_t nSize) {
+    const std::string payload = u32(nSize) + u32(2) + records;
+    const std::size_t half = payload.size() / 2;
+    const corvel::CA2GZIPT first(payload.data(), long(half));
+    const corvel::CA2GZIPT second(payload.data() + half, long(payload.size() - half));
+    std::string members(reinterpret_cast<const char*>(first.data()), first.size());
+    members.append(reinterpret_cast<const char*>(second.data()), second.size());
+    return u32(std::uint32_t(members.size())) + members;
+  };
+  const int count = CR_GetEventCount(canvas);
+  EXPECT_EQ(load(split(8 + 9 + 9)), 0);
+  ASSERT_EQ(CR_GetEventCount(canvas), count + 2);
+  EXPECT_EQ(events(canvas)[std::size_t(count)], "ab\n\r");
+  EXPECT_EQ(events(canvas)[std::size_t(count) + 1], "cd\n\r");
+  // nSize covering the first member's share only.
+  EXPECT_EQ(load(split(13)), -1);
+  EXPECT_EQ(CR_GetEventCount(canvas), count + 2);
+}
+
 TEST_F(BrushHistory, BrokenContainersAppendNothing) {
   const std::string good = saved();
   std::string flipped_crc = good;

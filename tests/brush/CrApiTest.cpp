@@ -137,3 +137,79 @@ TEST(CrApi, StrokeColourAndDirtyMaps) {
   CR_DestroyCanvas(canvas);
   testing::internal::GetCapturedStdout();
 }
+
+namespace {
+
+// A canvas over its own tiles and a round pen that draws wherever it moves.
+struct PenOnTiles {
+  PenOnTiles() {
+    testing::internal::CaptureStdout();
+    canvas = CR_CreateCanvas();
+    testing::internal::GetCapturedStdout();
+    CR_SetTileProvider(canvas, &tiles);
+    brushtest::write_bytes(dir / "pen.bru",
+                           "opaque 1\nopaque_multiply 1\nhardness 1\nradius_logarithmic 1.5\n"
+                           "dabs_per_actual_radius 2\n");
+    brush = CR_CreateBrush(nullptr, (dir / "pen.bru").c_str());
+  }
+  ~PenOnTiles() {
+    CR_DestroyBrush(nullptr, brush);
+    testing::internal::CaptureStdout();
+    CR_DestroyCanvas(canvas);
+    testing::internal::GetCapturedStdout();
+  }
+  test::TempDir dir;
+  brushtest::TileStore tiles;
+  CR_HCANVAS canvas = nullptr;
+  CR_HBRUSH brush = nullptr;
+};
+
+}  // namespace
+
+TEST(CrApi, EndingAStrokeOnAFreshBrushDrawsNothing) {
+  PenOnTiles pen;
+  ASSERT_NE(pen.brush, nullptr);
+  const float hue = CR_GetBrushParam(nullptr, pen.brush, 19);
+  CR_StrokeTo(pen.canvas, pen.brush, 0x00FF00, 30, 30, 1.0f, -1.0f);
+  EXPECT_EQ(CR_GetDirtyCount(pen.canvas), 0);
+  EXPECT_EQ(CR_GetStrokeDirtyCount(pen.canvas), 0);
+  EXPECT_TRUE(pen.tiles.requests().empty());
+  EXPECT_EQ(CR_GetEventCount(pen.canvas), 2);  // its creation and this point
+  EXPECT_NE(CR_GetBrushParam(nullptr, pen.brush, 19), hue);  // the colour is still taken
+
+  // The same pen given a point first draws it at the end.
+  CR_StrokeTo(pen.canvas, pen.brush, 0x00FF00, 30, 30, 1.0f, 5.1f);
+  CR_StrokeTo(pen.canvas, pen.brush, 0x00FF00, 40, 30, 1.0f, 0.02f);
+  CR_StrokeTo(pen.canvas, pen.brush, 0x00FF00, 40, 30, 1.0f, -1.0f);
+  EXPECT_FALSE(pen.tiles.all_zero());
+}
+
+TEST(CrApi, SetBackGroundChangesOnlyTheHistory) {
+  PenOnTiles pen;
+  CR_StrokeTo(pen.canvas, pen.brush, 0x0000FF, 20, 20, 1.0f, 5.1f);
+  CR_StrokeTo(pen.canvas, pen.brush, 0x0000FF, 70, 20, 1.0f, 0.05f);
+  ASSERT_GT(CR_GetDirtyCount(pen.canvas), 1);
+  const int dirty = CR_GetDirtyCount(pen.canvas), strokeDirty = CR_GetStrokeDirtyCount(pen.canvas);
+  const std::vector<brushtest::TileRequest> requests = pen.tiles.requests();
+  std::vector<brushtest::Tile> before;
+  for (const auto& [where, tile] : pen.tiles.tiles()) before.push_back(*tile);
+  std::vector<float> settings;
+  for (int i = 0; i < 38; ++i) settings.push_back(CR_GetBrushParam(nullptr, pen.brush, i));
+  const int events = CR_GetEventCount(pen.canvas);
+
+  testing::internal::CaptureStdout();
+  CR_SetBackGround(pen.canvas, "/paper/grain.png");
+  const std::string echoed = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(CR_GetEventCount(pen.canvas), events + 1);
+  char line[300];
+  ASSERT_EQ(CR_GetEvent(pen.canvas, events, line), 0);
+  EXPECT_EQ(echoed, line);
+  EXPECT_EQ(CR_GetDirtyCount(pen.canvas), dirty);
+  EXPECT_EQ(CR_GetStrokeDirtyCount(pen.canvas), strokeDirty);
+  EXPECT_EQ(pen.tiles.requests(), requests);
+  std::vector<brushtest::Tile> after;
+  for (const auto& [where, tile] : pen.tiles.tiles()) after.push_back(*tile);
+  EXPECT_EQ(after, before);
+  for (int i = 0; i < 38; ++i) EXPECT_EQ(CR_GetBrushParam(nullptr, pen.brush, i), settings[std::size_t(i)]) << i;
+}

@@ -134,3 +134,18 @@ TEST(KDTree, FindNearestMatchesBruteForceOnRandomSamples) {
     ASSERT_EQ(examplarDistance(found, point(qx, qy)), best);
   }
 }
+
+// The plug-in frees each region's tree once its pixels are filled, then builds the next one.
+TEST(KDTree, DestroyTreeFreesTheWholeTreeForTheNext) {
+  KDTree tree;
+  tree.create(pointSet({{0, 0}, {10, 0}, {5, 1}, {7, 7}}));
+  ASSERT_NE(tree.getRoot(), nullptr);
+  tree.destroyTree();
+  EXPECT_EQ(tree.getRoot(), nullptr);
+  EXPECT_EQ(tree.findNearest(point(5, 1)).second, std::numeric_limits<double>::infinity());
+  tree.destroyTree();  // an empty tree: nothing to do
+  tree.create(pointSet({{3, 4}}));
+  auto [found, distance] = tree.findNearest(point(0, 0));
+  expectPoint(found, 3, 4);
+  EXPECT_DOUBLE_EQ(distance, 5.0);
+}

@@ -120,6 +120,26 @@ TEST_F(CanvasDisplay, ViewTransformsAndRefusedViews) {
   EXPECT_EQ(canvas->GetDisplayState(), kDisplayDone);
 }
 
+// ((x + w ÷ 2) ÷ 64, (y + h ÷ 2) ÷ 64) of the requested view, truncating toward zero.
+TEST_F(CanvasDisplay, ViewCentreCellOfTheRequestedView) {
+  const struct {
+    LayerRect view;
+    int cx, cy;
+  } cases[] = {
+      {kWholeCanvas, 0, 0},
+      {{100, 50, 300, 200}, 3, 2},
+      {{-300, -10, 100, 30}, -3, 0},
+      {{-65, -1, 1, 1}, -1, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(canvas->SetViewRect(c.view.x, c.view.y, c.view.w, c.view.h), 0);
+    int cx = 99, cy = 99;
+    canvas->GetViewCentreCell(&cx, &cy);
+    EXPECT_EQ(cx, c.cx) << c.view.x << "," << c.view.y;
+    EXPECT_EQ(cy, c.cy) << c.view.x << "," << c.view.y;
+  }
+}
+
 TEST_F(CanvasDisplay, RefreshMovesTheLoadedViewOnlyWhenDone) {
   const LayerRect wide{-2048, -2048, 4096, 4096};
   ASSERT_EQ(canvas->SetViewRect(wide.x, wide.y, wide.w, wide.h), 0);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "Corvelapi.h"
 #include "Database.h"
 #include "EglWindow.h"
+#include "ImageLayer.h"
 #include "PaintCanvas.h"
 #include "TempDir.h"
+#include "TextLayer.h"
 
 namespace canvasfix {
 
@@ -97,6 +100,50 @@ inline std::vector<std::uint8_t> Solid(int width, int height, std::uint32_t rgba
     pixels[i + 3] = std::uint8_t(rgba);
   }
   return pixels;
+}
+
+// What an image layer shows: its picture's pixels; empty for any other layer.
+inline std::vector<std::uint8_t> Picture(CPaintCanvas& canvas, int id) {
+  const auto* layer = dynamic_cast<const CImageLayer*>(canvas.Layer_Find(id));
+  if (!layer || layer->GetImage().IsEmpty()) return {};
+  const CCRImage& image = layer->GetImage();
+  return {image.GetPixels(), image.GetPixels() + std::size_t(image.GetWidth()) * image.GetHeight() * 4};
+}
+
+inline std::uint64_t Hash(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// Everything the user could see of the document, one line a layer: its row, its text or its
+// cells within area, and an image layer's picture.
+inline std::string Snapshot(CPaintCanvas& c, LayerRect area = {-192, -192, 448, 448}) {
+  std::ostringstream out;
+  for (int position = 0;; ++position) {
+    const int id = c.Layer_GetIDByOrder(position);
+    if (id < 0) break;
+    CVirtualLayer* layer = c.Layer_Find(id);
+    int x = 0, y = 0;
+    layer->GetOffset(&x, &y);
+    const LayerRect b = layer->GetBounds();
+    out << id << " type " << layer->GetLayerType() << " order " << layer->GetOrder() << " visible "
+        << layer->IsVisible() << " alpha " << layer->GetAlpha() << "/"
+        << layer->GetCommittedAlpha() << " active " << layer->IsActive() << " offset " << x << ","
+        << y << " bounds " << b.x << "," << b.y << "," << b.w << "," << b.h;
+    if (layer->GetLayerType() == kLayerTypeText) {
+      std::string font;
+      int size = 0, encoding = 0;
+      c.Text_GetFont(id, &font, &size, &encoding);
+      out << " text '" << c.Text_GetText(id) << "' font " << font << " " << size << " "
+          << encoding << " format " << CDatabase::EncodeTextFormat(*c.Text_GetFormat(id));
+    } else {
+      out << " pixels " << Hash(ReadLayer(c, id, area));
+    }
+    if (layer->GetLayerType() == kLayerTypeImage) out << " picture " << Hash(Picture(c, id));
+    out << "\n";
+  }
+  return out.str();
 }
 
 // Runs refresh steps until the display is done (or 20 s pass); the display states seen.

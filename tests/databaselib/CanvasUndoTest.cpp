@@ -1,51 +1,14 @@
 // Undo and redo over the event log: strokes, every undoable class, and brush events in between.
 #include <functional>
-#include <sstream>
 
 #include "CanvasFixture.h"
-#include "TextLayer.h"
 
 using canvasfix::AllZero;
 using canvasfix::ReadLayer;
+using canvasfix::Snapshot;
 using canvasfix::Solid;
 
 namespace {
-
-constexpr LayerRect kReadRect{-192, -192, 448, 448};
-
-std::uint64_t Hash(const std::vector<std::uint8_t>& bytes) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
-
-// Everything the user could see of the document, one line a layer.
-std::string Snapshot(CPaintCanvas& c) {
-  std::ostringstream out;
-  for (int position = 0;; ++position) {
-    const int id = c.Layer_GetIDByOrder(position);
-    if (id < 0) break;
-    CVirtualLayer* layer = c.Layer_Find(id);
-    int x = 0, y = 0;
-    layer->GetOffset(&x, &y);
-    const LayerRect b = layer->GetBounds();
-    out << id << " type " << layer->GetLayerType() << " order " << layer->GetOrder() << " visible "
-        << layer->IsVisible() << " alpha " << layer->GetAlpha() << "/"
-        << layer->GetCommittedAlpha() << " active " << layer->IsActive() << " offset " << x << ","
-        << y << " bounds " << b.x << "," << b.y << "," << b.w << "," << b.h;
-    if (layer->GetLayerType() == kLayerTypeText) {
-      std::string font;
-      int size = 0, encoding = 0;
-      c.Text_GetFont(id, &font, &size, &encoding);
-      out << " text '" << c.Text_GetText(id) << "' font " << font << " " << size << " "
-          << encoding << " format " << CDatabase::EncodeTextFormat(*c.Text_GetFormat(id));
-    } else {
-      out << " pixels " << Hash(ReadLayer(c, id, kReadRect));
-    }
-    out << "\n";
-  }
-  return out.str();
-}
 
 void Import(CPaintCanvas& c, int id, std::uint32_t colour, int x, int y) {
   c.SetRecordMode(1);
@@ -100,6 +63,14 @@ const UndoCase kUndoCases[] = {
      [](CPaintCanvas& c) { c.Text_SetText(2, "hello"); }},
     {"TextFormat", [](CPaintCanvas& c) { AddText(c); },
      [](CPaintCanvas& c) { c.Text_SetFormat(2, BlueFormat(), 1); }},
+    {"Copy", [](CPaintCanvas& c) { Import(c, 1, 0x40ff80ff, 10, -20); },
+     [](CPaintCanvas& c) { c.Layer_Copy(1); }},
+    {"ConvertText",
+     [](CPaintCanvas& c) {
+       AddText(c);
+       c.Text_SetText(2, "Tx");
+     },
+     [](CPaintCanvas& c) { c.Layer_ConvertType(2, kLayerTypePaint); }},
     {"ClearOfAnotherLayer",
      [](CPaintCanvas& c) {
        Import(c, 1, 0xff0000ff, 0, 0);

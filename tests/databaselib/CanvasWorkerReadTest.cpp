@@ -1,5 +1,6 @@
 // A worker thread reads a layer back while the drawing thread paints, deletes that layer and
 // undoes the delete: every read sees a whole layer or none.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -24,13 +25,18 @@ TEST_F(CanvasWorkerRead, ReadsRaceDeletesAndUndosSafely) {
   const auto before = ReadLayer(*canvas, b, kArea);
 
   std::atomic<bool> stop{false};
-  std::atomic<int> reads{0}, unexpected{0};
+  std::atomic<int> whole{0}, none{0}, unexpected{0};
   std::thread worker([&] {
     std::vector<std::uint8_t> buffer(std::size_t(512) * 512 * 4);
     while (!stop.load()) {
+      std::fill(buffer.begin(), buffer.end(), 0);
       const int rc = canvas->Layer_CopyToContinuousMemory(b, kArea, buffer.data());
-      if (rc != 0 && rc != -1) unexpected.fetch_add(1);
-      reads.fetch_add(1);
+      if (rc == 0 && buffer == before)
+        whole.fetch_add(1);
+      else if (rc == -1 && canvasfix::AllZero(buffer))
+        none.fetch_add(1);
+      else
+        unexpected.fetch_add(1);
     }
   });
   for (int round = 0; round < 50; ++round) {
@@ -44,8 +50,8 @@ TEST_F(CanvasWorkerRead, ReadsRaceDeletesAndUndosSafely) {
   }
   stop = true;
   worker.join();
-  EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GT(whole.load(), 0);
+  EXPECT_EQ(unexpected.load(), 0) << whole.load() << " whole, " << none.load() << " none";
   EXPECT_EQ(ReadLayer(*canvas, b, kArea), before);
 }
 

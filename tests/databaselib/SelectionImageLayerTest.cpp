@@ -1,5 +1,6 @@
 // The selection layer's shading and whole-load drawing, and the image layer's whole-image texture.
 
+#include <algorithm>
 #include <cstring>
 
 #include "CellBufferCache.h"
@@ -110,6 +111,18 @@ TEST_F(ImageLayerTest, HideReleasesShowRebuildsFromTheCells) {
   layer->SetVisible(1);
   ASSERT_EQ(layer->GetImage().GetWidth(), 100);
   EXPECT_EQ(std::memcmp(layer->GetImage().GetPixels(), image.data(), image.size()), 0);
+}
+
+TEST_F(ImageLayerTest, ClearEmptiesThePictureWithTheCells) {
+  const std::vector<std::uint8_t> image(64 * 32 * 4, 200);
+  auto layer = makeImageLayer(0, 0, 64, 32);
+  EXPECT_EQ(layer->Clear(nullptr, 1), -1);  // nothing stored yet
+  layer->ImportImageData(nullptr, image.data(), 64, 32, 0, 0, 1);
+  ASSERT_EQ(layer->Clear(nullptr, 2), 0);
+  const CCRImage& picture = layer->GetImage();
+  ASSERT_EQ(picture.GetWidth(), 64);
+  EXPECT_TRUE(std::all_of(picture.GetPixels(), picture.GetPixels() + 64 * 32 * 4,
+                          [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(ImageLayerTest, NarrowBoundsTakeTheirColumnsOfTheCell) {

@@ -116,6 +116,25 @@ TEST_F(TempSign, HiddenSignDrawsNothingAndKeepsItsPoints) {
   EXPECT_EQ(read(target), solid(64, 64, kClear));
 }
 
+// The forced forms draw the points the sign keeps, shown or not.
+TEST_F(TempSign, ForcedFormsDrawAHiddenSign) {
+  sign.SetTempSign(true, kCorners, kCentre, 2);
+  sign.SetTempSign(false, kCorners, kCentre, 2);
+  sign.ForceDraw();
+  // The handles, none of them highlighted: hiding forgets the handle.
+  for (int k = 0; k < 8; ++k) EXPECT_TRUE(near(at(kHandles[k]), kWhite)) << k << ": " << str(at(kHandles[k]));
+
+  const skpoint corners[4] = {{-64, -64}, {64, -64}, {64, 64}, {-64, 64}};
+  sign.SetTempSign(true, corners, {0, 0}, 0);
+  sign.SetTempSign(false, corners, {0, 0}, 0);
+  CDisplayTexture target(256, 256);
+  sign.ForceDrawInto(&target, -128, -128, 256, 256);
+  std::vector<uint8_t> px = read(target);
+  EXPECT_TRUE(colourNear(px, 256, 128, 64, kOrange));
+  EXPECT_TRUE(colourNear(px, 256, 192, 128, kOrange));
+  sign.ForceDrawInto(nullptr, -128, -128, 256, 256);
+}
+
 // The frame alone, its canvas corners mapped into a texture that holds a view of the canvas.
 TEST_F(TempSign, FrameIntoATextureFollowsItsView) {
   struct Case {

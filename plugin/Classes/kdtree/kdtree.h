@@ -20,7 +20,7 @@ struct KDTreeNode {
 class KDTree {
  public:
   KDTree() = default;
-  ~KDTree() { destroyTree(root); }
+  ~KDTree() { destroyTree(); }
   KDTree(const KDTree&) = delete;
   KDTree& operator=(const KDTree&) = delete;
 
@@ -29,6 +29,8 @@ class KDTree {
   // The subtree of a set; null for an empty set.
   KDTreeNode* buildTree(const ExamplarSet& set);
   void destroyTree(KDTreeNode* node);
+  // Frees the whole tree; it is empty afterwards and may be created again.
+  void destroyTree() { destroyTree(root); }
 
   // The sample nearest to the query (the first found among equals) and its Euclidean distance;
   // an empty examplar and +infinity for an empty tree.

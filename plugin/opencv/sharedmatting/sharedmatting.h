@@ -103,6 +103,8 @@ class SharedMatting {
   cv::Rect rect() const { return m_rect; }
 
  private:
+  friend class SharedMattingProbe;  // tests check the matting's inner steps one by one
+
   // Sample pair of one unknown pixel. Positions hold the row in x and the column in y.
   struct Tuple {
     cv::Vec3d foreground, background;
