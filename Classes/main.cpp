@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "ImageMattingModule.h"
 #include "StartTamlivo.h"
 
 namespace {
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   const std::unique_ptr<AppController> controller =
-      startTamlivo(app, app.arguments().mid(1), ImageMatting_GetModule, &exitCode);
+      startTamlivo(app, app.arguments().mid(1), ModuleProvider(), &exitCode);
   if (!controller) return exitCode;
   return app.exec();
 }
