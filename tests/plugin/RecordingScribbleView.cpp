@@ -1,0 +1,108 @@
+#include "RecordingScribbleView.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+
+#include "ImageMattingView.h"
+#include "WindowNotificationCenter.h"
+
+namespace test {
+
+namespace {
+QPointer<RecordingScribbleView> g_last;
+}  // namespace
+
+int RecordingScribbleView::importImage(const QString& path) {
+  importedPaths += path;
+  calls += "importImage " + path;
+  if (realImport) {
+    importResult = ScribbleView::importImage(path);
+    if (importResult == 0) scale = ScribbleView::getCanvasScale();
+  } else if (importResult == 0) {
+    scale = 1.0f;
+  }
+  if (importResult == 0) imagePath = path;
+  return importResult;
+}
+
+QString RecordingScribbleView::getImageFilePath() const { return imagePath; }
+float RecordingScribbleView::getCanvasScale() const { return realImport ? ScribbleView::getCanvasScale() : scale; }
+
+void RecordingScribbleView::changeCanvasScale(float s) {
+  calls += QStringLiteral("changeCanvasScale %1").arg(s);
+  if (realImport) return ScribbleView::changeCanvasScale(s);
+  if (s <= 0) return;
+  scale = s;
+  WindowNotificationCenter::shared().post("setZoom");
+}
+
+void RecordingScribbleView::onNormalView() {
+  calls += "onNormalView";
+  if (realImport) return ScribbleView::onNormalView();
+  scale = 1.0f;
+  WindowNotificationCenter::shared().post("setZoom");
+}
+
+void RecordingScribbleView::onFitToView() {
+  calls += "onFitToView";
+  if (realImport) ScribbleView::onFitToView();
+}
+
+void RecordingScribbleView::setBlurMode(int mode) {
+  calls += QStringLiteral("setBlurMode %1").arg(mode);
+  blurMode = mode;
+}
+
+void RecordingScribbleView::setPaintStatus(int status) {
+  calls += QStringLiteral("setPaintStatus %1").arg(status);
+  paintStatus = status;
+}
+
+void RecordingScribbleView::setPaintBlurLevel(int level) {
+  calls += QStringLiteral("setPaintBlurLevel %1").arg(level);
+  blurLevel = level;
+}
+
+void RecordingScribbleView::setBlurType(int type) {
+  calls += QStringLiteral("setBlurType %1").arg(type);
+  blurType = type;
+}
+
+void RecordingScribbleView::changeBrush(const char* name) {
+  brush = name ? name : "";
+  calls += "changeBrush " + brush;
+}
+
+void RecordingScribbleView::changeColor(std::uint32_t c) {
+  colour = c;
+  calls += QStringLiteral("changeColor %1").arg(c, 6, 16, QChar('0'));
+}
+
+void RecordingScribbleView::undo() { calls += "undo"; }
+void RecordingScribbleView::redo() { calls += "redo"; }
+
+int RecordingScribbleView::count(const QString& call) const {
+  int n = 0;
+  for (const QString& c : calls) n += c == call || c.startsWith(call + ' ');
+  return n;
+}
+
+void useRecordingScribbleViews() {
+  ImageMattingView::setScribbleViewFactory([](QWidget* parent) -> ScribbleView* {
+    auto* view = new RecordingScribbleView(parent);
+    g_last = view;
+    return view;
+  });
+}
+
+RecordingScribbleView* lastRecordingScribbleView() { return g_last; }
+
+QString writePng(const QString& path, int width, int height, unsigned rgb) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor::fromRgb(rgb));
+  image.save(path, "PNG");
+  return QFileInfo(path).absoluteFilePath();
+}
+
+}  // namespace test

@@ -1,0 +1,15 @@
+# The focus plug-in's module record, its main view and commands, and its images, on the real
+# program or on a main view of their own with a recording scribble view. Widget suites on the
+# display of `make test`.
+add_executable(plugin_main_tests
+  ${CMAKE_CURRENT_LIST_DIR}/PluginCommandsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PluginImagesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PluginModuleTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PluginWindowTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingScribbleView.cpp
+)
+set_target_properties(plugin_main_tests PROPERTIES AUTOMOC ON)
+target_link_libraries(plugin_main_tests PRIVATE photofocus plugin_artwork_list testsupport_shell
+  testsupport_qt_main Qt6::Test)
+add_dependencies(plugin_main_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_main_tests TIMEOUT 300)
