@@ -15,6 +15,7 @@
 #include "OverLayerWindow.h"
 #include "PhotoResizeFolder.h"
 #include "RecordingScribbleView.h"
+#include "StartTamlivo.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ TEST(PluginModule, GetModuleGivesOneRecordAndLeavesTheHostsWord) {
 class PluginModuleShell : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The program's own settings file: the tutorial would take the input away.
+    setTamlivoIdentity();
     QSettings().setValue("hideHelpWindow", true);
     test::useRecordingScribbleViews();
   }

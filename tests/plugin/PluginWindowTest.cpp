@@ -22,6 +22,7 @@
 #include "MainView.h"
 #include "OverLayerWindow.h"
 #include "RecordingScribbleView.h"
+#include "StartTamlivo.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -40,6 +41,8 @@ class PressCounter : public QObject {
 class PluginWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The program's own settings file: the tutorial would take the input away.
+    setTamlivoIdentity();
     QSettings().setValue("hideHelpWindow", true);
     test::useRecordingScribbleViews();
   }
