@@ -11,6 +11,7 @@ add_executable(focus_scribble_tests
   ${CMAKE_CURRENT_LIST_DIR}/ScribbleViewFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FocusPaintTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FocusCutChainTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FocusViewImportTest.cpp
 )
 target_link_libraries(focus_scribble_tests PRIVATE photofocus cutfixture testsupport_scene testsupport_qt_main
   bundle imageio Qt6::Test Tamlivo::OpenCV)
