@@ -23,6 +23,7 @@
 #include "DragDropImageView.h"
 #include "LoadBundleImage.h"
 #include "ScribbleView.h"
+#include "ShowImageView.h"
 #include "StatusSpinner.h"
 #include "WindowNotificationCenter.h"
 
@@ -133,8 +134,10 @@ ImageMattingView::ImageMattingView(QWidget* parent) : QWidget(parent) {
 
 ImageMattingView::~ImageMattingView() {
   WindowNotificationCenter::shared().removeObservers(this);
-  // The scribble view joins its worker first, while the result view it reaches is still there.
+  // The scribble view joins its worker first, while the result view it reaches is still there;
+  // then the result view forgets it.
   delete m_scribbleView.data();
+  if (m_showImageView) m_showImageView->setScribbleView(nullptr);
   for (const QPointer<QMenu>& menu : m_menus) delete menu.data();
   for (QAction* action : m_menuActions) delete action;
 }

@@ -39,6 +39,7 @@ class QMessageBox;
 class QSlider;
 class RectangleMarkerView;
 class ScribbleView;
+class SavePanelController;
 class ShowImageView;
 class StatusSpinner;
 
@@ -117,6 +118,8 @@ class ImageMattingView : public QWidget {
   ShowImageView* showImageView() const;
   RectangleMarkerView* rectangleMarkerView() const;
   DragDropImageView* dragDropView() const { return m_dragDropView; }
+  // File "Save..." and Edit "Copy to Clipboard" with their dialog, alerts and rate prompt.
+  SavePanelController* savePanel() const { return m_savePanel; }
   // The button of a tag (101, 102, 201-203, 301-307); null for others.
   QAbstractButton* button(int tag) const;
   QAbstractButton* moveRectangleButton() const { return m_moveRectangleBtn; }
@@ -184,6 +187,7 @@ class ImageMattingView : public QWidget {
   QPointer<ShowImageView> m_showImageView;
   QPointer<RectangleMarkerView> m_rectangleMarkerView;
   DragDropImageView* m_dragDropView = nullptr;
+  SavePanelController* m_savePanel = nullptr;
 
   QWidget* m_scribblePane = nullptr;  // the scribble view's frame; the marker shares it
   QWidget* m_resultPane = nullptr;

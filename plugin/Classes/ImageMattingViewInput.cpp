@@ -11,7 +11,9 @@
 #include "ImageMattingView.h"
 #include "LoadBundleImage.h"
 #include "RectangleMarkerView.h"
+#include "SavePanelController.h"
 #include "ScribbleView.h"
+#include "ShowImageView.h"
 #include "WindowNotificationCenter.h"
 
 ScribbleView* ImageMattingView::scribbleView() const { return m_scribbleView; }
@@ -27,6 +29,16 @@ void ImageMattingView::buildWorkingViews() {
     marker->setScribbleView(m_scribbleView);
     m_scribbleView->setRectangleMarkerView(marker);
   }
+
+  // Same size as the scribble view, so one image rectangle serves both.
+  auto* result = new ShowImageView(m_resultPane);
+  m_showImageView = result;
+  result->buildControls(m_controlBarRight);
+  if (m_scribbleView) {
+    result->setScribbleView(m_scribbleView);
+    m_scribbleView->setShowImageView(result);
+  }
+  m_savePanel = new SavePanelController(this, result, this);
 }
 
 bool ImageMattingView::markerMovable() const {
@@ -114,7 +126,11 @@ void ImageMattingView::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 // ---- result view ---------------------------------------------------------------------------------
 
-ShowImageView* ImageMattingView::showImageView() const { return nullptr; }
-void ImageMattingView::hideResultBlurType(bool) {}
-void ImageMattingView::onSave() {}
-void ImageMattingView::onCopyToClipboard() {}
+ShowImageView* ImageMattingView::showImageView() const { return m_showImageView; }
+
+void ImageMattingView::hideResultBlurType(bool hide) {
+  if (m_showImageView) m_showImageView->hideBlurType(hide);
+}
+
+void ImageMattingView::onSave() { m_savePanel->onSave(); }
+void ImageMattingView::onCopyToClipboard() { m_savePanel->onCopyToClipboard(); }

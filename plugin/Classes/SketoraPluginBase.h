@@ -11,18 +11,18 @@ class SketoraPluginBase : public QObject {
   Q_OBJECT
 
  public:
-  SketoraPluginBase() = default;
-  ~SketoraPluginBase() override = default;
+  SketoraPluginBase();
+  ~SketoraPluginBase() override;
 
   void setSKContext(void* context) { m_SKContext = context; }
   void setParentView(void* window) { m_parentWindow = window; }
   bool isActive() const { return m_bActive; }
 
-  virtual void run() { m_bActive = true; }
-  virtual void stop() { m_bActive = false; }
-  virtual void undo(myeventinfo*) {}
-  virtual void redo(myeventinfo*) {}
-  virtual void play(myeventinfo*) {}
+  virtual void run();
+  virtual void stop();
+  virtual void undo(myeventinfo* event);
+  virtual void redo(myeventinfo* event);
+  virtual void play(myeventinfo* event);
 
  protected:
   void* m_SKContext = nullptr;  // CANVAS_HANDLE
