@@ -11,19 +11,14 @@
 #include <cmath>
 #include <optional>
 
+#include "LoadBundleImage.h"
 #include "MyCustomButton.h"
-#include "ResourceLocator.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
 
 // Handle placement and deferred redraws follow a change after this long.
 constexpr int kFollowDelayMs = 50;
-
-QPixmap handleImage() {
-  const std::filesystem::path path = bundle::findResource("mat-button.png");
-  return path.empty() ? QPixmap() : QPixmap(QString::fromStdString(path.string()));
-}
 
 // The new rectangle for a handle dragged by (dx, dy) from the saved one; empty when a side would
 // become kMinimumSide or shorter. Each handle keeps the opposite corner fixed.
@@ -44,7 +39,7 @@ std::optional<FocusRect> resized(const FocusRect& p, int tag, double dx, double 
 }  // namespace
 
 RectangleMarkerView::RectangleMarkerView(QWidget* parent) : QWidget(parent) {
-  const QPixmap image = handleImage();
+  const QPixmap image = LoadBundleImage(QStringLiteral("mat-button.png"));
   m_btnLeftTop = new MyCustomButton(LeftTop, image, this);
   m_btnLeftBottom = new MyCustomButton(LeftBottom, image, this);
   m_btnRightTop = new MyCustomButton(RightTop, image, this);

@@ -11,10 +11,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QMainWindow>
 #include <QWebEngineView>
+#include <cmath>
 #include <cstdlib>
 
 #include "HelpWindow.h"
+#include "ImageMattingModule.h"
+#include "LaunchedShell.h"
 #include "PathHelpers.h"
 #include "TutorialPage.h"
 #include "UrlRecorder.h"
@@ -53,6 +58,13 @@ class PluginTutorial : public ::testing::Test {
     return QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr && !window; }, 5000);
   }
 
+  // The tutorial window on screen, if any.
+  static HelpWindow* shownHelpWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* help = qobject_cast<HelpWindow*>(w); help && help->isVisible()) return help;
+    return nullptr;
+  }
+
   QWidget mainWindow;
   QPointer<HelpWindow> help;
 };
@@ -79,9 +91,9 @@ TEST_F(PluginTutorial, OpensInsetOverTheWindowApplicationModalShowingTheTutorial
 
   const QUrl page = getTutorialUrl();
   ASSERT_TRUE(page.isValid());
-  EXPECT_EQ(help->webView()->url(), page);
   EXPECT_TRUE(QTest::qWaitFor([&] { return help->webView()->title() == "Tamlivo Tutorial"; }, kPageLoadMs))
       << help->webView()->title().toStdString();
+  EXPECT_EQ(help->webView()->url(), page);
 
   help->close();
   EXPECT_TRUE(modalEnds(help));
@@ -111,6 +123,47 @@ TEST_F(PluginTutorial, TutorialButtonFormHasNoCheckBoxAndLeavesTheSetting) {
   QTest::mouseClick(help->closeButton(), Qt::LeftButton);
   EXPECT_TRUE(modalEnds(help));
   EXPECT_EQ(storedHideSetting(), QVariant(true));
+}
+
+// The real program with the focus plug-in: the tutorial follows the plug-in's start unless the
+// box was ticked in an earlier run.
+TEST_F(PluginTutorial, FollowsThePluginsStartUntilSwitchedOff) {
+  mainWindow.hide();
+  QElapsedTimer clock;
+  clock.start();
+  {
+    test::LaunchedShell shell({}, &ImageMatting_GetModule);
+    ASSERT_TRUE(shell.launched());
+    const qint64 launched = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownHelpWindow() != nullptr; }, 5000));
+    const qint64 shown = clock.elapsed();
+    help = shownHelpWindow();
+    // The plug-in runs between the start of the launch and its end; the window follows 0.8 s later.
+    EXPECT_GE(shown, 500);
+    EXPECT_LE(shown - launched, 1100 + 2000) << "a loaded machine, or the delay is wrong";
+    RecordProperty("tutorial_after_launch_ms", static_cast<int>(shown - launched));
+
+    const QRect frame = shell.window()->frameGeometry();
+    const double w = frame.width(), h = frame.height();
+    EXPECT_EQ(help->geometry(), QRect(std::lround(frame.x() + w / 10), std::lround(frame.y() + h / 10),
+                                      std::lround(4 * w / 5), std::lround(4 * h / 5)));
+    EXPECT_EQ(QApplication::activeModalWidget(), help);
+    EXPECT_EQ(help->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(help->checkButton()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return help->webView()->title() == "Tamlivo Tutorial"; }, kPageLoadMs));
+    RecordProperty("tutorial_page_loaded_ms", static_cast<int>(clock.elapsed() - shown));
+
+    QTest::mouseClick(help->checkButton(), Qt::LeftButton, {}, QPoint(10, 19));
+    EXPECT_EQ(storedHideSetting(), QVariant(true));
+    QTest::mouseClick(help->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(modalEnds(help));
+  }
+  {
+    test::LaunchedShell shell({}, &ImageMatting_GetModule);
+    ASSERT_TRUE(shell.launched());
+    QTest::qWait(1500);
+    EXPECT_EQ(shownHelpWindow(), nullptr);
+  }
 }
 
 TEST(PluginTutorialLinks, OnlyTheTutorialsOwnSiteStaysInThePage) {

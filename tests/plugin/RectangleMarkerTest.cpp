@@ -42,6 +42,12 @@ class RecordingScribbleView : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override { keep(e, e->button()); }
   void mouseReleaseEvent(QMouseEvent* e) override { keep(e, e->button()); }
   void wheelEvent(QWheelEvent* e) override { keep(e, Qt::NoButton); }
+  // Picks its cursor on entry, as the scribble view does.
+  void enterEvent(QEnterEvent* e) override {
+    keep(e, Qt::NoButton);
+    setCursor(Qt::CrossCursor);
+  }
+  void leaveEvent(QEvent* e) override { events.push_back({e->type(), {}, Qt::NoButton}); }
 
  private:
   void keep(QSinglePointEvent* e, Qt::MouseButton button) {
@@ -237,6 +243,19 @@ TEST_F(PluginMarker, WithoutMoveModeEventsReachTheScribbleViewAndNothingIsPosted
   marker->setCanMove(true);
   dragMarker({40, 50}, {{5, 0}});
   EXPECT_EQ(scribble->events.size(), 4u);
+}
+
+TEST_F(PluginMarker, EntryAndExitReachTheScribbleViewWhoseCursorTheMarkerShows) {
+  QEnterEvent enter(QPointF(40, 50), marker->mapTo(&host, QPointF(40, 50)), marker->mapToGlobal(QPointF(40, 50)));
+  QApplication::sendEvent(marker, &enter);
+  EXPECT_EQ(marker->cursor().shape(), Qt::CrossCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(marker, &leave);
+  EXPECT_EQ(marker->cursor().shape(), Qt::ArrowCursor);
+  ASSERT_EQ(scribble->events.size(), 2u);
+  EXPECT_EQ(scribble->events[0].type, QEvent::Enter);
+  EXPECT_EQ(scribble->events[0].position, QPointF(40, 50));
+  EXPECT_EQ(scribble->events[1].type, QEvent::Leave);
 }
 
 TEST_F(PluginMarker, HandlesFollowTheRectangleAfterAChange) {
