@@ -14,7 +14,8 @@
 // pen is near, each posts "notificationTabletPressure" first. Right-button drags are posted as
 // "notificationRightMouseDown/Move/Up" and never reach the touch dispatcher; the wheel posts
 // "notificationScrollWheel". One dropped local file goes to the controller's open-file answer.
-// Events a child widget (the plug-in's overlay) ignores arrive here by Qt's propagation.
+// Events a child widget (the plug-in's overlay) ignores arrive here by Qt's propagation; a pen
+// press over a child is left to the mouse event Qt makes of it, which the child sees first.
 //
 // Never reparent it: Qt would make a new context and every document texture would die with the
 // old one. Main thread only.
@@ -139,5 +140,6 @@ class CIEAGLView : public QOpenGLWidget {
   bool m_isEnteringProximity = false;
   int m_lastTouchId = 0;
   int m_leftTouchId = -1;   // the left press (or pen tip) down, -1 when none
+  bool m_leftFromPen = false;  // that press came from the pen
   int m_rightTouchId = -1;  // the right press down, -1 when none
 };

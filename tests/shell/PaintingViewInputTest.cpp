@@ -184,6 +184,21 @@ TEST_F(PaintingViewInput, LeftPressIsATouchFromTheBottomWithOneIdUntilRelease) {
   EXPECT_EQ(log[4].location, (scene::Point{10, 580}));
 }
 
+TEST_F(PaintingViewInput, LeftPressReachesTheDocumentViewWhichHidesThePopUpPanels) {
+  struct Counter {
+    int hides = 0;
+    void onHide(scene::Ref*) { ++hides; }
+  } counter;
+  scene::NotificationCenter::shared().addObserver(&counter, &Counter::onHide, "notificationPopUpPanelDisappear");
+  recorder.reset();
+  press(view, Qt::LeftButton, QPoint(100, 550));
+  move(view, QPoint(110, 550));
+  release(view, Qt::LeftButton, QPoint(110, 550));
+  scene::NotificationCenter::shared().removeAllObservers(&counter);
+  EXPECT_EQ(counter.hides, 1);
+  EXPECT_EQ(shell.mainView()->drawView()->getState(), 3);
+}
+
 TEST_F(PaintingViewInput, OtherButtonsAreIgnored) {
   press(view, Qt::MiddleButton, QPoint(100, 100));
   release(view, Qt::MiddleButton, QPoint(100, 100));
@@ -378,6 +393,11 @@ TEST_F(PaintingViewInput, ChildTakesLeftPressesAndPassesTheRestOn) {
   press(view, Qt::LeftButton, QPoint(100, 550));
   release(view, Qt::LeftButton, QPoint(100, 550));
   EXPECT_EQ(child->presses, 1);
+  // The pen over the child is left to the mouse event Qt makes of it, which the child sees first.
+  sendProximity(QEvent::TabletEnterProximity);
+  EXPECT_FALSE(sendTablet(child, QEvent::TabletPress, QPointF(100, 550) - offset, 0.4));
+  EXPECT_FALSE(sendTablet(child, QEvent::TabletRelease, QPointF(100, 550) - offset, 0.0));
+  sendProximity(QEvent::TabletLeaveProximity);
   EXPECT_TRUE(recorder->log.empty());
 
   // The right drag pans the document's view by the whole distance from its start.
