@@ -14,7 +14,8 @@
 // pen is near, each posts "notificationTabletPressure" first. Right-button drags are posted as
 // "notificationRightMouseDown/Move/Up" and never reach the touch dispatcher; the wheel posts
 // "notificationScrollWheel". One dropped local file goes to the controller's open-file answer.
-// Events a child widget (the plug-in's overlay) ignores arrive here by Qt's propagation.
+// Events a child widget (the plug-in's overlay) ignores arrive here by Qt's propagation; a pen
+// press over a child is left to the mouse event Qt makes of it, which the child sees first.
 //
 // Never reparent it: Qt would make a new context and every document texture would die with the
 // old one. Main thread only.
@@ -23,7 +24,6 @@
 #include <QRectF>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -78,11 +78,6 @@ class CIEAGLView : public QOpenGLWidget {
   bool isEnteringProximity() const { return m_isEnteringProximity; }
   void setEnteringProximity(bool entering) { m_isEnteringProximity = entering; }
 
-  // What a dropped file is handed to: whether it was taken. Unset, the controller's open-file
-  // answer; without a controller the drop is accepted and nothing is done.
-  using OpenFileAnswer = std::function<bool(const QString& path)>;
-  void setOpenFileAnswer(OpenFileAnswer answer) { m_openFileAnswer = std::move(answer); }
-
   // A view position (Qt, y from the top) in view points from the bottom.
   QPointF toBottomUp(QPointF viewPosition) const { return {viewPosition.x(), height() - viewPosition.y()}; }
 
@@ -128,7 +123,6 @@ class CIEAGLView : public QOpenGLWidget {
   int touchId(int* current, Phase phase);
   void leftButton(Phase phase, QPointF viewPosition, const float* pressure);
   void rightButton(Phase phase, QPointF viewPosition);
-  bool answerOpenFile(const QString& path);
 
   scene::GLView m_sceneView;
   std::unique_ptr<scene::RenderContext> m_renderContext;
@@ -146,6 +140,6 @@ class CIEAGLView : public QOpenGLWidget {
   bool m_isEnteringProximity = false;
   int m_lastTouchId = 0;
   int m_leftTouchId = -1;   // the left press (or pen tip) down, -1 when none
+  bool m_leftFromPen = false;  // that press came from the pen
   int m_rightTouchId = -1;  // the right press down, -1 when none
-  OpenFileAnswer m_openFileAnswer;
 };

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "AppController.h"
 #include "CIEAGLView.h"
 #include "Dictionary.h"
 #include "Director.h"
@@ -79,12 +80,14 @@ void CIEAGLView::rightButton(Phase phase, QPointF viewPosition) {
   scene::NotificationCenter::shared().post(kNames[int(phase)], touches);
 }
 
-// A mouse event carries no pressure of its own: pressed is full pressure, released none.
+// A mouse event carries no pressure of its own: pressed is full pressure, released none. A left
+// press begun by the pen is the pen's to move and end.
 void CIEAGLView::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) {
+  if (e->button() == Qt::LeftButton && m_leftTouchId < 0) {
     const float pressure = 1.0f;
+    m_leftFromPen = false;
     leftButton(Phase::Began, e->position(), &pressure);
-  } else if (e->button() == Qt::RightButton) {
+  } else if (e->button() == Qt::RightButton && m_rightTouchId < 0) {
     rightButton(Phase::Began, e->position());
   } else {
     e->ignore();
@@ -93,7 +96,7 @@ void CIEAGLView::mousePressEvent(QMouseEvent* e) {
 
 void CIEAGLView::mouseMoveEvent(QMouseEvent* e) {
   bool used = false;
-  if (e->buttons() & Qt::LeftButton && m_leftTouchId >= 0) {
+  if (e->buttons() & Qt::LeftButton && m_leftTouchId >= 0 && !m_leftFromPen) {
     const float pressure = 1.0f;
     leftButton(Phase::Moved, e->position(), &pressure);
     used = true;
@@ -106,7 +109,7 @@ void CIEAGLView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CIEAGLView::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && m_leftTouchId >= 0) {
+  if (e->button() == Qt::LeftButton && m_leftTouchId >= 0 && !m_leftFromPen) {
     const float pressure = 0.0f;
     leftButton(Phase::Ended, e->position(), &pressure);
   } else if (e->button() == Qt::RightButton && m_rightTouchId >= 0) {
@@ -116,23 +119,28 @@ void CIEAGLView::mouseReleaseEvent(QMouseEvent* e) {
   }
 }
 
-// The pen's tip is the left button with its own pressure. Taken, so that Qt makes no mouse event
-// of it (a second touch); the pen's other buttons are left to the mouse events Qt makes of them.
+// The pen's tip is the left button with its own pressure, taken so that Qt makes no mouse event of
+// it (a second touch). A press over a child widget (the plug-in's overlay) that the child passed
+// on is left to the mouse event Qt then makes, which the child sees first: taking it here would
+// keep the pen from every widget that reads only the mouse. The pen's other buttons are left to
+// their mouse events too.
 void CIEAGLView::tabletEvent(QTabletEvent* e) {
   const float pressure = float(e->pressure());
+  const bool penTouch = m_leftTouchId >= 0 && m_leftFromPen;
   switch (e->type()) {
     case QEvent::TabletPress:
-      if (e->button() != Qt::LeftButton) break;
+      if (e->button() != Qt::LeftButton || m_leftTouchId >= 0 || childAt(e->position().toPoint())) break;
+      m_leftFromPen = true;
       leftButton(Phase::Began, e->position(), &pressure);
       e->accept();
       return;
     case QEvent::TabletMove:
-      if (!(e->buttons() & Qt::LeftButton) || m_leftTouchId < 0) break;
+      if (!(e->buttons() & Qt::LeftButton) || !penTouch) break;
       leftButton(Phase::Moved, e->position(), &pressure);
       e->accept();
       return;
     case QEvent::TabletRelease:
-      if (e->button() != Qt::LeftButton || m_leftTouchId < 0) break;
+      if (e->button() != Qt::LeftButton || !penTouch) break;
       leftButton(Phase::Ended, e->position(), &pressure);
       e->accept();
       return;
@@ -165,13 +173,15 @@ void CIEAGLView::dragEnterEvent(QDragEnterEvent* e) {
   }
 }
 
-// Several files, or none that is local: taken, and nothing is done.
+// One local file is taken when the controller takes it. Several, or none that is local: taken,
+// and nothing is done.
 void CIEAGLView::dropEvent(QDropEvent* e) {
   QStringList names;
   for (const QUrl& url : e->mimeData()->urls()) {
     if (url.isLocalFile()) names += url.toLocalFile();
   }
-  const bool taken = names.size() != 1 || answerOpenFile(names.front());
+  AppController* controller = AppController::current();
+  const bool taken = names.size() != 1 || !controller || controller->openFile(names.front());
   if (taken) {
     e->setDropAction(Qt::CopyAction);
     e->accept();
@@ -180,7 +190,3 @@ void CIEAGLView::dropEvent(QDropEvent* e) {
   }
 }
 
-bool CIEAGLView::answerOpenFile(const QString& path) {
-  if (m_openFileAnswer) return m_openFileAnswer(path);
-  return true;
-}
