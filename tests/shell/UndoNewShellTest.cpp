@@ -60,8 +60,8 @@ TEST_F(UndoNewShell, ABackgroundNameIsPostedWhenUndoOrRedoChangesIt) {
     }
   }
   ASSERT_STRNE(name, "null");
-  // The library restores the previous name on undo; a document's first background has none.
-  if (std::string_view(undone) != "null") GTEST_SKIP() << "undo leaves the first background: " << undone;
+  // A document's first background has no old name: its undo shows none.
+  ASSERT_STREQ(undone, "null");
   test::BusRecorder background("notificationSetBackgroundCell");
   for (int i = 0; i < steps; ++i) trigger("Redo Painting Step");
   EXPECT_EQ(background.strings, std::vector<std::string>{name});
