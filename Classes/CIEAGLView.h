@@ -121,7 +121,7 @@ class CIEAGLView : public QOpenGLWidget {
   QPointF scenePoint(QPointF viewPosition) const;
   // The touch id for a phase: a new one at Began; -1 when no press of that kind is down.
   int touchId(int* current, Phase phase);
-  void leftButton(Phase phase, QPointF viewPosition, const float* pressure);
+  void leftButton(Phase phase, QPointF viewPosition, float pressure);
   void rightButton(Phase phase, QPointF viewPosition);
 
   scene::GLView m_sceneView;

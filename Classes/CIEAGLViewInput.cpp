@@ -45,14 +45,14 @@ int CIEAGLView::touchId(int* current, Phase phase) {
   return id;
 }
 
-// pressure: what the event carries, posted while a pen is near; null posts nothing.
-void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, const float* pressure) {
+// The pressure is posted first while a pen is near.
+void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, float pressure) {
   if (phase != Phase::Began && m_leftTouchId < 0) return;
   const int id = touchId(&m_leftTouchId, phase);
   const QPointF p = scenePoint(viewPosition);
   const float x = float(p.x()), y = float(p.y());
   DocumentGlScope scope;
-  if (pressure && m_isEnteringProximity) postPressure(*pressure);
+  if (m_isEnteringProximity) postPressure(pressure);
   scene::GLView& view = m_sceneView;
   switch (phase) {
     case Phase::Began:
@@ -84,9 +84,8 @@ void CIEAGLView::rightButton(Phase phase, QPointF viewPosition) {
 // press begun by the pen is the pen's to move and end.
 void CIEAGLView::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && m_leftTouchId < 0) {
-    const float pressure = 1.0f;
     m_leftFromPen = false;
-    leftButton(Phase::Began, e->position(), &pressure);
+    leftButton(Phase::Began, e->position(), 1.0f);
   } else if (e->button() == Qt::RightButton && m_rightTouchId < 0) {
     rightButton(Phase::Began, e->position());
   } else {
@@ -97,8 +96,7 @@ void CIEAGLView::mousePressEvent(QMouseEvent* e) {
 void CIEAGLView::mouseMoveEvent(QMouseEvent* e) {
   bool used = false;
   if (e->buttons() & Qt::LeftButton && m_leftTouchId >= 0 && !m_leftFromPen) {
-    const float pressure = 1.0f;
-    leftButton(Phase::Moved, e->position(), &pressure);
+    leftButton(Phase::Moved, e->position(), 1.0f);
     used = true;
   }
   if (e->buttons() & Qt::RightButton && m_rightTouchId >= 0) {
@@ -110,8 +108,7 @@ void CIEAGLView::mouseMoveEvent(QMouseEvent* e) {
 
 void CIEAGLView::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && m_leftTouchId >= 0 && !m_leftFromPen) {
-    const float pressure = 0.0f;
-    leftButton(Phase::Ended, e->position(), &pressure);
+    leftButton(Phase::Ended, e->position(), 0.0f);
   } else if (e->button() == Qt::RightButton && m_rightTouchId >= 0) {
     rightButton(Phase::Ended, e->position());
   } else {
@@ -131,17 +128,17 @@ void CIEAGLView::tabletEvent(QTabletEvent* e) {
     case QEvent::TabletPress:
       if (e->button() != Qt::LeftButton || m_leftTouchId >= 0 || childAt(e->position().toPoint())) break;
       m_leftFromPen = true;
-      leftButton(Phase::Began, e->position(), &pressure);
+      leftButton(Phase::Began, e->position(), pressure);
       e->accept();
       return;
     case QEvent::TabletMove:
       if (!(e->buttons() & Qt::LeftButton) || !penTouch) break;
-      leftButton(Phase::Moved, e->position(), &pressure);
+      leftButton(Phase::Moved, e->position(), pressure);
       e->accept();
       return;
     case QEvent::TabletRelease:
       if (e->button() != Qt::LeftButton || !penTouch) break;
-      leftButton(Phase::Ended, e->position(), &pressure);
+      leftButton(Phase::Ended, e->position(), pressure);
       e->accept();
       return;
     default:
