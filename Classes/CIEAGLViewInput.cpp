@@ -50,6 +50,7 @@ void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, float pressure) {
   if (phase != Phase::Began && m_leftTouchId < 0) return;
   const int id = touchId(&m_leftTouchId, phase);
   const QPointF p = scenePoint(viewPosition);
+  m_leftLast = p;
   const float x = float(p.x()), y = float(p.y());
   DocumentGlScope scope;
   if (m_isEnteringProximity) postPressure(pressure);
@@ -65,6 +66,16 @@ void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, float pressure) {
       view.handleTouchesEnded({&id, 1}, {&x, 1}, {&y, 1});
       break;
   }
+}
+
+// A press whose release never came (the grab went elsewhere) ends in a cancel when the next one
+// begins, so that the scene keeps no touch down for ever.
+void CIEAGLView::cancelLeftTouch() {
+  const int id = m_leftTouchId;
+  m_leftTouchId = -1;
+  const float x = float(m_leftLast.x()), y = float(m_leftLast.y());
+  DocumentGlScope scope;
+  m_sceneView.handleTouchesCancelled({&id, 1}, {&x, 1}, {&y, 1});
 }
 
 void CIEAGLView::rightButton(Phase phase, QPointF viewPosition) {
@@ -83,10 +94,11 @@ void CIEAGLView::rightButton(Phase phase, QPointF viewPosition) {
 // A mouse event carries no pressure of its own: pressed is full pressure, released none. A left
 // press begun by the pen is the pen's to move and end.
 void CIEAGLView::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && m_leftTouchId < 0) {
+  if (e->button() == Qt::LeftButton) {
+    if (m_leftTouchId >= 0) cancelLeftTouch();
     m_leftFromPen = false;
     leftButton(Phase::Began, e->position(), 1.0f);
-  } else if (e->button() == Qt::RightButton && m_rightTouchId < 0) {
+  } else if (e->button() == Qt::RightButton) {
     rightButton(Phase::Began, e->position());
   } else {
     e->ignore();
@@ -126,7 +138,8 @@ void CIEAGLView::tabletEvent(QTabletEvent* e) {
   const bool penTouch = m_leftTouchId >= 0 && m_leftFromPen;
   switch (e->type()) {
     case QEvent::TabletPress:
-      if (e->button() != Qt::LeftButton || m_leftTouchId >= 0 || childAt(e->position().toPoint())) break;
+      if (e->button() != Qt::LeftButton || childAt(e->position().toPoint())) break;
+      if (m_leftTouchId >= 0) cancelLeftTouch();
       m_leftFromPen = true;
       leftButton(Phase::Began, e->position(), pressure);
       e->accept();

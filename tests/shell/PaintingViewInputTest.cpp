@@ -68,6 +68,7 @@ class SceneRecorder : public scene::TouchDelegate {
   bool touchBegan(scene::Touch* t) override { return touch("began", t), true; }
   void touchMoved(scene::Touch* t) override { touch("moved", t); }
   void touchEnded(scene::Touch* t) override { touch("ended", t); }
+  void touchCancelled(scene::Touch* t) override { touch("cancelled", t); }
 
   std::vector<Entry> log;
   std::vector<scene::Dictionary*> wheels;  // valid until the next frame drains the pool
@@ -197,6 +198,25 @@ TEST_F(PaintingViewInput, LeftPressReachesTheDocumentViewWhichHidesThePopUpPanel
   scene::NotificationCenter::shared().removeAllObservers(&counter);
   EXPECT_EQ(counter.hides, 1);
   EXPECT_EQ(shell.mainView()->drawView()->getState(), 3);
+}
+
+TEST_F(PaintingViewInput, PressWhoseReleaseWasLostIsCancelledByTheNext) {
+  // Sent straight to the view: the window system would have made up the missing release.
+  const auto send = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  send(QEvent::MouseButtonPress, {100, 550});
+  send(QEvent::MouseMove, {120, 540});
+  send(QEvent::MouseButtonPress, {10, 20});
+  send(QEvent::MouseButtonRelease, {10, 20});
+  const auto& log = recorder->log;
+  ASSERT_EQ(whats(log), (std::vector<std::string>{"began", "moved", "cancelled", "began", "ended"}));
+  EXPECT_EQ(log[2].id, log[0].id);
+  EXPECT_EQ(log[2].location, (scene::Point{120, 60}));
+  EXPECT_NE(log[3].id, log[0].id);
+  EXPECT_EQ(log[4].id, log[3].id);
 }
 
 TEST_F(PaintingViewInput, OtherButtonsAreIgnored) {
