@@ -1,6 +1,6 @@
 // The painting view's input on the real view of the launched program: the left button and the pen
 // as scene touches with the pressure posted first, right drags and the wheel on the scene bus, the
-// drop, and events that a child widget over the view ignores.
+// drop, and events that a child widget over the view ignores (a right drag through one pans).
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,18 @@
 #include <vector>
 
 #include "CIEAGLView.h"
-#include "DocumentGlScope.h"
-#include "DrawView.h"
-#include "MainView.h"
-#include "docapi.h"
 #include "Dictionary.h"
 #include "Director.h"
+#include "DocumentGlScope.h"
+#include "DrawView.h"
 #include "Float.h"
 #include "LaunchedShell.h"
+#include "MainView.h"
 #include "NotificationCenter.h"
 #include "Set.h"
 #include "Touch.h"
 #include "TouchDelegate.h"
+#include "docapi.h"
 
 namespace {
 
