@@ -121,7 +121,8 @@ class CIEAGLView : public QOpenGLWidget {
   QPointF scenePoint(QPointF viewPosition) const;
   // The touch id for a phase: a new one at Began; -1 when no press of that kind is down.
   int touchId(int* current, Phase phase);
-  void leftButton(Phase phase, QPointF viewPosition, const float* pressure);
+  void leftButton(Phase phase, QPointF viewPosition, float pressure);
+  void cancelLeftTouch();
   void rightButton(Phase phase, QPointF viewPosition);
 
   scene::GLView m_sceneView;
@@ -141,5 +142,6 @@ class CIEAGLView : public QOpenGLWidget {
   int m_lastTouchId = 0;
   int m_leftTouchId = -1;   // the left press (or pen tip) down, -1 when none
   bool m_leftFromPen = false;  // that press came from the pen
+  QPointF m_leftLast;          // where it was last handed on, in scene points
   int m_rightTouchId = -1;  // the right press down, -1 when none
 };

@@ -45,14 +45,15 @@ int CIEAGLView::touchId(int* current, Phase phase) {
   return id;
 }
 
-// pressure: what the event carries, posted while a pen is near; null posts nothing.
-void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, const float* pressure) {
+// The pressure is posted first while a pen is near.
+void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, float pressure) {
   if (phase != Phase::Began && m_leftTouchId < 0) return;
   const int id = touchId(&m_leftTouchId, phase);
   const QPointF p = scenePoint(viewPosition);
+  m_leftLast = p;
   const float x = float(p.x()), y = float(p.y());
   DocumentGlScope scope;
-  if (pressure && m_isEnteringProximity) postPressure(*pressure);
+  if (m_isEnteringProximity) postPressure(pressure);
   scene::GLView& view = m_sceneView;
   switch (phase) {
     case Phase::Began:
@@ -65,6 +66,16 @@ void CIEAGLView::leftButton(Phase phase, QPointF viewPosition, const float* pres
       view.handleTouchesEnded({&id, 1}, {&x, 1}, {&y, 1});
       break;
   }
+}
+
+// A press whose release never came (the grab went elsewhere) ends in a cancel when the next one
+// begins, so that the scene keeps no touch down for ever.
+void CIEAGLView::cancelLeftTouch() {
+  const int id = m_leftTouchId;
+  m_leftTouchId = -1;
+  const float x = float(m_leftLast.x()), y = float(m_leftLast.y());
+  DocumentGlScope scope;
+  m_sceneView.handleTouchesCancelled({&id, 1}, {&x, 1}, {&y, 1});
 }
 
 void CIEAGLView::rightButton(Phase phase, QPointF viewPosition) {
@@ -83,11 +94,11 @@ void CIEAGLView::rightButton(Phase phase, QPointF viewPosition) {
 // A mouse event carries no pressure of its own: pressed is full pressure, released none. A left
 // press begun by the pen is the pen's to move and end.
 void CIEAGLView::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && m_leftTouchId < 0) {
-    const float pressure = 1.0f;
+  if (e->button() == Qt::LeftButton) {
+    if (m_leftTouchId >= 0) cancelLeftTouch();
     m_leftFromPen = false;
-    leftButton(Phase::Began, e->position(), &pressure);
-  } else if (e->button() == Qt::RightButton && m_rightTouchId < 0) {
+    leftButton(Phase::Began, e->position(), 1.0f);
+  } else if (e->button() == Qt::RightButton) {
     rightButton(Phase::Began, e->position());
   } else {
     e->ignore();
@@ -97,8 +108,7 @@ void CIEAGLView::mousePressEvent(QMouseEvent* e) {
 void CIEAGLView::mouseMoveEvent(QMouseEvent* e) {
   bool used = false;
   if (e->buttons() & Qt::LeftButton && m_leftTouchId >= 0 && !m_leftFromPen) {
-    const float pressure = 1.0f;
-    leftButton(Phase::Moved, e->position(), &pressure);
+    leftButton(Phase::Moved, e->position(), 1.0f);
     used = true;
   }
   if (e->buttons() & Qt::RightButton && m_rightTouchId >= 0) {
@@ -110,8 +120,7 @@ void CIEAGLView::mouseMoveEvent(QMouseEvent* e) {
 
 void CIEAGLView::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && m_leftTouchId >= 0 && !m_leftFromPen) {
-    const float pressure = 0.0f;
-    leftButton(Phase::Ended, e->position(), &pressure);
+    leftButton(Phase::Ended, e->position(), 0.0f);
   } else if (e->button() == Qt::RightButton && m_rightTouchId >= 0) {
     rightButton(Phase::Ended, e->position());
   } else {
@@ -129,19 +138,20 @@ void CIEAGLView::tabletEvent(QTabletEvent* e) {
   const bool penTouch = m_leftTouchId >= 0 && m_leftFromPen;
   switch (e->type()) {
     case QEvent::TabletPress:
-      if (e->button() != Qt::LeftButton || m_leftTouchId >= 0 || childAt(e->position().toPoint())) break;
+      if (e->button() != Qt::LeftButton || childAt(e->position().toPoint())) break;
+      if (m_leftTouchId >= 0) cancelLeftTouch();
       m_leftFromPen = true;
-      leftButton(Phase::Began, e->position(), &pressure);
+      leftButton(Phase::Began, e->position(), pressure);
       e->accept();
       return;
     case QEvent::TabletMove:
       if (!(e->buttons() & Qt::LeftButton) || !penTouch) break;
-      leftButton(Phase::Moved, e->position(), &pressure);
+      leftButton(Phase::Moved, e->position(), pressure);
       e->accept();
       return;
     case QEvent::TabletRelease:
       if (e->button() != Qt::LeftButton || !penTouch) break;
-      leftButton(Phase::Ended, e->position(), &pressure);
+      leftButton(Phase::Ended, e->position(), pressure);
       e->accept();
       return;
     default:

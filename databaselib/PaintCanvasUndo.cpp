@@ -138,7 +138,9 @@ int CPaintCanvas::UndoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
       SetBackground(e.FileName, e.Para1 != 0.0f, e.Para2 != 0.0f, 1);
       return 0;
     case kEventSetBackground:
-      m_pMovingBackgroundTexture->SetBackground(e.FileNameFrom, e.Para5 != 0.0f, e.Para6 != 0.0f);
+      // The first picture of a document was logged with no old name: undoing it shows none.
+      m_pMovingBackgroundTexture->SetBackground(e.FileNameFrom.empty() ? "null" : e.FileNameFrom,
+                                                e.Para5 != 0.0f, e.Para6 != 0.0f);
       return 0;
     case kEventSetBackgroundRatio:
       // Committed too, so that the next logged change records the ratio shown before it.

@@ -127,6 +127,24 @@ TEST_F(CanvasOps, UndoAndRedoOfBackgroundChanges) {
   EXPECT_EQ(canvas->GetBackgroundRatio(), 1.0f);
 }
 
+TEST_F(CanvasOps, UndoOfTheFirstPictureShowsNone) {
+  // The oldest events of a document are never undone: log a few before the picture.
+  ASSERT_EQ(canvas->SetBackgroundRatio(0.8f, 1), 0);
+  ASSERT_EQ(canvas->SetBackgroundRatio(0.9f, 1), 0);
+  ASSERT_EQ(canvas->SetBackgroundRatio(1.0f, 1), 0);
+  const std::string picture = Picture(dir, "first.png", 8, 8);
+  ASSERT_EQ(canvas->SetBackground(picture, false, true, 1), 0);
+  ASSERT_EQ(EventsOf(*canvas, kEventSetBackground).back().FileNameFrom, "");
+
+  canvas->UndoStroke();
+  EXPECT_EQ(canvas->GetBackground(), "null");
+  EXPECT_FALSE(canvas->GetBackgroundTexture()->HasImage());
+  EXPECT_EQ(BackgroundPixel(*canvas, 128, 128), kWhite);
+  canvas->RedoStroke();
+  EXPECT_EQ(canvas->GetBackground(), picture);
+  EXPECT_EQ(BackgroundPixel(*canvas, 128, 128), kBlue);
+}
+
 TEST_F(CanvasOps, SignIsHeldUntilHidden) {
   const skpoint corners[4] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
   canvas->SetTempSign(true, corners, {9, 10}, 5);

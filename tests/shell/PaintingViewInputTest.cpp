@@ -1,6 +1,6 @@
 // The painting view's input on the real view of the launched program: the left button and the pen
 // as scene touches with the pressure posted first, right drags and the wheel on the scene bus, the
-// drop, and events that a child widget over the view ignores.
+// drop, and events that a child widget over the view ignores (a right drag through one pans).
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,18 @@
 #include <vector>
 
 #include "CIEAGLView.h"
-#include "DocumentGlScope.h"
-#include "DrawView.h"
-#include "MainView.h"
-#include "docapi.h"
 #include "Dictionary.h"
 #include "Director.h"
+#include "DocumentGlScope.h"
+#include "DrawView.h"
 #include "Float.h"
 #include "LaunchedShell.h"
+#include "MainView.h"
 #include "NotificationCenter.h"
 #include "Set.h"
 #include "Touch.h"
 #include "TouchDelegate.h"
+#include "docapi.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ class SceneRecorder : public scene::TouchDelegate {
   bool touchBegan(scene::Touch* t) override { return touch("began", t), true; }
   void touchMoved(scene::Touch* t) override { touch("moved", t); }
   void touchEnded(scene::Touch* t) override { touch("ended", t); }
+  void touchCancelled(scene::Touch* t) override { touch("cancelled", t); }
 
   std::vector<Entry> log;
   std::vector<scene::Dictionary*> wheels;  // valid until the next frame drains the pool
@@ -197,6 +198,25 @@ TEST_F(PaintingViewInput, LeftPressReachesTheDocumentViewWhichHidesThePopUpPanel
   scene::NotificationCenter::shared().removeAllObservers(&counter);
   EXPECT_EQ(counter.hides, 1);
   EXPECT_EQ(shell.mainView()->drawView()->getState(), 3);
+}
+
+TEST_F(PaintingViewInput, PressWhoseReleaseWasLostIsCancelledByTheNext) {
+  // Sent straight to the view: the window system would have made up the missing release.
+  const auto send = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  send(QEvent::MouseButtonPress, {100, 550});
+  send(QEvent::MouseMove, {120, 540});
+  send(QEvent::MouseButtonPress, {10, 20});
+  send(QEvent::MouseButtonRelease, {10, 20});
+  const auto& log = recorder->log;
+  ASSERT_EQ(whats(log), (std::vector<std::string>{"began", "moved", "cancelled", "began", "ended"}));
+  EXPECT_EQ(log[2].id, log[0].id);
+  EXPECT_EQ(log[2].location, (scene::Point{120, 60}));
+  EXPECT_NE(log[3].id, log[0].id);
+  EXPECT_EQ(log[4].id, log[3].id);
 }
 
 TEST_F(PaintingViewInput, OtherButtonsAreIgnored) {
