@@ -257,12 +257,21 @@ TEST_F(PluginResultView, MetricsSliderKeepsWholeNumbersAndPostsOncePerMove) {
   m_view->setBlurMetrics(2);
   EXPECT_EQ(slider->value(), 2);
   EXPECT_EQ(posts, 0);
-  // A drag from 2 over 3 and 4 to 5, let go at 5.
-  slider->setSliderDown(true);
-  for (int v : {3, 4, 5}) slider->setSliderPosition(v);
-  slider->setSliderDown(false);
+  // A drag from the knob at 2 over 3 and 4 to 5, let go at 5.
+  const auto at = [&](int v) {
+    const double track = slider->width() - 8;
+    return QPoint(int(4 + track * (v - 1) / 9.0 + 0.5), slider->height() / 2);
+  };
+  QTest::mousePress(slider, Qt::LeftButton, {}, at(2));
+  for (int v : {3, 4, 5}) QTest::mouseMove(slider, at(v));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, at(5));
+  EXPECT_EQ(slider->value(), 5);
   EXPECT_EQ(m_view->blurMetrics(), 5);
   EXPECT_EQ(posts, 1);
+  // A click elsewhere on the bar moves the knob there: one more action.
+  QTest::mouseClick(slider, Qt::LeftButton, {}, at(9));
+  EXPECT_EQ(m_view->blurMetrics(), 9);
+  EXPECT_EQ(posts, 2);
   EXPECT_EQ(slider->minimum(), 1);
   EXPECT_EQ(slider->maximum(), 10);
   WindowNotificationCenter::shared().removeObservers(this);
