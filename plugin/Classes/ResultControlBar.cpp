@@ -54,7 +54,16 @@ ResultControlBar::ResultControlBar(QWidget* parent) : QWidget(parent) {
   m_blurMetricsSlider->setTracking(false);
 
   m_filterArea = new QWidget(this);
+  if (parent) {
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+  }
   layoutChildren();
+}
+
+bool ResultControlBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 QToolButton* ResultControlBar::blurTypeButton(int tag) const {

@@ -51,7 +51,7 @@ class PluginResultView : public ::testing::Test {
     m_view->setGeometry(20, 20, 200, 140);
     m_bar = new QWidget(&m_window);
     m_bar->setGeometry(0, 320, 640, 64);
-    m_view->buildControls(m_bar)->resize(640, 64);
+    m_view->buildControls(m_bar);
     m_view->setScribbleLink(&m_scribble);
     m_window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
@@ -231,6 +231,16 @@ TEST_F(PluginResultView, PressingAnotherBlurTypeStopsThenAppliesItAFifthOfASecon
   QTest::qWait(100);
   EXPECT_EQ(m_scribble.appliedTypes, std::vector<int>{2});
   EXPECT_EQ(m_scribble.stops, 1);
+}
+
+TEST_F(PluginResultView, ControlsFillTheirPlaceAndFollowItsSize) {
+  EXPECT_EQ(m_view->buildControls(m_bar), m_view->controls());
+  EXPECT_EQ(m_view->controls()->geometry(), m_bar->rect());
+  m_bar->resize(500, 70);
+  EXPECT_EQ(m_view->controls()->geometry(), QRect(0, 0, 500, 70));
+  const QRect area = m_view->controls()->filterArea()->geometry();
+  EXPECT_GT(area.left(), m_view->controls()->blurMetricsSlider()->geometry().right());
+  EXPECT_EQ(area.right(), 499);
 }
 
 TEST_F(PluginResultView, BlurTypeUiAndHidingTouchNothingElse) {
