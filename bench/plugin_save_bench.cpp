@@ -1,7 +1,9 @@
 // A 1472 × 1104 photo-like composite encoded by imageio::encodeImage and written to a file, for
 // each type Save offers. The GIF writer (our quantiser, then giflib) is held to at most twice the
 // PNG of the same image: BM_GifAgainstPng runs the two alternately and reports both medians and
-// their ratio. Run under `taskset -c 0,1` for the two-core figure.
+// their ratio. BM_Compose draws the composite itself as Save and Copy do (background, then the
+// cut-out over it) and BM_ComposeAndConvert adds the turn to straight RGBA the encoder takes. Run
+// under `taskset -c 0,1` for the two-core figure.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -16,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "ImageEncoder.h"
+#include "ResultComposite.h"
 
 namespace {
 
@@ -110,5 +115,44 @@ void BM_GifAgainstPng(benchmark::State& state) {
   state.counters["gif_over_png"] = median(gif) / median(png);
 }
 BENCHMARK(BM_GifAgainstPng)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two pictures the result view holds at the photo's size: the (blurred) background, opaque,
+// and the cut-out, premultiplied, opaque inside the subject with a soft edge, clear elsewhere.
+struct ResultPictures {
+  QImage background, foreground;
+};
+const ResultPictures& resultPictures() {
+  static const ResultPictures pictures = [] {
+    const imageio::Image& photo = composite();
+    QImage background(photo.rgba.data(), kWidth, kHeight, kWidth * 4, QImage::Format_RGBA8888);
+    ResultPictures out{background.convertToFormat(QImage::Format_RGBA8888_Premultiplied), {}};
+    out.foreground = QImage(kWidth, kHeight, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < kHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint8_t*>(out.foreground.scanLine(y));
+      for (int x = 0; x < kWidth; ++x) {
+        const double d = std::hypot(double(x) / kWidth - 0.5, double(y) / kHeight - 0.55);
+        const double a = d < 0.25 ? 1.0 : d < 0.27 ? (0.27 - d) / 0.02 : 0.0;
+        const std::uint8_t* src = photo.rgba.data() + (std::size_t(y) * kWidth + x) * 4;
+        for (int k = 0; k < 3; ++k) row[x * 4 + k] = std::uint8_t(src[k] * a + 0.5);
+        row[x * 4 + 3] = std::uint8_t(255 * a + 0.5);
+      }
+    }
+    return out;
+  }();
+  return pictures;
+}
+
+void BM_Compose(benchmark::State& state) {
+  const ResultPictures& p = resultPictures();
+  for (auto _ : state) benchmark::DoNotOptimize(composeResult(p.background, p.foreground, QSize(kWidth, kHeight)));
+}
+BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ComposeAndConvert(benchmark::State& state) {
+  const ResultPictures& p = resultPictures();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(straightRgba(composeResult(p.background, p.foreground, QSize(kWidth, kHeight))));
+}
+BENCHMARK(BM_ComposeAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -27,6 +27,32 @@ double MyCustomedSliderCell::filledWidth() const {
   return fraction * (width() - 2 * kInset);
 }
 
+int MyCustomedSliderCell::valueAt(double x) const {
+  const double track = width() - 2 * kInset;
+  const double fraction = track > 0 ? std::clamp((x - kInset) / track, 0.0, 1.0) : 0.0;
+  return minimum() + int(std::lround(fraction * (maximum() - minimum())));
+}
+
+void MyCustomedSliderCell::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QSlider::mousePressEvent(event);
+  setSliderDown(true);
+  setSliderPosition(valueAt(event->position().x()));
+  event->accept();
+}
+
+void MyCustomedSliderCell::mouseMoveEvent(QMouseEvent* event) {
+  if (!isSliderDown()) return QSlider::mouseMoveEvent(event);
+  setSliderPosition(valueAt(event->position().x()));
+  event->accept();
+}
+
+void MyCustomedSliderCell::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isSliderDown()) return QSlider::mouseReleaseEvent(event);
+  setSliderPosition(valueAt(event->position().x()));
+  setSliderDown(false);
+  event->accept();
+}
+
 void MyCustomedSliderCell::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

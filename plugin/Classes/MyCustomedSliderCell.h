@@ -12,7 +12,12 @@ class MyCustomedSliderCell : public QSlider {
 
   // The filled part's width for the current value: fraction × (width − 8).
   double filledWidth() const;
+  // The whole value under a point at x along the slider.
+  int valueAt(double x) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 };

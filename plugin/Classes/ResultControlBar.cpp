@@ -42,7 +42,6 @@ ResultControlBar::ResultControlBar(QWidget* parent) : QWidget(parent) {
     button->setIconSize(QSize(kButtonWidth, kButtonHeight));
     button->setIcon(QIcon(bundleImage(imageName(tag, false))));
     button->setGeometry(kPanelPadding + i * (kButtonWidth + kPanelPadding), kPanelPadding, kButtonWidth, kButtonHeight);
-    button->setToolTip(QStringLiteral("Blur type %1").arg(i + 1));
     connect(button, &QToolButton::clicked, this, [this, tag] { emit blurTypePressed(tag); });
     m_blurTypeButtons[std::size_t(i)] = button;
   }
@@ -53,10 +52,18 @@ ResultControlBar::ResultControlBar(QWidget* parent) : QWidget(parent) {
   m_blurMetricsSlider->setPageStep(1);
   // One action when the knob is let go, not one per step passed on the way.
   m_blurMetricsSlider->setTracking(false);
-  m_blurMetricsSlider->setToolTip(QStringLiteral("Blur strength"));
 
   m_filterArea = new QWidget(this);
+  if (parent) {
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+  }
   layoutChildren();
+}
+
+bool ResultControlBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 QToolButton* ResultControlBar::blurTypeButton(int tag) const {

@@ -2,8 +2,8 @@
 // The result side of the control bar: the blur-type panel with its four buttons (tags 401 to 404
 // name blur types 1 to 4), the blur metrics slider (whole numbers 1 to 10) and the place of the
 // three foreground filter controls, left to right. ShowImageView builds it inside the widget the
-// main view gives (the control bar's right half) and reacts to it; the bar itself only lays out
-// and shows.
+// main view gives (the control bar's right half), which it fills and follows in size, and reacts
+// to it; the bar itself only lays out and shows.
 
 #include <QWidget>
 #include <array>
@@ -39,6 +39,7 @@ class ResultControlBar : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutChildren();

@@ -11,12 +11,12 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "MyCustomedSliderCell.h"
+#include "ResultComposite.h"
 #include "ResultControlBar.h"
 #include "ScribbleView.h"
 #include "WindowNotificationCenter.h"
@@ -44,17 +44,6 @@ std::string_view fileTypeOf(const QString& path) {
   for (std::string_view type : {"png", "jpg", "bmp", "tiff", "gif"})
     if (extension == QLatin1String(type.data(), qsizetype(type.size()))) return type;
   return "png";
-}
-
-imageio::Image straightRgba(const QImage& composite) {
-  const QImage straight = composite.convertToFormat(QImage::Format_RGBA8888);
-  imageio::Image out;
-  out.width = straight.width();
-  out.height = straight.height();
-  const std::size_t row = std::size_t(out.width) * 4;
-  out.rgba.resize(row * std::size_t(out.height));
-  for (int y = 0; y < out.height; ++y) std::memcpy(out.rgba.data() + row * std::size_t(y), straight.constScanLine(y), row);
-  return out;
 }
 
 }  // namespace
@@ -272,17 +261,8 @@ void ShowImageView::dealBlurBackgroundImage(bool preview, BlurJob& job) {
 
 QImage ShowImageView::composite() const {
   if (m_showImage.isNull() || m_showBgImage.isNull()) return {};
-  QSize size = imageSize();
-  if (size.isEmpty()) size = m_showBgImage.size();
-  QImage out(size, QImage::Format_RGBA8888_Premultiplied);
-  out.fill(Qt::transparent);
-  QPainter painter(&out);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF whole(0, 0, size.width(), size.height());
-  if (!m_cgShowBgImage.isNull()) painter.drawImage(whole, m_cgShowBgImage);
-  if (!m_cgShowImage.isNull()) painter.drawImage(whole, m_cgShowImage);
-  painter.end();
-  return out;
+  const QSize size = imageSize();
+  return composeResult(m_cgShowBgImage, m_cgShowImage, size.isEmpty() ? m_showBgImage.size() : size);
 }
 
 bool ShowImageView::saveImage(const QString& path, QString* failure) {

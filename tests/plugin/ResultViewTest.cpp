@@ -51,7 +51,7 @@ class PluginResultView : public ::testing::Test {
     m_view->setGeometry(20, 20, 200, 140);
     m_bar = new QWidget(&m_window);
     m_bar->setGeometry(0, 320, 640, 64);
-    m_view->buildControls(m_bar)->resize(640, 64);
+    m_view->buildControls(m_bar);
     m_view->setScribbleLink(&m_scribble);
     m_window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
@@ -233,6 +233,16 @@ TEST_F(PluginResultView, PressingAnotherBlurTypeStopsThenAppliesItAFifthOfASecon
   EXPECT_EQ(m_scribble.stops, 1);
 }
 
+TEST_F(PluginResultView, ControlsFillTheirPlaceAndFollowItsSize) {
+  EXPECT_EQ(m_view->buildControls(m_bar), m_view->controls());
+  EXPECT_EQ(m_view->controls()->geometry(), m_bar->rect());
+  m_bar->resize(500, 70);
+  EXPECT_EQ(m_view->controls()->geometry(), QRect(0, 0, 500, 70));
+  const QRect area = m_view->controls()->filterArea()->geometry();
+  EXPECT_GT(area.left(), m_view->controls()->blurMetricsSlider()->geometry().right());
+  EXPECT_EQ(area.right(), 499);
+}
+
 TEST_F(PluginResultView, BlurTypeUiAndHidingTouchNothingElse) {
   m_view->changeBlurTypeUI(3);
   EXPECT_EQ(m_view->controls()->selectedBlurTypeTag(), 403);
@@ -257,12 +267,21 @@ TEST_F(PluginResultView, MetricsSliderKeepsWholeNumbersAndPostsOncePerMove) {
   m_view->setBlurMetrics(2);
   EXPECT_EQ(slider->value(), 2);
   EXPECT_EQ(posts, 0);
-  // A drag from 2 over 3 and 4 to 5, let go at 5.
-  slider->setSliderDown(true);
-  for (int v : {3, 4, 5}) slider->setSliderPosition(v);
-  slider->setSliderDown(false);
+  // A drag from the knob at 2 over 3 and 4 to 5, let go at 5.
+  const auto at = [&](int v) {
+    const double track = slider->width() - 8;
+    return QPoint(int(4 + track * (v - 1) / 9.0 + 0.5), slider->height() / 2);
+  };
+  QTest::mousePress(slider, Qt::LeftButton, {}, at(2));
+  for (int v : {3, 4, 5}) QTest::mouseMove(slider, at(v));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, at(5));
+  EXPECT_EQ(slider->value(), 5);
   EXPECT_EQ(m_view->blurMetrics(), 5);
   EXPECT_EQ(posts, 1);
+  // A click elsewhere on the bar moves the knob there: one more action.
+  QTest::mouseClick(slider, Qt::LeftButton, {}, at(9));
+  EXPECT_EQ(m_view->blurMetrics(), 9);
+  EXPECT_EQ(posts, 2);
   EXPECT_EQ(slider->minimum(), 1);
   EXPECT_EQ(slider->maximum(), 10);
   WindowNotificationCenter::shared().removeObservers(this);
