@@ -61,10 +61,11 @@ class PluginWindow : public testing::Test {
 
   CANVAS_HANDLE canvas() const { return shell->mainView()->drawView()->canvas(); }
   QPoint inWindow(QWidget* widget, QPoint p) const { return widget->mapTo(shell->window(), p); }
+  // Rendered from the window itself, so that other tests' windows on the shared display cannot
+  // cover the probe.
   QColor pixelAt(QWidget* widget, QPoint p) const {
-    const QPoint global = widget->mapToGlobal(p);
-    const QImage shot = shell->window()->screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
-    return shot.pixelColor(0, 0);
+    const QImage shot = shell->window()->grab().toImage();
+    return shot.pixelColor(widget->mapTo(shell->window(), p) * shot.devicePixelRatio());
   }
 
   QTemporaryDir dir;
@@ -104,9 +105,10 @@ TEST_F(PluginWindow, ImportedPhotoShowsUnderTheScribblePane) {
   WindowNotificationCenter::shared().post("openImage", QStringList{photo});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 3000));
   EXPECT_EQ(scribble->importResult, 0);
-  QTest::qWait(300);  // a few frames
 
   const QWidget* pane = view->scribblePane();
+  // The new document shows at the next frames; a loaded machine draws them late.
+  QTest::qWaitFor([&] { return pixelAt(view->scribblePane(), pane->rect().center()) == QColor(Qt::white); }, 10000);
   expectGrey(pixelAt(view->scribblePane(), pane->rect().center()), 255, 3, "scribble pane centre");
   expectGrey(pixelAt(view->toolColumn(), QPoint(10, view->toolColumn()->height() - 10)), 18, 2, "tool column");
   expectGrey(pixelAt(view->statusLine(), QPoint(view->width() / 2 + 20, 10)), 221, 2, "status line");
