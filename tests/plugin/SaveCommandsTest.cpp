@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -54,14 +55,15 @@ class PluginSave : public ::testing::Test {
   }
 
   // Opens the dialog and checks what it proposes.
-  QFileDialog* openDialog(const QString& proposedName) {
+  QFileDialog* openDialog(const QString& proposedName) { return openDialog(proposedName, m_dir.path()); }
+  QFileDialog* openDialog(const QString& proposedName, const fs::path& folder) {
     save().onSave();
     QFileDialog* dialog = save().saveDialog();
     if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(nameField(dialog)->text(), proposedName);
     EXPECT_EQ(dialog->selectedNameFilter(), "PNG (*.png)");
-    dialog->setDirectory(QString::fromStdString(m_dir.path().string()));
+    dialog->setDirectory(QString::fromStdString(folder.string()));
     return dialog;
   }
   static QLineEdit* nameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
@@ -76,10 +78,22 @@ class PluginSave : public ::testing::Test {
 
   // The whole road: dialog, name, type, accept; true once the file is there.
   bool saveAs(const QString& name, int type, const fs::path& expected) {
-    QFileDialog* dialog = openDialog(save().lastSaveName());
+    // The dialog lists its folder on a thread of its own and, once the proposed file shows up
+    // there, selects it and writes its name back over a typed one: a save into a folder that
+    // holds the proposed file would race it.
+    fs::create_directories(expected.parent_path());
+    QFileDialog* dialog = openDialog(save().lastSaveName(), expected.parent_path());
     if (!dialog) return false;
     if (type != kPng) chooseType(dialog, type);
     if (!name.isEmpty()) nameField(dialog)->setText(name);
+    // A question the test does not expect (the dialog's "replace?") would block the key click
+    // for good: answer it and fail instead.
+    QTimer::singleShot(10000, dialog, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ADD_FAILURE() << "unexpected question: " << box->text().toStdString();
+        box->reject();
+      }
+    });
     QTest::keyClick(nameField(dialog), Qt::Key_Return);
     return QTest::qWaitFor([&] { return fs::exists(expected); }, 5000);
   }
@@ -222,7 +236,7 @@ TEST_F(PluginSave, RatePromptAnswers) {
     SCOPED_TRACE(c.button);
     QSettings().remove(RateAppPrompt::settingsKey());
     const QString name = QString("photo%1.png").arg(++saves);
-    ASSERT_TRUE(saveAs(name, kPng, m_dir / name.toStdString()));
+    ASSERT_TRUE(saveAs(name, kPng, m_dir / name.toStdString() / name.toStdString()));
     QMessageBox* prompt = waitForPrompt();
     ASSERT_TRUE(prompt);
     const QString app = QCoreApplication::applicationName();
@@ -236,7 +250,7 @@ TEST_F(PluginSave, RatePromptAnswers) {
     EXPECT_EQ(browser.opened().size() - opened, c.opensStore ? 1 : 0);
     // The next save asks again only when nothing was stored.
     const QString next = QString("photo%1.png").arg(++saves);
-    ASSERT_TRUE(saveAs(next, kPng, m_dir / next.toStdString()));
+    ASSERT_TRUE(saveAs(next, kPng, m_dir / next.toStdString() / next.toStdString()));
     QMessageBox* again = waitForPrompt();
     EXPECT_EQ(again != nullptr, !c.stored);
     if (again) {
