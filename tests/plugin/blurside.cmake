@@ -1,0 +1,12 @@
+# The result view's blur side: its jobs with a stand-in engine share and on the real engine's
+# worker (EGL surfaceless, no X needed).
+add_executable(plugin_blurside_tests
+  ${CMAKE_CURRENT_LIST_DIR}/BlurJobsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FocusEngineFixture.cpp
+)
+target_include_directories(plugin_blurside_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(plugin_blurside_tests PRIVATE photofocus focusengine cutfixture testsupport_scene imageio
+  Tamlivo::OpenCV GTest::gtest_main)
+target_compile_definitions(plugin_blurside_tests PRIVATE TAMLIVO_RESOURCES_BUILD_DIR="${TAMLIVO_RESOURCES_BUILD_DIR}")
+add_dependencies(plugin_blurside_tests brush_package tamlivo_resources)
+gtest_discover_tests(plugin_blurside_tests PROPERTIES LABELS gl TIMEOUT 600)
