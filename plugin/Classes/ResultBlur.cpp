@@ -30,7 +30,7 @@ const FocusImage* fitted(const FocusImage& image, int width, int height, FocusIm
 
 }  // namespace
 
-ResultBlur::ResultBlur() {
+ResultBlur::ResultBlur(const std::atomic<bool>& stop) : m_stop(stop) {
   m_warmUp = std::thread([this] {
     m_pass = std::make_unique<fx::VariableBlurPass>(gpufilter::Context::create());
     m_pass->warmUp();
@@ -53,30 +53,13 @@ void ResultBlur::setPassHooks(std::function<void(int)> rowHook, std::function<vo
 
 void ResultBlur::releaseGPUImageData() { pass().releaseGPUImageData(); }
 
-void ResultBlur::setPhoto(SharedFocusImage photo) {
-  if (!photo) return;
-  std::lock_guard lock(m_stateMutex);
-  m_showBgImage = std::move(photo);
-}
-
-SharedFocusImage ResultBlur::photo() const {
-  std::lock_guard lock(m_stateMutex);
-  return m_showBgImage;
-}
-
-void ResultBlur::setImageSize(int width, int height) {
-  std::lock_guard lock(m_stateMutex);
-  m_width = width;
-  m_height = height;
-}
-
 SharedFocusImage ResultBlur::smooth(const FocusImage& background, const std::uint8_t* radius,
                                     const FocusImage& cutOut, int width, int height) {
   const auto sized = [&](const FocusImage& image) { return image.width == width && image.height == height; };
-  if (!radius || !sized(background) || !sized(cutOut) || m_bTreadStopFlagBlur) return nullptr;
+  if (!radius || !sized(background) || !sized(cutOut) || m_stop) return nullptr;
   std::optional<gpufilter::Image> blurred =
       pass().smooth({background.pixels.data(), background.rowBytes()}, radius,
-                    {cutOut.pixels.data(), cutOut.rowBytes()}, width, height, m_bTreadStopFlagBlur);
+                    {cutOut.pixels.data(), cutOut.rowBytes()}, width, height, m_stop);
   if (!blurred) return nullptr;
   auto result = std::make_shared<FocusImage>();
   result->width = blurred->width;
@@ -85,20 +68,14 @@ SharedFocusImage ResultBlur::smooth(const FocusImage& background, const std::uin
   return result;
 }
 
-void ResultBlur::dealBlurBackgroundImage(bool preview, BlurJob& job) {
-  SharedFocusImage photo;
-  int W = 0, H = 0;
-  {
-    std::lock_guard lock(m_stateMutex);
-    photo = m_showBgImage;
-    W = m_width;
-    H = m_height;
-  }
+void ResultBlur::dealBlurBackgroundImage(bool preview, const Source& source, BlurJob& job) {
+  const SharedFocusImage& photo = source.photo;
+  const int W = source.width, H = source.height;
   const SharedFocusImage cutOut = job.cutOut();
   if (stopped(job) || !photo || !cutOut || W <= 0 || H <= 0) return;
 
   // A metrics below 1 would divide by zero; it stands for no reduction.
-  const int m = std::max(1, m_nBlurMetrics.load());
+  const int m = std::max(1, source.metrics);
   const int w = preview ? int(double(W) / m) : W;
   const int h = preview ? int(double(H) / m) : H;
   if (w <= 0 || h <= 0) return;

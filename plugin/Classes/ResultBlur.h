@@ -7,12 +7,9 @@
 // one tiny pass, so that the shader compile and the driver's first draw are paid before the first
 // preview; the first job, releaseGPUImageData and the destructor join it.
 //
-// Threads:
-//   main thread  setPhoto, setImageSize, setBlurMetrics, the destructor
-//   any thread   stopThread, stopRaised, blurMetrics, photo
-//   worker       dealBlurBackgroundImage, smooth; releaseGPUImageData while no job runs
-// A job reads the photo and the sizes once at its start, under a mutex, so the main thread may
-// replace them at any time. It never waits for the main thread: a finished picture goes to
+// Threads: dealBlurBackgroundImage and smooth on the worker; releaseGPUImageData and the
+// destructor while no job runs (the engine joins its worker first). The stop flag is the view's,
+// raised from any thread. A job never waits for the main thread: a finished picture goes to
 // BlurJob::handOverBackground, which parks it for the main thread's drain.
 
 #include <atomic>
@@ -31,26 +28,24 @@ class VariableBlurPass;
 
 class ResultBlur {
  public:
-  ResultBlur();
+  // What a job blurs, read by the caller from its view when the job starts.
+  struct Source {
+    SharedFocusImage photo;  // the unblurred photo
+    int width = 0, height = 0;  // the photo's working size: the size of every blurred background
+    int metrics = 0;  // the radius a blur level stands for; the divisor of the preview's sides
+  };
+
+  // stop: the view's stop flag, polled between the steps of a job and inside the pass; it must
+  // outlive this object.
+  explicit ResultBlur(const std::atomic<bool>& stop);
   ~ResultBlur();
   ResultBlur(const ResultBlur&) = delete;
   ResultBlur& operator=(const ResultBlur&) = delete;
 
-  // The unblurred photo, source of every blur; null is ignored.
-  void setPhoto(SharedFocusImage photo);
-  SharedFocusImage photo() const;
-  // The photo's working size: the size of every blurred background.
-  void setImageSize(int width, int height);
-  // The radius a blur level stands for, and the divisor of the preview's sides.
-  void setBlurMetrics(int metrics) { m_nBlurMetrics = metrics; }
-  int blurMetrics() const { return m_nBlurMetrics; }
-
-  void stopThread(bool stop) { m_bTreadStopFlagBlur = stop; }
-  bool stopRaised() const { return m_bTreadStopFlagBlur; }
-
   // The preview (true: at the working size divided by the metrics, shown enlarged) or the
-  // full-size blur. Hands the picture over only when nothing stopped the job.
-  void dealBlurBackgroundImage(bool preview, BlurJob& job);
+  // full-size blur of source.photo around job.cutOut(). Hands the picture over only when nothing
+  // stopped the job.
+  void dealBlurBackgroundImage(bool preview, const Source& source, BlurJob& job);
   // One pass over background, radius map (a byte a pixel) and cut-out, all width × height. Null
   // when stopped, when the GPU layer fails, or when an input is missing or of another size.
   SharedFocusImage smooth(const FocusImage& background, const std::uint8_t* radius, const FocusImage& cutOut,
@@ -64,14 +59,9 @@ class ResultBlur {
  private:
   // Joins the warm-up thread once; afterwards m_pass is there.
   fx::VariableBlurPass& pass();
-  bool stopped(const BlurJob& job) const { return m_bTreadStopFlagBlur || job.isStopped(); }
+  bool stopped(const BlurJob& job) const { return m_stop || job.isStopped(); }
 
-  mutable std::mutex m_stateMutex;  // the photo and the size
-  SharedFocusImage m_showBgImage;
-  int m_width = 0, m_height = 0;
-  std::atomic<int> m_nBlurMetrics{0};
-  std::atomic<bool> m_bTreadStopFlagBlur{false};
-
+  const std::atomic<bool>& m_stop;
   std::mutex m_warmUpMutex;
   std::thread m_warmUp;
   std::unique_ptr<fx::VariableBlurPass> m_pass;

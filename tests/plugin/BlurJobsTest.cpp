@@ -67,12 +67,12 @@ class BlurJobs : public testing::Test {
  protected:
   void SetUp() override {
     photo = noisePhoto(kW, kH);
-    blur.setPhoto(photo);
-    blur.setImageSize(kW, kH);
     job.cut = transparent(kW, kH);
   }
+  void run(bool preview, int metrics = 2) { blur.dealBlurBackgroundImage(preview, {photo, kW, kH, metrics}, job); }
 
-  ResultBlur blur;
+  std::atomic<bool> stop{false};
+  ResultBlur blur{stop};
   SharedFocusImage photo;
   StandInJob job;
 };
@@ -85,8 +85,7 @@ class BlurJobsPreview : public BlurJobs, public testing::WithParamInterface<Prev
 
 TEST_P(BlurJobsPreview, WorksAtTheReducedSizeAndShowsThePhotoSize) {
   const PreviewCase c = GetParam();
-  blur.setBlurMetrics(c.metrics);
-  blur.dealBlurBackgroundImage(true, job);
+  run(true, c.metrics);
   EXPECT_EQ(job.smallMapArgs, (std::vector<int>{c.workWidth, c.workHeight, c.metrics}));
   ASSERT_EQ(job.handedOver.size(), 1u);
   const FocusImage& shown = *job.handedOver[0];
@@ -110,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Metrics, BlurJobsPreview,
                          });
 
 TEST_F(BlurJobs, FullJobShowsThePhotoSizeBlurredOnlyWhereTheMapSays) {
-  blur.setBlurMetrics(2);
-  blur.dealBlurBackgroundImage(false, job);
+  run(false);
   EXPECT_EQ(job.fullMapMetrics, 2);
   ASSERT_EQ(job.handedOver.size(), 1u);
   const FocusImage& shown = *job.handedOver[0];
@@ -131,65 +129,55 @@ TEST_F(BlurJobs, FullJobShowsThePhotoSizeBlurredOnlyWhereTheMapSays) {
 }
 
 TEST_F(BlurJobs, SubjectKeepsThePhotoWhereTheCutOutIsOpaque) {
-  blur.setBlurMetrics(2);
   job.cut = photo;  // the photo itself as cut-out, as between an import and the first cut
-  blur.dealBlurBackgroundImage(false, job);
+  run(false);
   ASSERT_EQ(job.handedOver.size(), 1u);
   EXPECT_EQ(job.handedOver[0]->pixels, photo->pixels);
 }
 
 TEST_F(BlurJobs, StopDuringTheRadiusRowCopyShowsNothing) {
-  blur.setBlurMetrics(2);
   std::atomic<int> bands{0};
   blur.setPassHooks(
       [&](int row) {
-        if (row == kH / 3) blur.stopThread(true);
+        if (row == kH / 3) stop = true;
       },
       [&](int) { ++bands; });
-  blur.dealBlurBackgroundImage(false, job);
+  run(false);
   EXPECT_TRUE(job.handedOver.empty());  // and so no redisplay: the drain refreshes on a hand-over
   EXPECT_EQ(bands, 0);
   // The next job lowers the flag and works again.
-  blur.stopThread(false);
+  stop = false;
   blur.setPassHooks({}, {});
-  blur.dealBlurBackgroundImage(true, job);
+  run(true);
   EXPECT_EQ(job.handedOver.size(), 1u);
 }
 
 TEST_F(BlurJobs, PreviewSupersededWhileRenderingIsNotShown) {
-  blur.setBlurMetrics(2);
   blur.setPassHooks({}, [&](int band) {
     if (band == 0) job.superseded = true;  // a newer request arrives; the view's flag stays down
   });
-  blur.dealBlurBackgroundImage(true, job);
+  run(true);
   EXPECT_TRUE(job.handedOver.empty());
 }
 
 TEST_F(BlurJobs, WithoutPhotoOrCutOutNothingRuns) {
-  blur.setBlurMetrics(2);
   job.cut = nullptr;
-  blur.dealBlurBackgroundImage(true, job);
+  run(true);
   EXPECT_TRUE(job.smallMapArgs.empty());
-  ResultBlur empty;
-  empty.setImageSize(kW, kH);
-  empty.setBlurMetrics(2);
   job.cut = photo;
-  empty.dealBlurBackgroundImage(false, job);
+  blur.dealBlurBackgroundImage(false, {nullptr, kW, kH, 2}, job);
   EXPECT_EQ(job.fullMapMetrics, 0);
   EXPECT_TRUE(job.handedOver.empty());
 }
 
-// On the engine's worker: an import's cancel waits for the worker while the job, not stopped by
-// the view's flag, finishes its pass; it must end without waiting for the main thread.
+// On the engine's worker: an import's cancel waits for the worker while the job is rendering; the
+// job must end without waiting for the main thread.
 class BlurJobsOnWorker : public focustest::FocusEngineTest {};
 
 TEST_F(BlurJobsOnWorker, CancelReturnsWhileABlurJobFinishes) {
   ASSERT_EQ(importCutPhoto(kW, kH), 0);
   ASSERT_TRUE(settle());
-  ResultBlur blur;
-  blur.setPhoto(view.photo);
-  blur.setImageSize(kW, kH);
-  blur.setBlurMetrics(2);
+  ResultBlur blur(view.stop);  // the flag the engine's stops raise
   std::promise<void> rendering;
   std::atomic<bool> told{false};
   blur.setPassHooks({}, [&](int band) {
@@ -199,7 +187,7 @@ TEST_F(BlurJobsOnWorker, CancelReturnsWhileABlurJobFinishes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   });
-  view.blur = [&](bool preview, BlurJob& job) { blur.dealBlurBackgroundImage(preview, job); };
+  view.blur = [&](bool preview, BlurJob& job) { blur.dealBlurBackgroundImage(preview, {view.photo, kW, kH, 2}, job); };
   engine->blurBackground(false);
   ASSERT_EQ(rendering.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 
