@@ -11,7 +11,11 @@ target_compile_definitions(plugin_blurside_tests PRIVATE TAMLIVO_RESOURCES_BUILD
 add_dependencies(plugin_blurside_tests brush_package tamlivo_resources)
 gtest_discover_tests(plugin_blurside_tests PROPERTIES LABELS gl TIMEOUT 600)
 
-# The foreground filter controls of the result view (widgets: the display of `make test`).
-add_executable(plugin_blurside_qt_tests ${CMAKE_CURRENT_LIST_DIR}/ForegroundFilterControlsTest.cpp)
+# The foreground filter controls and the blur side in the result view (widgets: the display of
+# `make test`).
+add_executable(plugin_blurside_qt_tests
+  ${CMAKE_CURRENT_LIST_DIR}/ForegroundFilterControlsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResultEffectsSideTest.cpp
+)
 target_link_libraries(plugin_blurside_qt_tests PRIVATE photofocus testsupport_qt_main Qt6::Test)
 tamlivo_discover_qt_tests(plugin_blurside_qt_tests)
