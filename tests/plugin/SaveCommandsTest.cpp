@@ -1,0 +1,259 @@
+// Save and Copy as the user meets them: the save dialog driven through its own widgets, the busy
+// alerts, the alert of a failed write, and the rate prompt with its three answers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "ImageDecoder.h"
+#include "RateAppPrompt.h"
+#include "ResourceLocator.h"
+#include "ResultViewFixture.h"
+#include "SavePanelController.h"
+#include "ShowImageView.h"
+#include "TempDir.h"
+#include "UrlRecorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPng = 0, kJpeg = 1, kTiff = 3;
+
+class PluginSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings().remove(RateAppPrompt::settingsKey());
+    m_window.resize(800, 600);
+    m_view = new ShowImageView(&m_window);
+    m_view->setGeometry(400, 0, 200, 150);
+    m_view->setScribbleLink(&m_scribble);
+    m_view->setImageSize(test::kPhotoWidth, test::kPhotoHeight);
+    m_view->setImage(test::makeCutOut());
+    m_view->setBGImage(test::makePhoto());
+    m_controller = std::make_unique<SavePanelController>(&m_window, m_view);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+  }
+  void TearDown() override {
+    if (QFileDialog* dialog = save().saveDialog()) dialog->reject();
+    if (QMessageBox* box = save().ratePrompt().prompt()) box->done(0);
+    if (QMessageBox* box = save().alert()) box->done(0);
+    QSettings().remove(RateAppPrompt::settingsKey());
+  }
+
+  // Opens the dialog and checks what it proposes.
+  QFileDialog* openDialog(const QString& proposedName) {
+    save().onSave();
+    QFileDialog* dialog = save().saveDialog();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(nameField(dialog)->text(), proposedName);
+    EXPECT_EQ(dialog->selectedNameFilter(), "PNG (*.png)");
+    dialog->setDirectory(QString::fromStdString(m_dir.path().string()));
+    return dialog;
+  }
+  static QLineEdit* nameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
+
+  // Picks a type in the dialog's type list with the keyboard, as a user does.
+  static void chooseType(QFileDialog* dialog, int index) {
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_TRUE(types);
+    while (types->currentIndex() < index) QTest::keyClick(types, Qt::Key_Down);
+    while (types->currentIndex() > index) QTest::keyClick(types, Qt::Key_Up);
+  }
+
+  // The whole road: dialog, name, type, accept; true once the file is there.
+  bool saveAs(const QString& name, int type, const fs::path& expected) {
+    QFileDialog* dialog = openDialog(save().lastSaveName());
+    if (!dialog) return false;
+    if (type != kPng) chooseType(dialog, type);
+    if (!name.isEmpty()) nameField(dialog)->setText(name);
+    QTest::keyClick(nameField(dialog), Qt::Key_Return);
+    return QTest::qWaitFor([&] { return fs::exists(expected); }, 5000);
+  }
+
+  SavePanelController& save() { return *m_controller; }
+
+  QMessageBox* waitForPrompt() {
+    (void)QTest::qWaitFor([&] { return save().ratePrompt().prompt() != nullptr; }, 3000);
+    return save().ratePrompt().prompt();
+  }
+
+  static void answer(QMessageBox* box, const QString& button) {
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == button) return b->click();
+    ADD_FAILURE() << "no button " << button.toStdString();
+  }
+
+  static std::string signatureOf(const fs::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.read(4).toHex().toStdString() : std::string();
+  }
+
+  QWidget m_window;
+  ShowImageView* m_view = nullptr;
+  test::RecordingScribble m_scribble;
+  std::unique_ptr<SavePanelController> m_controller;
+  test::TempDir m_dir;
+};
+
+TEST_F(PluginSave, FirstSaveProposesUntitledPngAndJpegRewritesTheName) {
+  QFileDialog* dialog = openDialog("Untitled.png");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->labelText(QFileDialog::FileType), "Format:");
+  EXPECT_EQ(dialog->nameFilters(), SavePanelController::fileTypes());
+  chooseType(dialog, kJpeg);
+  EXPECT_EQ(nameField(dialog)->text(), "Untitled.jpg");
+  EXPECT_EQ(save().getFileFormat(), "jpg");
+  QTest::keyClick(nameField(dialog), Qt::Key_Return);
+  const fs::path written = m_dir / "Untitled.jpg";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(written); }, 5000));
+  EXPECT_EQ(signatureOf(written).substr(0, 6), "ffd8ff");
+  imageio::Image decoded;
+  ASSERT_TRUE(imageio::readImage(written.string(), decoded));
+  EXPECT_EQ(decoded.width, test::kPhotoWidth);
+  EXPECT_EQ(decoded.height, test::kPhotoHeight);
+}
+
+TEST_F(PluginSave, TheNextDialogProposesTheLastNameWithPngAgain) {
+  ASSERT_TRUE(saveAs("holiday", kTiff, m_dir / "holiday.tiff"));
+  EXPECT_EQ(signatureOf(m_dir / "holiday.tiff"), "49492a00");
+  EXPECT_FALSE(fs::exists(m_dir / "holiday"));
+  if (QMessageBox* prompt = waitForPrompt()) answer(prompt, "Remind me later");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 3000));
+  // The dialog starts again with PNG chosen and the last name as it was written.
+  ASSERT_TRUE(openDialog("holiday.tiff"));
+  EXPECT_EQ(save().getFileFormat(), "png");
+}
+
+TEST_F(PluginSave, CancelWritesAndAsksNothing) {
+  QFileDialog* dialog = openDialog("Untitled.png");
+  ASSERT_TRUE(dialog);
+  dialog->reject();
+  QTest::qWait(400);
+  EXPECT_TRUE(fs::is_empty(m_dir.path()));
+  EXPECT_FALSE(save().ratePrompt().prompt());
+  EXPECT_EQ(save().lastSaveName(), "Untitled.png");
+}
+
+TEST_F(PluginSave, BusyWorkerGetsAnAlertInsteadOfSaveOrCopy) {
+  m_scribble.idle = false;
+  QApplication::clipboard()->setText("before");
+  struct Case {
+    void (SavePanelController::*command)();
+    const char* text;
+  };
+  for (const Case& c : {Case{&SavePanelController::onSave, "Processing, please wait..."},
+                        Case{&SavePanelController::onCopyToClipboard, "Being matting, please wait..."}}) {
+    SCOPED_TRACE(c.text);
+    (save().*c.command)();
+    QMessageBox* alert = save().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->text().isEmpty());
+    EXPECT_EQ(alert->informativeText(), c.text);
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(save().saveDialog());
+    alert->done(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !save().alert(); }, 3000));
+  }
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_TRUE(fs::is_empty(m_dir.path()));
+}
+
+TEST_F(PluginSave, BeforeAPhotoSaveAndCopyDoNothing) {
+  m_scribble.canvasScale = 0;
+  QApplication::clipboard()->setText("before");
+  save().onSave();
+  save().onCopyToClipboard();
+  EXPECT_FALSE(save().saveDialog());
+  EXPECT_FALSE(save().alert());
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+TEST_F(PluginSave, CopyPutsTheCompositeOnTheClipboard) {
+  save().onCopyToClipboard();
+  EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(test::kPhotoWidth, test::kPhotoHeight));
+}
+
+TEST_F(PluginSave, AFailedWriteIsReportedAndNotFollowedByThePrompt) {
+  // The name says jpg, the type PNG: the PNG's name is a folder, which no one can replace.
+  fs::create_directory(m_dir / "out.png");
+  QFileDialog* dialog = openDialog("Untitled.png");
+  ASSERT_TRUE(dialog);
+  nameField(dialog)->setText("out.jpg");
+  QTest::keyClick(nameField(dialog), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return save().alert() != nullptr; }, 5000));
+  QMessageBox* alert = save().alert();
+  EXPECT_EQ(alert->text(), "Attention");
+  EXPECT_TRUE(alert->informativeText().startsWith("The image could not be saved.\n"));
+  EXPECT_GT(alert->informativeText().size(), QString("The image could not be saved.\n").size());
+  EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+  QTest::qWait(300);
+  EXPECT_FALSE(save().ratePrompt().prompt());
+  EXPECT_TRUE(fs::is_directory(m_dir / "out.png"));
+  EXPECT_FALSE(fs::exists(m_dir / "out.jpg"));
+}
+
+TEST_F(PluginSave, RatePromptAnswers) {
+  test::TempDir bundleRoot;
+  std::ofstream(bundleRoot / "ratingurl.txt") << "https://rating.test/page\n";
+  bundle::setResourceRoot(bundleRoot.path());
+  test::UrlRecorder browser;
+  struct Case {
+    const char* button;
+    bool stored;       // the answer holds for this version
+    bool opensStore;
+  };
+  const Case cases[] = {{"Remind me later", false, false}, {"No,thanks", true, false}, {"Rate it now", true, true}};
+  int saves = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    QSettings().remove(RateAppPrompt::settingsKey());
+    const QString name = QString("photo%1.png").arg(++saves);
+    ASSERT_TRUE(saveAs(name, kPng, m_dir / name.toStdString()));
+    QMessageBox* prompt = waitForPrompt();
+    ASSERT_TRUE(prompt);
+    const QString app = QCoreApplication::applicationName();
+    EXPECT_EQ(prompt->text(), QString("Like %1?").arg(app));
+    EXPECT_EQ(prompt->informativeText(),
+              QString("If you enjoy using %1, would you mind taking a moment to rate it? Thanks for your support!").arg(app));
+    const qsizetype opened = browser.opened().size();
+    answer(prompt, c.button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 3000));
+    EXPECT_EQ(QSettings().value(RateAppPrompt::settingsKey(), false).toBool(), c.stored);
+    EXPECT_EQ(browser.opened().size() - opened, c.opensStore ? 1 : 0);
+    // The next save asks again only when nothing was stored.
+    const QString next = QString("photo%1.png").arg(++saves);
+    ASSERT_TRUE(saveAs(next, kPng, m_dir / next.toStdString()));
+    QMessageBox* again = waitForPrompt();
+    EXPECT_EQ(again != nullptr, !c.stored);
+    if (again) {
+      answer(again, "Remind me later");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 3000));
+    }
+  }
+  bundle::setResourceRoot({});
+}
+
+TEST_F(PluginSave, TheRateKeyNamesTheApplicationAndItsVersion) {
+  const QString name = QCoreApplication::applicationName(), version = QCoreApplication::applicationVersion();
+  QCoreApplication::setApplicationName("Tamlivo");
+  QCoreApplication::setApplicationVersion("2.5");
+  EXPECT_EQ(RateAppPrompt::settingsKey(), "haveRateTamlivo2.5");
+  QCoreApplication::setApplicationName(name);
+  QCoreApplication::setApplicationVersion(version);
+}
+
+}  // namespace
