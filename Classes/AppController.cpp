@@ -1,6 +1,8 @@
 #include "AppController.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QSaveFile>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,10 +11,13 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <filesystem>
 
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "Director.h"
+#include "DrawView.h"
+#include "ImageDecoder.h"
 #include "DocumentGlScope.h"
 #include "InstanceLock.h"
 #include "PathHelpers.h"
@@ -23,6 +28,20 @@ namespace {
 AppController* g_current = nullptr;
 
 constexpr int kDelayedSaveMs = 500;
+constexpr int kMaxRecentDocuments = 10;
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A FIFO or a device would block the copy or the decoder.
+bool isRegularFile(const QString& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(localPath(path), ec);
+}
+
+bool sameFile(const QString& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(localPath(a), b, ec);
+}
 
 }  // namespace
 
@@ -164,6 +183,10 @@ void AppController::finishLaunching() {
   }
   updateMenuStates();
   m_launched = true;
+  if (!m_appDelegate->hasCanvas()) {
+    showDocumentAlert(QStringLiteral("The working document could not be created."),
+                      QFile::decodeName(m_appDelegate->getWorkingDocumentPath().c_str()));
+  }
   emit launched();
 }
 
@@ -187,10 +210,12 @@ void AppController::runPlugins() {
 void AppController::updateMenuStates() {
   if (!m_window) return;
   const bool canvas = m_appDelegate && m_appDelegate->hasCanvas();
-  for (QAction* action : {m_importAction, m_saveAction, m_saveAsAction, m_undoAction, m_redoAction}) {
-    action->setEnabled(canvas);
-  }
-  for (QAction* action : m_moveActions) action->setEnabled(canvas);
+  // The plug-in's marker, scribbles and cut-out would fall out of step with the document.
+  const bool editable = canvas && !m_appDelegate->isPluginRunning();
+  for (QAction* action : {m_importAction, m_undoAction, m_redoAction}) action->setEnabled(editable);
+  for (QAction* action : m_moveActions) action->setEnabled(editable);
+  m_saveAction->setEnabled(canvas);
+  m_saveAsAction->setEnabled(canvas);
   m_exitFullScreenAction->setEnabled(m_fullScreen);
 }
 
@@ -227,10 +252,200 @@ void AppController::redo() {
   m_appDelegate->redo();
 }
 
-// Saving and importing need the document view's canvas; their items stay disabled without one.
-void AppController::saveButtonPressed() {}
-void AppController::saveAsButtonPressed() {}
-void AppController::importImage() {}
+QStringList AppController::imageTypes() {
+  QStringList types;
+  for (const std::string& type : imageio::readableExtensions()) types += QString::fromStdString(type);
+  return types;
+}
+
+QString AppController::titleForPath(const QString& path) {
+  const QString name = path.section('/', -1);
+  const qsizetype dot = name.indexOf('.');
+  return dot < 0 ? name : name.left(dot);
+}
+
+// Linux names are case-sensitive: only the suffix test looks at the lower-cased path.
+bool AppController::openFile(const QString& path) {
+  if (!m_appDelegate || !isRegularFile(path)) {
+    showDocumentAlert(QStringLiteral("The file could not be opened."), path);
+    return false;
+  }
+  const QString lower = path.toLower();
+  const QStringList types = imageTypes();
+  qInfo().noquote() << QStringLiteral("arrayImageTypes:(%1)").arg(types.join(QStringLiteral(", ")));
+  for (const QString& type : types) {
+    if (!lower.endsWith(type)) continue;
+    bool imported = false;
+    {
+      DocumentGlScope scope;
+      imported = m_appDelegate->importImage(localPath(path).c_str());
+    }
+    if (!imported) showDocumentAlert(QStringLiteral("The image could not be imported."), path);
+    return imported;
+  }
+  if (lower.endsWith(QStringLiteral("skdb"))) {
+    bool opened = false;
+    {
+      DocumentGlScope scope;
+      opened = m_appDelegate->openDocument(localPath(path).c_str());
+    }
+    updateMenuStates();
+    if (!opened) {
+      showDocumentAlert(QStringLiteral("The document could not be opened."), path);
+      return false;
+    }
+    m_title = titleForPath(path);
+    addRecentDocument(QFileInfo(path).absoluteFilePath());
+    return true;
+  }
+  showDocumentAlert(QStringLiteral("The file could not be opened."), path);
+  return false;
+}
+
+// No menu lists them: a ".skdb" chosen there would reach the plug-in, which takes photos only.
+void AppController::addRecentDocument(const QString& path) {
+  QSettings settings;
+  QStringList recent = settings.value(QStringLiteral("RecentDocuments")).toStringList();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kMaxRecentDocuments) recent.removeLast();
+  settings.setValue(QStringLiteral("RecentDocuments"), recent);
+}
+
+void AppController::showDocumentAlert(const QString& message, const QString& info) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message, QMessageBox::Ok,
+                              m_window.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setInformativeText(info);
+  m_documentAlert = box;
+  box->open();
+}
+
+QFileDialog* AppController::makeSavePanel() {
+  auto* panel = new QFileDialog(m_window.get());
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setWindowModality(Qt::WindowModal);
+  panel->setAcceptMode(QFileDialog::AcceptSave);
+  panel->setFileMode(QFileDialog::AnyFile);
+  panel->setNameFilter(QStringLiteral("skdb (*.skdb)"));
+  m_panel = panel;
+  return panel;
+}
+
+// The user's previous file stays whole until the new copy is complete on disk: the copy goes to
+// a temporary file beside it, is synced and renamed over it.
+bool AppController::writeDocument(const QString& path) {
+  DrawView* drawView = m_appDelegate ? m_appDelegate->drawView() : nullptr;
+  QString error;
+  if (!drawView || !drawView->hasCanvas()) {
+    error = QStringLiteral("no working document");
+  } else if (sameFile(path, drawView->getWorkingDocumentPath())) {
+    error = QStringLiteral("the file is the working document itself");
+  } else {
+    DocumentGlScope scope;
+    // The writer's queued cells and events belong in the copy.
+    if (Doc_Flush(drawView->canvas()) != 0) error = QStringLiteral("the working document could not be written out");
+  }
+  if (error.isEmpty()) {
+    QFile source(QFile::decodeName(drawView->getWorkingDocumentPath().c_str()));
+    QSaveFile target(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+      error = source.errorString();
+    } else if (!target.open(QIODevice::WriteOnly)) {
+      error = target.errorString();
+    } else {
+      QByteArray chunk;
+      while (error.isEmpty() && !(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) error = target.errorString();
+      }
+      if (error.isEmpty() && source.error() != QFileDevice::NoError) error = source.errorString();
+      if (error.isEmpty() && !target.commit()) error = target.errorString();
+      if (!error.isEmpty()) target.cancelWriting();
+    }
+  }
+  if (error.isEmpty()) return true;
+  qWarning().noquote() << QStringLiteral("Error saving: %1").arg(error);
+  showDocumentAlert(QStringLiteral("The document could not be saved."), QStringLiteral("%1\n%2").arg(path, error));
+  return false;
+}
+
+bool AppController::saveAs(const QString& chosen) {
+  QString path = chosen;
+  if (!path.endsWith(QStringLiteral(".skdb"), Qt::CaseInsensitive)) path += QStringLiteral(".skdb");
+  if (!writeDocument(path)) return false;
+  m_title = titleForPath(path);
+  m_appDelegate->setDocumentChanged(false);
+  m_appDelegate->setDocumentPath(localPath(path).c_str());
+  return true;
+}
+
+// A failed save cancels a pending close: the window would go with the user's work unsaved.
+void AppController::closeIfPending(bool saved) {
+  if (!m_bCloseWindow) return;
+  m_bCloseWindow = false;
+  if (saved && m_window) m_window->close();
+}
+
+void AppController::saveButtonPressed() {
+  if (!m_appDelegate || !m_appDelegate->hasCanvas() || m_panel) return;
+  const QString documentPath = QFile::decodeName(m_appDelegate->getDocumentPath().c_str());
+  if (!documentPath.isEmpty() && QFileInfo::exists(documentPath)) {
+    const bool saved = writeDocument(documentPath);
+    if (saved) m_appDelegate->setDocumentChanged(false);
+    closeIfPending(saved);
+    if (saved) rateApp();
+    return;
+  }
+  QFileDialog* panel = makeSavePanel();
+  panel->setWindowTitle(QStringLiteral("Save Painting"));
+  panel->selectFile(QString());
+  connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+    const QStringList files = panel->selectedFiles();
+    const bool accepted = result == QDialog::Accepted && !files.isEmpty();
+    const bool saved = accepted && saveAs(files.first());
+    if (saved) QTimer::singleShot(kDelayedSaveMs, this, &AppController::rateApp);
+    closeIfPending(saved || !accepted);
+  });
+  panel->open();
+}
+
+void AppController::saveAsButtonPressed() {
+  if (!m_appDelegate || !m_appDelegate->hasCanvas() || m_panel) return;
+  QFileDialog* panel = makeSavePanel();
+  panel->setWindowTitle(QStringLiteral("Save Painting As"));
+  connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+    const QStringList files = panel->selectedFiles();
+    const bool accepted = result == QDialog::Accepted && !files.isEmpty();
+    const bool saved = accepted && saveAs(files.first());
+    if (saved || !accepted) QTimer::singleShot(kDelayedSaveMs, this, &AppController::rateApp);
+    closeIfPending(saved || !accepted);
+  });
+  panel->open();
+}
+
+// Qt's name filters are case-sensitive on Linux: each type in both cases.
+void AppController::importImage() {
+  if (!m_appDelegate || !m_appDelegate->hasCanvas() || m_appDelegate->isPluginRunning() || m_panel) return;
+  QStringList patterns;
+  for (const QString& type : imageTypes()) patterns << "*." + type << "*." + type.toUpper();
+  auto* panel = new QFileDialog(m_window.get(), QStringLiteral("Import Image"));
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setWindowModality(Qt::WindowModal);
+  panel->setAcceptMode(QFileDialog::AcceptOpen);
+  panel->setFileMode(QFileDialog::ExistingFile);
+  panel->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(' ')));
+  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& file) {
+    bool imported = false;
+    {
+      DocumentGlScope scope;
+      imported = m_appDelegate && m_appDelegate->importImage(localPath(file).c_str());
+    }
+    if (!imported) showDocumentAlert(QStringLiteral("The image could not be imported."), file);
+  });
+  m_panel = panel;
+  panel->open();
+}
 
 void AppController::canvasZoomLeft() {
   DocumentGlScope scope;
@@ -307,8 +522,11 @@ void AppController::alertDidEnd(QMessageBox* alert, int returnCode) {
   if (!alert) return;
   if (alert == m_pAlertNewImage) {
     if (returnCode == 0) {
-      DocumentGlScope scope;
-      m_appDelegate->newImage();
+      {
+        DocumentGlScope scope;
+        m_appDelegate->newImage();
+      }
+      updateMenuStates();
       m_title = QStringLiteral("Untitled");
     } else if (returnCode == 1) {
       QTimer::singleShot(kDelayedSaveMs, this, &AppController::saveButtonPressed);

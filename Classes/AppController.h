@@ -13,6 +13,7 @@
 // Main thread only. startTamlivo makes it; every entry into the scene runs in a DocumentGlScope.
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QObject>
@@ -67,6 +68,19 @@ class AppController : public QObject {
   // their absolute paths, from the event loop, once something observes "openImage".
   void openFiles(const QStringList& paths);
 
+  // A file handed over by the painting view's drop: an image is imported, a ".skdb" painting
+  // document opened (title, recent documents). False, after an alert naming the path, when it is
+  // taken neither way; a path that is not a regular file is refused at once.
+  bool openFile(const QString& path);
+  // The lower-case extensions import takes, as "arrayImageTypes" logs them.
+  static QStringList imageTypes();
+  // The title a document file gives: its name up to the first ".".
+  static QString titleForPath(const QString& path);
+
+  // The open or save panel while one is shown, and the last document alert; null otherwise.
+  QFileDialog* panel() const { return m_panel; }
+  QMessageBox* documentAlert() const { return m_documentAlert; }
+
   // Menu commands.
   void about();
   void undo();
@@ -81,7 +95,8 @@ class AppController : public QObject {
   void toggleFullScreen();
   void exitFullScreen();
   void helpMenu();
-  // Import, the saves, undo, redo and the moves need a canvas.
+  // Import, the saves, undo, redo and the moves need a canvas; while the plug-in runs, import,
+  // undo, redo and the moves are off, since they would change the document behind it.
   void updateMenuStates();
 
   // The rate prompt (window-modal), unless the user default "NoRate" is set.
@@ -112,6 +127,15 @@ class AppController : public QObject {
   void runPlugins();
   void flushOpenFiles();
   void removeMouseTrackingArea(const QVariant& object);
+  // Window-modal alert with the message and an informative text; kept in documentAlert().
+  void showDocumentAlert(const QString& message, const QString& info);
+  QFileDialog* makeSavePanel();
+  // Flush, then an atomic copy of the working document over path; false (logged, alert) on error.
+  bool writeDocument(const QString& path);
+  // Writes the document to the chosen file (".skdb" appended when missing) and takes its name.
+  bool saveAs(const QString& chosen);
+  void closeIfPending(bool saved);
+  void addRecentDocument(const QString& path);
   void setWindowTitle(const QVariant& object);
 
   ModuleProvider m_moduleProvider;
@@ -125,6 +149,8 @@ class AppController : public QObject {
   QPointer<QMessageBox> m_pAlertCloseWindow;
   QPointer<QMessageBox> m_pAlertClearLayer;
   QPointer<QMessageBox> m_pAlertRate;
+  QPointer<QMessageBox> m_documentAlert;
+  QPointer<QFileDialog> m_panel;
   bool m_bCloseWindow = false;
 
   QAction* m_aboutMenu = nullptr;

@@ -42,8 +42,14 @@ void AppDelegate::viewResized(scene::Size size) {
   if (m_mainView) m_mainView->setViewSize(size);
 }
 
+DrawView* AppDelegate::drawView() const { return m_mainView ? m_mainView->drawView() : nullptr; }
+
 bool AppDelegate::hasCanvas() const {
   return m_mainView && m_mainView->drawView() && m_mainView->drawView()->hasCanvas();
+}
+
+bool AppDelegate::isPluginRunning() const {
+  return m_mainView && m_mainView->drawView() && m_mainView->drawView()->isPluginRunning();
 }
 
 void AppDelegate::undo() { scene::NotificationCenter::shared().post("notificationUndo"); }
@@ -53,12 +59,8 @@ void AppDelegate::redo() { scene::NotificationCenter::shared().post("notificatio
 void AppDelegate::newImage() {
   if (m_mainView) m_mainView->newImage();
 }
-void AppDelegate::openDocument(const char* path) {
-  if (m_mainView) m_mainView->openDocument(path);
-}
-void AppDelegate::importImage(const char* path) {
-  if (m_mainView) m_mainView->importImage(path);
-}
+bool AppDelegate::openDocument(const char* path) { return m_mainView && m_mainView->openDocument(path); }
+bool AppDelegate::importImage(const char* path) { return m_mainView && m_mainView->importImage(path); }
 void AppDelegate::importBackgroundImage(const char* path) {
   if (m_mainView) m_mainView->importBackgroundImage(path);
 }

@@ -16,6 +16,7 @@
 #include "RefPtr.h"
 #include "docapi.h"
 
+class DrawView;
 class MainView;
 namespace scene {
 class GLView;
@@ -31,18 +32,22 @@ class AppDelegate : public scene::Application {
   void applicationWillEnterForeground() override;
 
   MainView* mainView() const { return m_mainView; }
+  // The main view's document view, or null.
+  DrawView* drawView() const;
   // Takes the main view out of the scene with clean-up and releases it: its observers go, its
   // document view closes the canvas. Needs the painting view's context current.
   void releaseMainView();
   // The painting view's size in points changed.
   void viewResized(scene::Size size);
   bool hasCanvas() const;
+  // Plug-in module 3 runs on the canvas.
+  bool isPluginRunning() const;
 
   void undo();
   void redo();
   void newImage();
-  void openDocument(const char* path);
-  void importImage(const char* path);
+  bool openDocument(const char* path);
+  bool importImage(const char* path);
   void importBackgroundImage(const char* path);
   void clearLayer();
   std::string getDocumentPath() const;

@@ -10,6 +10,7 @@
 #include "Director.h"
 #include "DocumentGlScope.h"
 #include "RenderContext.h"
+#include "TabletProximityFilter.h"
 
 namespace {
 CIEAGLView* g_shared = nullptr;
@@ -19,6 +20,8 @@ CIEAGLView::CIEAGLView(QWidget* parent) : QOpenGLWidget(parent) {
   g_shared = this;
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::ArrowCursor);
+  setAcceptDrops(true);
+  new TabletProximityFilter(this);
   m_frameTimer.setTimerType(Qt::PreciseTimer);
   connect(&m_frameTimer, &QTimer::timeout, this, &CIEAGLView::tick);
   m_frameTimer.start(kFrameIntervalMs);

@@ -9,6 +9,13 @@
 // through the controller. Rectangles arrive in view points with y measured from the bottom, as
 // the scene measures them; they are converted at the hit test. The cursor stays the arrow.
 //
+// Input (CIEAGLViewInput.cpp): the left button and the pen's tip become scene touches, a new id
+// per press, at (x, y) / zoom (Qt measures y from the top, as the scene's view points do); while a
+// pen is near, each posts "notificationTabletPressure" first. Right-button drags are posted as
+// "notificationRightMouseDown/Move/Up" and never reach the touch dispatcher; the wheel posts
+// "notificationScrollWheel". One dropped local file goes to the controller's open-file answer.
+// Events a child widget (the plug-in's overlay) ignores arrive here by Qt's propagation.
+//
 // Never reparent it: Qt would make a new context and every document texture would die with the
 // old one. Main thread only.
 
@@ -16,6 +23,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -66,6 +74,15 @@ class CIEAGLView : public QOpenGLWidget {
   int glViewState() const { return m_glViewState; }
   void setCursorByState();
 
+  // True while a tablet pen is in proximity; the application-wide TabletProximityFilter sets it.
+  bool isEnteringProximity() const { return m_isEnteringProximity; }
+  void setEnteringProximity(bool entering) { m_isEnteringProximity = entering; }
+
+  // What a dropped file is handed to: whether it was taken. Unset, the controller's open-file
+  // answer; without a controller the drop is accepted and nothing is done.
+  using OpenFileAnswer = std::function<bool(const QString& path)>;
+  void setOpenFileAnswer(OpenFileAnswer answer) { m_openFileAnswer = std::move(answer); }
+
   // A view position (Qt, y from the top) in view points from the bottom.
   QPointF toBottomUp(QPointF viewPosition) const { return {viewPosition.x(), height() - viewPosition.y()}; }
 
@@ -81,7 +98,16 @@ class CIEAGLView : public QOpenGLWidget {
   void paintGL() override;
   bool event(QEvent* e) override;
 
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void tabletEvent(QTabletEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
  private:
+  enum class Phase { Began, Moved, Ended };
   struct ToolTipInfo {
     QRectF rect;
     QString text;
@@ -96,6 +122,14 @@ class CIEAGLView : public QOpenGLWidget {
   void cursorUpdate(QPointF point);
   void trackPointer(QPointF point);
 
+  // The scene's view point for a Qt view position.
+  QPointF scenePoint(QPointF viewPosition) const;
+  // The touch id for a phase: a new one at Began; -1 when no press of that kind is down.
+  int touchId(int* current, Phase phase);
+  void leftButton(Phase phase, QPointF viewPosition, const float* pressure);
+  void rightButton(Phase phase, QPointF viewPosition);
+  bool answerOpenFile(const QString& path);
+
   scene::GLView m_sceneView;
   std::unique_ptr<scene::RenderContext> m_renderContext;
   QTimer m_frameTimer;
@@ -108,4 +142,10 @@ class CIEAGLView : public QOpenGLWidget {
   std::map<QString, QRectF> m_trackingAreas;
   QRectF m_mouseEnterRect;
   int m_glViewState = 3;
+
+  bool m_isEnteringProximity = false;
+  int m_lastTouchId = 0;
+  int m_leftTouchId = -1;   // the left press (or pen tip) down, -1 when none
+  int m_rightTouchId = -1;  // the right press down, -1 when none
+  OpenFileAnswer m_openFileAnswer;
 };

@@ -73,16 +73,17 @@ void MainView::newImage() {
   if (m_pDrawView) m_pDrawView->newImage();
 }
 
-void MainView::openDocument(const char* path) {
-  if (m_pDrawView) m_pDrawView->openDocument(path);
+bool MainView::openDocument(const char* path) {
+  if (!m_pDrawView || !m_pDrawView->openDocument(path)) return false;
+  selectBrushTool();
+  return true;
 }
 
-void MainView::importImage(const char* path) {
-  if (!m_pDrawView || !isRegularFile(path)) return;
+bool MainView::importImage(const char* path) {
+  if (!m_pDrawView || !isRegularFile(path)) return false;
   const std::string copy = importedImagePath(getDocumentsDirectory(), getTimeIntervalSince1970(), path);
-  CopyFile(path, copy.c_str());
-  std::error_code ec;
-  if (std::filesystem::exists(copy, ec)) m_pDrawView->importImage(copy.c_str(), false);
+  if (!CopyFile(path, copy.c_str())) return false;
+  return m_pDrawView->importImage(copy.c_str(), false);
 }
 
 void MainView::importBackgroundImage(const char* path) {

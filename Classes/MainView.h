@@ -56,8 +56,10 @@ class MainView : public scene::Layer {
 
   // Document operations; each does nothing without a document view.
   void newImage();
-  void openDocument(const char* path);
-  void importImage(const char* path);
+  // False when the file is no painting document or no canvas could be made on it.
+  bool openDocument(const char* path);
+  // False when the file is not a regular file or its picture cannot be decoded.
+  bool importImage(const char* path);
   void importBackgroundImage(const char* path);
   void clearLayer();
   std::string getDocumentPath() const;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "ImageMattingModule.h"
 #include "StartTamlivo.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   const std::unique_ptr<AppController> controller =
-      startTamlivo(app, app.arguments().mid(1), ModuleProvider(), &exitCode);
+      startTamlivo(app, app.arguments().mid(1), ImageMatting_GetModule, &exitCode);
   if (!controller) return exitCode;
   return app.exec();
 }

@@ -22,6 +22,7 @@ find_package(ZLIB REQUIRED)
 find_package(GIF REQUIRED)
 find_package(TIFF REQUIRED)
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Network Svg Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Network Svg Test
+  WebEngineWidgets)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -138,6 +138,13 @@ bool readImage(const std::string& path, const PixelDestination& destination, Pix
   });
 }
 
+const std::vector<std::string>& readableExtensions() {
+  static const std::vector<std::string> kExtensions = {
+      "png", "jpg", "jpeg", "jpe", "bmp", "dib", "webp", "tif", "tiff", "pbm", "pgm", "ppm", "pnm", "pam",
+      "pfm", "sr",  "ras", "hdr", "pic", "exr", "jp2", "j2k",  "raw",  "arw"};
+  return kExtensions;
+}
+
 bool readImage(const std::string& path, Image& out) {
   Image image;
   if (!readImage(path, into(image))) return false;

@@ -29,6 +29,10 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // that is not camera raw data, whatever its name, goes to the ordinary codecs. GIF is not read.
 bool readImage(const std::string& path, Image& out);
 
+// The lower-case file extensions, without a dot, of the pictures readImage decodes: the codecs'
+// formats, then camera raw. A fixed order; GIF is not among them.
+const std::vector<std::string>& readableExtensions();
+
 // Decodes file contents held in memory; fileName only chooses the raw route by its extension.
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
 

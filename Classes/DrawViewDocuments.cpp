@@ -1,0 +1,124 @@
+// The document view's documents: a new empty working document, opening a copy of a painting
+// document, importing a picture as an image layer, and the paths the controller saves through.
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "DocumentGlScope.h"
+#include "DrawView.h"
+#include "NotificationCenter.h"
+
+namespace {
+
+constexpr int kImageLayer = 2;
+
+// Decoding or copying a FIFO or a device would block the main thread.
+bool isRegularFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+void DrawView::newImage() {
+  DocumentGlScope scope;
+  closeCanvas();
+  init(nullptr);
+  if (m_hCanvas) Doc_RefreshLayers(m_hCanvas);
+  postBackground(false);
+  scene::NotificationCenter::shared().post("notificationSetZoomBar");
+}
+
+// Documents come from users: the check connection reads only, refuses writes to the schema and
+// runs no function the file's schema names. SQLite is configured by the first canvas.
+bool DrawView::isPaintingDocument(const std::string& path) {
+  if (!isRegularFile(path)) return false;
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_stmt* check = nullptr;
+    ok = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+         sqlite3_step(check) == SQLITE_ROW &&
+         std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    sqlite3_stmt* table = nullptr;
+    ok = ok &&
+         sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &table,
+                            nullptr) == SQLITE_OK &&
+         sqlite3_bind_text(table, 1, "StrokesDataInfo", -1, SQLITE_STATIC) == SQLITE_OK &&
+         sqlite3_step(table) == SQLITE_ROW;
+    sqlite3_finalize(table);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+// The current document stays unless the file is a painting document. When the canvas cannot be
+// made even on its copy, a new empty document takes its place.
+bool DrawView::reopen(const char* path) {
+  if (!path) return false;
+  DocumentGlScope scope;
+  std::error_code ec;
+  // The writer may still hold queued cells of the working document itself.
+  if (m_hCanvas && std::filesystem::equivalent(path, m_strWorkingDocument, ec)) Doc_Flush(m_hCanvas);
+  if (!isPaintingDocument(path)) return false;
+  closeCanvas();
+  init(path);
+  if (m_hCanvas) return true;
+  newImage();
+  return false;
+}
+
+bool DrawView::openDocument(const char* path) {
+  if (!reopen(path)) return false;
+  Doc_RefreshLayers(m_hCanvas);
+  postBackground(false);
+  scene::NotificationCenter::shared().post("notificationSetZoomBar");
+  return true;
+}
+
+bool DrawView::openDocumentWithViewRect(const char* path, int x, int y, int width, int height) {
+  if (!reopen(path)) return false;
+  m_rcView = scene::Rect(float(x), float(y), float(width), float(height));
+  Doc_SetViewRect(m_hCanvas, x, y, width, height);
+  Doc_RefreshLayers(m_hCanvas);
+  m_nInitialViewWidth = width;
+  m_nInitialViewHeight = height;
+  postBackground(false);
+  scene::NotificationCenter::shared().post("notificationSetZoomBar");
+  return true;
+}
+
+bool DrawView::importImage(const char* path, bool fromBundle) {
+  if (!m_hCanvas || !path || (!fromBundle && !isRegularFile(path))) return false;
+  DocumentGlScope scope;
+  int width = 0, height = 0;
+  if (GetImageInfo(path, fromBundle, &width, &height, nullptr, 1) != 0 || width <= 0 || height <= 0) return false;
+  // GetImageInfo refuses pictures above 2^28 pixels, so the size fits.
+  std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+  // A positive height gives the bottom row first, as layers keep their rows.
+  int w = width, h = height;
+  if (GetImageInfo(path, fromBundle, &w, &h, pixels.data(), 1) != 0) return false;
+  int x = 0, y = 0, vw = 0, vh = 0;
+  Doc_GetViewRect(m_hCanvas, &x, &y, &vw, &vh);
+  // The active layer's id, not its list position: the library clamps the position.
+  const int position = Doc_Layer_GetActive(m_hCanvas);
+  Doc_Layer_AddImage(m_hCanvas, kImageLayer, position, pixels.data(), width, height, vw / 2 + x - width / 2,
+                     vh / 2 + y - height / 2);
+  scene::NotificationCenter::shared().post("notificationTableViewAddLayer");
+  return true;
+}
+
+// Left for the background panel of the painting tools, which this program does not build.
+void DrawView::setBackgroundImage(const char*, int, int) {}
+
+void DrawView::exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path) {
+  if (!m_hCanvas) return;
+  DocumentGlScope scope;
+  Doc_ExportAllToImageBuf(m_hCanvas, buffer, width, height);
+  if (path) *path = m_strWorkingDocument;
+}

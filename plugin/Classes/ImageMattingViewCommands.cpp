@@ -1,0 +1,275 @@
+// ImageMattingView: the commands, the imports and the status line.
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QSlider>
+#include <QTimer>
+
+#include "DocumentGlScope.h"
+#include "ImageMattingView.h"
+#include "LoadBundleImage.h"
+#include "PhotoResizeFolder.h"
+#include "ScribbleView.h"
+#include "StatusSpinner.h"
+#include "WindowNotificationCenter.h"
+
+namespace {
+
+int milliseconds(double seconds) { return static_cast<int>(seconds * 1000 + 0.5); }
+
+constexpr std::uint32_t kForegroundColour = 0x0000FF;
+constexpr std::uint32_t kBackgroundColour = 0x6F3500;
+
+std::uint32_t blurLevelColour(int tag) {
+  switch (tag) {
+    case 301: return 0x0000FF;
+    case 302: return 0xFFF6CC;
+    case 303: return 0xFFCC99;
+    case 304: return 0xFFA066;
+    case 305: return 0xB36333;
+    default: return 0x6F3500;
+  }
+}
+
+const QString kImporting = QStringLiteral("Importing the image...");
+
+}  // namespace
+
+QAbstractButton* ImageMattingView::button(int tag) const {
+  if (tag == 101 || tag == 102) return m_blurModeBtns[tag - 101];
+  if (tag >= 201 && tag <= 203) return m_brushBtns[tag - 201];
+  if (tag >= 301 && tag <= 307) return m_levelBtns[tag - 301];
+  return nullptr;
+}
+
+// ---- open, paste, import ---------------------------------------------------------------------------
+
+void ImageMattingView::onOpen() {
+  QStringList patterns;
+  for (const QString& type : openImageTypes()) patterns += QStringLiteral("*.") + type;
+  auto* panel = new QFileDialog(this->window(), QStringLiteral("Open"));
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setWindowModality(Qt::WindowModal);
+  panel->setFileMode(QFileDialog::ExistingFile);
+  panel->setAcceptMode(QFileDialog::AcceptOpen);
+  panel->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(' ')));
+  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { scheduleImport(path); });
+  panel->open();
+}
+
+void ImageMattingView::openImage(const QVariant& object) {
+  const QStringList paths = object.toStringList();
+  if (paths.isEmpty() || !isAcceptedImagePath(paths.first())) return;
+  scheduleImport(QFileInfo(paths.first()).absoluteFilePath());
+}
+
+void ImageMattingView::scheduleImport(const QString& path) {
+  m_helpLeftView->hide();
+  m_helpRightView->hide();
+  m_zoomLabel->show();
+  dealRefreshInfoStatus(kImporting);
+  QTimer::singleShot(milliseconds(kOpenImageDelay), this, [this, path] { dealOpenImage(path); });
+}
+
+void ImageMattingView::onPaste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasImage()) return;
+  const QImage image = qvariant_cast<QImage>(data->imageData());
+  if (image.isNull()) return;
+
+  const QString folder = QString::fromStdString(photoResizeFolder());
+  if (folder.isEmpty()) return;
+  const QString target = folder + QStringLiteral("/pasted.png");
+  // An old paste that cannot go abandons this one.
+  if (QFileInfo::exists(target) && !QFile::remove(target)) return;
+  QSaveFile file(target);
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) return;
+  scheduleImport(target);
+}
+
+void ImageMattingView::dealOpenImage(const QString& path) {
+  if (!m_scribbleView) return;
+  int result;
+  {
+    DocumentGlScope scope;
+    result = m_scribbleView->importImage(path);
+  }
+  dealRefreshInfoStatus(QString());
+  if (result == -1) {
+    showAlert(QStringLiteral("Attention"),
+              QStringLiteral("The picture is likely to be damaged, please import the correct picture."));
+    return;
+  }
+  onBlurMode(101);
+  WindowNotificationCenter::shared().post("changeTrimap");
+}
+
+// ---- modes and tools -----------------------------------------------------------------------------
+
+void ImageMattingView::onBlurMode(int tag) {
+  if (!hasPhoto() || tag == m_scribbleView->getBlurMode() + 100) return;
+  DocumentGlScope scope;
+  m_scribbleView->setBlurMode(tag - 100);
+  changeBlurModeUI(tag);
+}
+
+void ImageMattingView::resumeBlurModeButtonImage() {
+  for (int tag : {101, 102}) setButtonImage(button(tag), buttonImage(tag, false));
+  m_defaultBlurLevelToolView->hide();
+  m_highBlurLevelToolView->hide();
+}
+
+void ImageMattingView::changeBlurModeUI(int tag) {
+  resumeBlurModeButtonImage();
+  if (tag == 102) {
+    setButtonImage(button(102), buttonImage(102, true));
+    m_highBlurLevelToolView->show();
+    setMarkerVisible(false);
+    m_moveRectangleBtn->hide();
+    hideResultBlurType(true);
+    // The high mode always starts on level 306 (the strongest the scribble view keeps otherwise).
+    const int level = m_scribbleView->getBlurLevel();
+    onBlurLevelBtn(level > 0 ? level + 300 : 306);
+  } else if (tag == 101) {
+    setButtonImage(button(101), buttonImage(101, true));
+    m_defaultBlurLevelToolView->show();
+    setMarkerVisible(true);
+    m_moveRectangleBtn->show();
+    hideResultBlurType(false);
+    const int status = m_scribbleView->getPaintStatus();
+    onDefaultModeBrush(status > 0 ? status + 200 : 201);
+    m_scribbleView->setBlurType(m_scribbleView->getBlurType());
+  }
+}
+
+void ImageMattingView::onDefaultModeBrush(int tag) {
+  if (!hasPhoto() || tag == m_scribbleView->getPaintStatus() + 200) return;
+  {
+    DocumentGlScope scope;
+    m_scribbleView->setPaintStatus(tag - 200);
+    if (tag == 203) {
+      m_scribbleView->changeBrush("eraser_1.bru");
+    } else if (tag == 202) {
+      m_scribbleView->changeColor(kBackgroundColour);
+      m_scribbleView->changeBrush("pen_1.bru");
+    } else if (tag == 201) {
+      m_scribbleView->changeColor(kForegroundColour);
+      m_scribbleView->changeBrush("pen_1.bru");
+    }
+  }
+  changeBrushStatus(tag);
+}
+
+void ImageMattingView::changeBrushStatus(int tag) {
+  for (int t = 201; t <= 203; ++t) setButtonImage(button(t), buttonImage(t, false));
+  if (tag >= 201 && tag <= 203) setButtonImage(button(tag), buttonImage(tag, true));
+}
+
+void ImageMattingView::onBlurLevelBtn(int tag) {
+  if (!hasPhoto()) return;
+  const int level = m_scribbleView->getBlurLevel();
+  if (tag == level + 300) return;
+  {
+    DocumentGlScope scope;
+    m_scribbleView->setPaintBlurLevel(tag - 300);
+    m_scribbleView->changeColor(blurLevelColour(tag));
+    if (level == 0 || level == 7) m_scribbleView->changeBrush("pen_1.bru");
+    if (tag == 307) m_scribbleView->changeBrush("eraser_1.bru");
+  }
+  changeBlurLevelUI(tag);
+}
+
+void ImageMattingView::changeBlurLevelUI(int tag) {
+  for (int t = 301; t <= 307; ++t) setButtonImage(button(t), buttonImage(t, false));
+  if (QAbstractButton* b = button(tag)) setButtonImage(b, buttonImage(tag, true));
+}
+
+void ImageMattingView::onRadius() {
+  if (!m_scribbleView) return;
+  DocumentGlScope scope;
+  m_scribbleView->changeBrushRadius(m_radiusSlider->value() / 10.0f);
+}
+
+void ImageMattingView::onClear() {
+  if (!m_scribbleView) return;
+  DocumentGlScope scope;
+  m_scribbleView->clearScribble();
+}
+
+void ImageMattingView::onUndo() {
+  if (!m_scribbleView) return;
+  DocumentGlScope scope;
+  m_scribbleView->undo();
+}
+
+void ImageMattingView::onRedo() {
+  if (!m_scribbleView) return;
+  DocumentGlScope scope;
+  m_scribbleView->redo();
+}
+
+// ---- zoom ----------------------------------------------------------------------------------------
+
+void ImageMattingView::zoomBy(double step) {
+  if (!m_scribbleView || m_scribbleView->getImageFilePath().isEmpty()) return;
+  const double scale = static_cast<double>(m_scribbleView->getCanvasScale()) + step;
+  // Within rounding of zero the view rectangle would overflow.
+  if (scale < kMinimumZoom) return;
+  m_fScale = static_cast<float>(scale);
+  DocumentGlScope scope;
+  m_scribbleView->changeCanvasScale(m_fScale);
+}
+
+void ImageMattingView::onZoomOut() { zoomBy(-0.1); }
+void ImageMattingView::onZoomIn() { zoomBy(0.1); }
+
+void ImageMattingView::onFitToView() {
+  if (!m_scribbleView) return;
+  DocumentGlScope scope;
+  m_scribbleView->onFitToView();
+}
+
+void ImageMattingView::onNormalView() {
+  if (!m_scribbleView) return;
+  DocumentGlScope scope;
+  m_scribbleView->onNormalView();
+}
+
+void ImageMattingView::setZoomLabel(const QVariant&) {
+  if (!m_scribbleView) return;
+  // In float: 0.9f x 100 is 90, where double arithmetic gives 89.99999.
+  const float percent = m_scribbleView->getCanvasScale() * 100.0f;
+  m_zoomLabel->setText(QStringLiteral("%1%").arg(static_cast<int>(percent)));
+}
+
+// ---- status line ---------------------------------------------------------------------------------
+
+void ImageMattingView::refreshInfoStatus(const QVariant& text) {
+  // Any thread; shown from the event loop, in posting order.
+  const QString status = text.toString();
+  QMetaObject::invokeMethod(this, [this, status] { dealRefreshInfoStatus(status); }, Qt::QueuedConnection);
+}
+
+void ImageMattingView::dealRefreshInfoStatus(const QString& text) {
+  m_infoLabel->setText(text);
+  delete m_statusProgress2;
+  m_statusProgress2 = nullptr;
+  if (text.isEmpty()) {
+    m_infoLabel->hide();
+    return;
+  }
+  m_infoLabel->show();
+  m_statusProgress2 = new StatusSpinner(m_statusProgress->parentWidget());
+  m_statusProgress2->setGeometry(m_statusProgress->geometry());
+  m_statusProgress2->show();
+  m_statusProgress2->startAnimation();
+}

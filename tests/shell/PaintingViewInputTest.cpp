@@ -1,0 +1,370 @@
+// The painting view's input on the real view of the launched program: the left button and the pen
+// as scene touches with the pressure posted first, right drags and the wheel on the scene bus, the
+// drop, and events that a child widget over the view ignores.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
+#include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CIEAGLView.h"
+#include "Dictionary.h"
+#include "Director.h"
+#include "Float.h"
+#include "LaunchedShell.h"
+#include "NotificationCenter.h"
+#include "Set.h"
+#include "Touch.h"
+#include "TouchDelegate.h"
+
+namespace {
+
+constexpr int kViewHeight = 600;
+
+// What reached the scene, in order: touches at the dispatcher (window points, y up) and posts.
+struct Entry {
+  std::string what;  // "began", "moved", "ended", or a notification name
+  int id = 0;
+  scene::Point location;  // touches: window point
+  scene::Point view;      // right-button touches: view point
+  float value = 0;        // pressure
+};
+
+class SceneRecorder : public scene::TouchDelegate {
+ public:
+  SceneRecorder() {
+    // First in line and swallowing: what the dispatcher hands out comes here and goes no further.
+    scene::Director::shared().touchDispatcher().addTargetedDelegate(this, INT_MIN, true);
+    scene::NotificationCenter& bus = scene::NotificationCenter::shared();
+    bus.addObserver(this, &SceneRecorder::onPressure, "notificationTabletPressure");
+    bus.addObserver(this, &SceneRecorder::onRightDown, "notificationRightMouseDown");
+    bus.addObserver(this, &SceneRecorder::onRightMove, "notificationRightMouseMove");
+    bus.addObserver(this, &SceneRecorder::onRightUp, "notificationRightMouseUp");
+    bus.addObserver(this, &SceneRecorder::onWheel, "notificationScrollWheel");
+  }
+  ~SceneRecorder() override {
+    scene::Director::shared().touchDispatcher().removeDelegate(this);
+    scene::NotificationCenter::shared().removeAllObservers(this);
+  }
+
+  bool touchBegan(scene::Touch* t) override { return touch("began", t), true; }
+  void touchMoved(scene::Touch* t) override { touch("moved", t); }
+  void touchEnded(scene::Touch* t) override { touch("ended", t); }
+
+  std::vector<Entry> log;
+  std::vector<scene::Dictionary*> wheels;  // valid until the next frame drains the pool
+
+ private:
+  void touch(const char* what, scene::Touch* t) { log.push_back({what, t->id(), t->location(), {}, 0}); }
+  void onPressure(scene::Ref* o) {
+    auto* f = dynamic_cast<scene::Float*>(o);
+    log.push_back({"notificationTabletPressure", 0, {}, {}, f ? f->value() : -1});
+  }
+  void right(const char* name, scene::Ref* o) {
+    auto* set = dynamic_cast<scene::Set*>(o);
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->count(), 1u);
+    auto* t = dynamic_cast<scene::Touch*>(set->anyObject());
+    ASSERT_TRUE(t);
+    log.push_back({name, t->id(), t->location(), t->locationInView(), 0});
+  }
+  void onRightDown(scene::Ref* o) { right("notificationRightMouseDown", o); }
+  void onRightMove(scene::Ref* o) { right("notificationRightMouseMove", o); }
+  void onRightUp(scene::Ref* o) { right("notificationRightMouseUp", o); }
+  void onWheel(scene::Ref* o) {
+    log.push_back({"notificationScrollWheel", 0, {}, {}, 0});
+    wheels.push_back(dynamic_cast<scene::Dictionary*>(o));
+  }
+};
+
+std::vector<std::string> whats(const std::vector<Entry>& log) {
+  std::vector<std::string> out;
+  for (const Entry& e : log) out.push_back(e.what);
+  return out;
+}
+
+// The pen as Qt describes one.
+const QPointingDevice* pen() {
+  static QPointingDevice device("test pen", 4711, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                                QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+  return &device;
+}
+
+void sendProximity(QEvent::Type type) {
+  QTabletEvent event(type, pen(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton,
+                     Qt::NoButton);
+  QApplication::sendEvent(qApp, &event);
+}
+
+// Whether the view took it.
+bool sendTablet(QWidget* to, QEvent::Type type, QPointF at, qreal pressure) {
+  const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+  QTabletEvent event(type, pen(), at, to->mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button, buttons);
+  event.setAccepted(false);
+  QApplication::sendEvent(to, &event);
+  return event.isAccepted();
+}
+
+// Spontaneous, as from the window system: Qt passes only those on to the parent (and sendEvent
+// would clear the flag).
+void sendWheel(QWidget* to, QPointF at, QPoint angleDelta) {
+  QWheelEvent event(at, to->mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  qApp->notify(to, &event);
+}
+
+// The mouse through the window system, as a user's: the widget under the point gets it first.
+void mouse(QWidget* view, const char* what, Qt::MouseButton button, QPoint at) {
+  QWindow* window = view->window()->windowHandle();
+  const QPoint p = view->mapTo(view->window(), at);
+  if (std::string_view(what) == "press") QTest::mousePress(window, button, {}, p);
+  if (std::string_view(what) == "move") QTest::mouseMove(window, p);
+  if (std::string_view(what) == "release") QTest::mouseRelease(window, button, {}, p);
+}
+void press(QWidget* view, Qt::MouseButton button, QPoint at) { mouse(view, "press", button, at); }
+void move(QWidget* view, QPoint at) { mouse(view, "move", Qt::NoButton, at); }
+void release(QWidget* view, Qt::MouseButton button, QPoint at) { mouse(view, "release", button, at); }
+
+class PaintingViewInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(shell.launched());
+    view = shell.view();
+    QMainWindow* window = shell.window();
+    window->setFixedSize(window->width(), window->height() + kViewHeight - view->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == kViewHeight; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene::Director::shared().winSize().height == kViewHeight; }, 5000));
+    recorder = std::make_unique<SceneRecorder>();
+  }
+  void TearDown() override {
+    recorder.reset();
+    if (view) view->setEnteringProximity(false);
+  }
+
+  test::LaunchedShell shell;
+  CIEAGLView* view = nullptr;
+  std::unique_ptr<SceneRecorder> recorder;
+};
+
+TEST_F(PaintingViewInput, LeftPressIsATouchFromTheBottomWithOneIdUntilRelease) {
+  press(view, Qt::LeftButton, QPoint(100, 550));
+  move(view, QPoint(120, 540));
+  release(view, Qt::LeftButton, QPoint(120, 540));
+  press(view, Qt::LeftButton, QPoint(10, 20));
+  release(view, Qt::LeftButton, QPoint(10, 20));
+
+  const auto& log = recorder->log;
+  ASSERT_EQ(whats(log), (std::vector<std::string>{"began", "moved", "ended", "began", "ended"}));
+  EXPECT_EQ(log[0].location, (scene::Point{100, 50}));
+  EXPECT_EQ(log[1].location, (scene::Point{120, 60}));
+  EXPECT_EQ(log[2].location, (scene::Point{120, 60}));
+  EXPECT_EQ(log[1].id, log[0].id);
+  EXPECT_EQ(log[2].id, log[0].id);
+  EXPECT_NE(log[3].id, log[0].id);
+  EXPECT_EQ(log[4].location, (scene::Point{10, 580}));
+}
+
+TEST_F(PaintingViewInput, OtherButtonsAreIgnored) {
+  press(view, Qt::MiddleButton, QPoint(100, 100));
+  release(view, Qt::MiddleButton, QPoint(100, 100));
+  EXPECT_TRUE(recorder->log.empty());
+}
+
+TEST_F(PaintingViewInput, PenNearPostsItsPressureBeforeEachTouch) {
+  sendProximity(QEvent::TabletEnterProximity);
+  ASSERT_TRUE(view->isEnteringProximity());
+  EXPECT_TRUE(sendTablet(view, QEvent::TabletPress, {100, 550}, 0.3));
+  EXPECT_TRUE(sendTablet(view, QEvent::TabletMove, {110, 550}, 0.6));
+  EXPECT_TRUE(sendTablet(view, QEvent::TabletRelease, {120, 550}, 0.1));
+  // The mouse carries full pressure while pressed and none on release.
+  press(view, Qt::LeftButton, QPoint(50, 50));
+  release(view, Qt::LeftButton, QPoint(50, 50));
+
+  const auto& log = recorder->log;
+  const std::string p = "notificationTabletPressure";
+  ASSERT_EQ(whats(log), (std::vector<std::string>{p, "began", p, "moved", p, "ended", p, "began", p, "ended"}));
+  const float pressures[] = {0.3f, 0.6f, 0.1f, 1.0f, 0.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(log[2 * i].value, pressures[i]) << "pressure " << i;
+  EXPECT_EQ(log[1].location, (scene::Point{100, 50}));
+  EXPECT_EQ(log[3].id, log[1].id);
+  EXPECT_EQ(log[5].id, log[1].id);
+  EXPECT_EQ(log[5].location, (scene::Point{120, 50}));
+}
+
+TEST_F(PaintingViewInput, PenAwayPostsNoPressureButStillTouches) {
+  sendProximity(QEvent::TabletEnterProximity);
+  sendProximity(QEvent::TabletLeaveProximity);
+  EXPECT_FALSE(view->isEnteringProximity());
+  EXPECT_TRUE(sendTablet(view, QEvent::TabletPress, {100, 550}, 0.3));
+  EXPECT_TRUE(sendTablet(view, QEvent::TabletRelease, {100, 550}, 0.0));
+  press(view, Qt::LeftButton, QPoint(50, 50));
+  release(view, Qt::LeftButton, QPoint(50, 50));
+  EXPECT_EQ(whats(recorder->log), (std::vector<std::string>{"began", "ended", "began", "ended"}));
+}
+
+TEST_F(PaintingViewInput, PenHoveringMakesNoTouch) {
+  sendProximity(QEvent::TabletEnterProximity);
+  EXPECT_FALSE(sendTablet(view, QEvent::TabletMove, {100, 550}, 0.0));
+  EXPECT_TRUE(recorder->log.empty());
+}
+
+TEST_F(PaintingViewInput, RightDragIsPostedAndNeverDispatched) {
+  press(view, Qt::RightButton, QPoint(500, 300));
+  move(view, QPoint(550, 310));
+  move(view, QPoint(600, 320));
+  release(view, Qt::RightButton, QPoint(600, 320));
+  press(view, Qt::RightButton, QPoint(1, 2));
+
+  const auto& log = recorder->log;
+  ASSERT_EQ(whats(log),
+            (std::vector<std::string>{"notificationRightMouseDown", "notificationRightMouseMove",
+                                      "notificationRightMouseMove", "notificationRightMouseUp",
+                                      "notificationRightMouseDown"}));
+  const scene::Point views[] = {{500, 300}, {550, 310}, {600, 320}, {600, 320}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(log[i].view, views[i]) << i;
+    EXPECT_EQ(log[i].location, (scene::Point{views[i].x, kViewHeight - views[i].y})) << i;
+    EXPECT_EQ(log[i].id, log[0].id) << i;
+  }
+  EXPECT_NE(log[4].id, log[0].id);
+  release(view, Qt::RightButton, QPoint(1, 2));
+}
+
+TEST_F(PaintingViewInput, WheelNotchPostsPositionFromTheBottomAndDeltasInNotches) {
+  sendWheel(view, {100, 550}, {-240, 120});
+  ASSERT_EQ(recorder->wheels.size(), 1u);
+  scene::Dictionary* info = recorder->wheels[0];
+  ASSERT_TRUE(info);
+  const std::pair<const char*, float> expected[] = {
+      {"MousePositionX", 100}, {"MousePositionY", 50}, {"WheelDeltaX", -2}, {"WheelDeltaY", 1}};
+  for (const auto& [key, value] : expected) {
+    auto* f = info->get<scene::Float>(key);
+    ASSERT_TRUE(f) << key;
+    EXPECT_FLOAT_EQ(f->value(), value) << key;
+  }
+}
+
+// Drops, with the open-file answer recorded.
+class PaintingViewDrop : public PaintingViewInput {
+ protected:
+  void SetUp() override {
+    PaintingViewInput::SetUp();
+    view->setOpenFileAnswer([this](const QString& path) {
+      asked += path;
+      return answer;
+    });
+  }
+
+  static QMimeData* urls(const QStringList& items) {
+    auto* data = new QMimeData;
+    QList<QUrl> list;
+    for (const QString& item : items) list += item.startsWith('/') ? QUrl::fromLocalFile(item) : QUrl(item);
+    data->setUrls(list);
+    return data;
+  }
+  // Whether the view took the drop; the drag enters first, as a real one does.
+  bool drop(QMimeData* data) {
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent event(QPointF(100, 100), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+    delete data;
+    return event.isAccepted() && event.dropAction() == Qt::CopyAction;
+  }
+
+  QStringList asked;
+  bool answer = true;
+};
+
+TEST_F(PaintingViewDrop, DragWithUrlsIsOfferedACopy) {
+  std::unique_ptr<QMimeData> files(urls({"/tmp/a.png"}));
+  QDragEnterEvent withUrls(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, files.get(), Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &withUrls);
+  EXPECT_TRUE(withUrls.isAccepted());
+  EXPECT_EQ(withUrls.dropAction(), Qt::CopyAction);
+
+  QMimeData text;
+  text.setText("just words");
+  QDragEnterEvent withText(QPoint(10, 10), Qt::CopyAction, &text, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &withText);
+  EXPECT_FALSE(withText.isAccepted());
+}
+
+TEST_F(PaintingViewDrop, OneLocalFileGetsTheAnswerOthersAreTakenAndIgnored) {
+  EXPECT_TRUE(drop(urls({"/tmp/picture.JPG"})));
+  EXPECT_EQ(asked, QStringList{"/tmp/picture.JPG"});
+  answer = false;
+  EXPECT_FALSE(drop(urls({"/tmp/notes.txt"})));
+  EXPECT_EQ(asked.size(), 2);
+
+  asked.clear();
+  // Not exactly one local file: taken, nothing asked. A remote address is no file name.
+  EXPECT_TRUE(drop(urls({"/tmp/a.png", "/tmp/b.png"})));
+  EXPECT_TRUE(drop(urls({"https://example.org/c.png"})));
+  EXPECT_TRUE(asked.isEmpty());
+  // One local file among a remote one is that file.
+  EXPECT_FALSE(drop(urls({"https://example.org/c.png", "/tmp/d.png"})));
+  EXPECT_EQ(asked, QStringList{"/tmp/d.png"});
+}
+
+// A child over the whole view that takes left presses and ignores everything else, as the plug-in's
+// overlay does for its own controls.
+class LeftTaker : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return e->ignore();
+    ++presses;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!(e->buttons() & Qt::LeftButton)) e->ignore();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) e->ignore();
+  }
+};
+
+TEST_F(PaintingViewInput, ChildTakesLeftPressesAndPassesTheRestOn) {
+  // Set off from the view's corner, so that a position passed on unmapped shows.
+  const QPoint offset(50, 40);
+  auto* child = new LeftTaker(view);
+  child->setGeometry(QRect(offset, view->size()));
+  child->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(child));
+
+  press(view, Qt::LeftButton, QPoint(100, 550));
+  release(view, Qt::LeftButton, QPoint(100, 550));
+  EXPECT_EQ(child->presses, 1);
+  EXPECT_TRUE(recorder->log.empty());
+
+  press(view, Qt::RightButton, QPoint(500, 300));
+  move(view, QPoint(550, 300));
+  release(view, Qt::RightButton, QPoint(550, 300));
+  ASSERT_EQ(whats(recorder->log), (std::vector<std::string>{"notificationRightMouseDown", "notificationRightMouseMove",
+                                                            "notificationRightMouseUp"}));
+  // Positions arrive in the view's own points.
+  EXPECT_EQ(recorder->log[1].view, (scene::Point{550, 300}));
+
+  sendWheel(child, QPointF(100, 550) - offset, {0, 120});
+  ASSERT_EQ(recorder->wheels.size(), 1u);
+  EXPECT_FLOAT_EQ(recorder->wheels[0]->get<scene::Float>("MousePositionY")->value(), 50);
+  delete child;
+}
+
+}  // namespace
