@@ -62,8 +62,9 @@ TEST(ShellFrameLoop, SceneIsDrawnInWindowPointsFromTheBottom) {
   ASSERT_FALSE(frame.isNull());
   const int h = shell.view()->height();
   EXPECT_EQ(frame.pixelColor(40, h - 45), QColor(0, 255, 0));
-  EXPECT_EQ(frame.pixelColor(10, 10), QColor(0, 0, 0));
-  EXPECT_EQ(frame.pixelColor(40, h - 35), QColor(0, 0, 0));
+  // Elsewhere the document's white paper.
+  EXPECT_EQ(frame.pixelColor(10, 10), QColor(255, 255, 255));
+  EXPECT_EQ(frame.pixelColor(40, h - 35), QColor(255, 255, 255));
 }
 
 TEST(ShellFrameLoop, FramesKeepComingWhileAModalDialogRuns) {

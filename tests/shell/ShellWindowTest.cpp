@@ -69,25 +69,23 @@ TEST(ShellWindow, MenusReadAsTheApplicationNamesThem) {
   EXPECT_EQ(test::findAction(shell.window(), "Full Screen")->shortcut(), QKeySequence("F11"));
 }
 
-TEST(ShellWindow, WithoutACanvasNoItemThatNeedsOneIsEnabled) {
+// Without a plug-in running every item that needs the canvas is on; DrawViewStart covers a start
+// without a canvas.
+TEST(ShellWindow, WithACanvasAndNoPluginEveryDocumentItemIsEnabled) {
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
   const std::map<QString, bool> enabled = {
-      {"About Tamlivo", true},       {"Hide Tamlivo", true},        {"Quit Tamlivo", true},
-      {"Import Image...", false},    {"Save Painting", false},      {"Save Painting As...", false},
-      {"Undo Painting Step", false}, {"Redo Painting Step", false}, {"Move View Left", false},
-      {"Move View Right", false},    {"Move View Up", false},       {"Move View Down", false},
-      {"Full Screen", true},         {"Exit Full Screen", false},   {"Tamlivo Help", true},
+      {"About Tamlivo", true},      {"Hide Tamlivo", true},       {"Quit Tamlivo", true},
+      {"Import Image...", true},    {"Save Painting", true},      {"Save Painting As...", true},
+      {"Undo Painting Step", true}, {"Redo Painting Step", true}, {"Move View Left", true},
+      {"Move View Right", true},    {"Move View Up", true},       {"Move View Down", true},
+      {"Full Screen", true},        {"Exit Full Screen", false},  {"Tamlivo Help", true},
   };
   for (const auto& [text, expected] : enabled) {
     QAction* action = test::findAction(shell.window(), text);
     ASSERT_NE(action, nullptr) << text.toStdString();
     EXPECT_EQ(action->isEnabled(), expected) << text.toStdString();
   }
-  // Opening the menu checks again and keeps them so.
-  shell.window()->menuBar()->actions()[2]->menu()->popup(QPoint(0, 0));
-  EXPECT_FALSE(test::findAction(shell.window(), "Save Painting")->isEnabled());
-  shell.window()->menuBar()->actions()[2]->menu()->close();
 }
 
 TEST(ShellWindow, AboutShowsNameAndVersion) {
