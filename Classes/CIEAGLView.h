@@ -23,7 +23,6 @@
 #include <QRectF>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -78,11 +77,6 @@ class CIEAGLView : public QOpenGLWidget {
   bool isEnteringProximity() const { return m_isEnteringProximity; }
   void setEnteringProximity(bool entering) { m_isEnteringProximity = entering; }
 
-  // What a dropped file is handed to: whether it was taken. Unset, the controller's open-file
-  // answer; without a controller the drop is accepted and nothing is done.
-  using OpenFileAnswer = std::function<bool(const QString& path)>;
-  void setOpenFileAnswer(OpenFileAnswer answer) { m_openFileAnswer = std::move(answer); }
-
   // A view position (Qt, y from the top) in view points from the bottom.
   QPointF toBottomUp(QPointF viewPosition) const { return {viewPosition.x(), height() - viewPosition.y()}; }
 
@@ -128,7 +122,6 @@ class CIEAGLView : public QOpenGLWidget {
   int touchId(int* current, Phase phase);
   void leftButton(Phase phase, QPointF viewPosition, const float* pressure);
   void rightButton(Phase phase, QPointF viewPosition);
-  bool answerOpenFile(const QString& path);
 
   scene::GLView m_sceneView;
   std::unique_ptr<scene::RenderContext> m_renderContext;
@@ -147,5 +140,4 @@ class CIEAGLView : public QOpenGLWidget {
   int m_lastTouchId = 0;
   int m_leftTouchId = -1;   // the left press (or pen tip) down, -1 when none
   int m_rightTouchId = -1;  // the right press down, -1 when none
-  OpenFileAnswer m_openFileAnswer;
 };

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "AppController.h"
 #include "CIEAGLView.h"
 #include "Dictionary.h"
 #include "Director.h"
@@ -165,13 +166,15 @@ void CIEAGLView::dragEnterEvent(QDragEnterEvent* e) {
   }
 }
 
-// Several files, or none that is local: taken, and nothing is done.
+// One local file is taken when the controller takes it. Several, or none that is local: taken,
+// and nothing is done.
 void CIEAGLView::dropEvent(QDropEvent* e) {
   QStringList names;
   for (const QUrl& url : e->mimeData()->urls()) {
     if (url.isLocalFile()) names += url.toLocalFile();
   }
-  const bool taken = names.size() != 1 || answerOpenFile(names.front());
+  AppController* controller = AppController::current();
+  const bool taken = names.size() != 1 || !controller || controller->openFile(names.front());
   if (taken) {
     e->setDropAction(Qt::CopyAction);
     e->accept();
@@ -180,7 +183,3 @@ void CIEAGLView::dropEvent(QDropEvent* e) {
   }
 }
 
-bool CIEAGLView::answerOpenFile(const QString& path) {
-  if (m_openFileAnswer) return m_openFileAnswer(path);
-  return true;
-}

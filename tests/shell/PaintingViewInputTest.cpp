@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QUrl>
@@ -19,6 +22,10 @@
 #include <vector>
 
 #include "CIEAGLView.h"
+#include "DocumentGlScope.h"
+#include "DrawView.h"
+#include "MainView.h"
+#include "docapi.h"
 #include "Dictionary.h"
 #include "Director.h"
 #include "Float.h"
@@ -257,15 +264,13 @@ TEST_F(PaintingViewInput, WheelNotchPostsPositionFromTheBottomAndDeltasInNotches
   }
 }
 
-// Drops, with the open-file answer recorded.
-class PaintingViewDrop : public PaintingViewInput {
+// Drops reach the real controller's open-file answer; a refusal shows its alert with the path.
+class PaintingViewInputDrop : public PaintingViewInput {
  protected:
   void SetUp() override {
     PaintingViewInput::SetUp();
-    view->setOpenFileAnswer([this](const QString& path) {
-      asked += path;
-      return answer;
-    });
+    ASSERT_TRUE(files.isValid());
+    folder = files.path();
   }
 
   static QMimeData* urls(const QStringList& items) {
@@ -284,12 +289,25 @@ class PaintingViewDrop : public PaintingViewInput {
     delete data;
     return event.isAccepted() && event.dropAction() == Qt::CopyAction;
   }
+  // The path the controller's alert names, "" when none is shown; the alert is closed.
+  QString alertPath() {
+    QMessageBox* alert = shell.controller().documentAlert();
+    if (!alert || !alert->isVisible()) return QString();
+    const QString path = alert->informativeText();
+    alert->close();
+    QTest::qWaitFor([&] { return !shell.controller().documentAlert(); }, 2000);
+    return path;
+  }
+  int layerCount() {
+    DocumentGlScope scope;
+    return Doc_Layer_GetCount(shell.mainView()->drawView()->canvas());
+  }
 
-  QStringList asked;
-  bool answer = true;
+  QTemporaryDir files;
+  QString folder;
 };
 
-TEST_F(PaintingViewDrop, DragWithUrlsIsOfferedACopy) {
+TEST_F(PaintingViewInputDrop, DragWithUrlsIsOfferedACopy) {
   std::unique_ptr<QMimeData> files(urls({"/tmp/a.png"}));
   QDragEnterEvent withUrls(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, files.get(), Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view, &withUrls);
@@ -303,21 +321,30 @@ TEST_F(PaintingViewDrop, DragWithUrlsIsOfferedACopy) {
   EXPECT_FALSE(withText.isAccepted());
 }
 
-TEST_F(PaintingViewDrop, OneLocalFileGetsTheAnswerOthersAreTakenAndIgnored) {
-  EXPECT_TRUE(drop(urls({"/tmp/picture.JPG"})));
-  EXPECT_EQ(asked, QStringList{"/tmp/picture.JPG"});
-  answer = false;
-  EXPECT_FALSE(drop(urls({"/tmp/notes.txt"})));
-  EXPECT_EQ(asked.size(), 2);
+TEST_F(PaintingViewInputDrop, OneLocalFileGoesToTheControllerOthersAreTakenAndIgnored) {
+  const QString picture = folder + "/picture.png";
+  QImage image(8, 4, QImage::Format_RGBA8888);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(picture, "PNG"));
+  const QString missing = folder + "/missing.png";
+  ASSERT_GT(layerCount(), 0);
+  const int layers = layerCount();
 
-  asked.clear();
-  // Not exactly one local file: taken, nothing asked. A remote address is no file name.
-  EXPECT_TRUE(drop(urls({"/tmp/a.png", "/tmp/b.png"})));
+  EXPECT_TRUE(drop(urls({picture})));
+  EXPECT_EQ(alertPath(), "");
+  EXPECT_EQ(layerCount(), layers + 1);
+
+  EXPECT_FALSE(drop(urls({missing})));
+  EXPECT_EQ(alertPath(), missing);
+
+  // Not exactly one local file: taken, nothing done. A remote address is no file name.
+  EXPECT_TRUE(drop(urls({picture, picture})));
   EXPECT_TRUE(drop(urls({"https://example.org/c.png"})));
-  EXPECT_TRUE(asked.isEmpty());
-  // One local file among a remote one is that file.
-  EXPECT_FALSE(drop(urls({"https://example.org/c.png", "/tmp/d.png"})));
-  EXPECT_EQ(asked, QStringList{"/tmp/d.png"});
+  EXPECT_EQ(alertPath(), "");
+  EXPECT_EQ(layerCount(), layers + 1);
+  // One local file beside a remote one is that file.
+  EXPECT_FALSE(drop(urls({"https://example.org/c.png", missing})));
+  EXPECT_EQ(alertPath(), missing);
 }
 
 // A child over the whole view that takes left presses and ignores everything else, as the plug-in's
@@ -353,12 +380,30 @@ TEST_F(PaintingViewInput, ChildTakesLeftPressesAndPassesTheRestOn) {
   EXPECT_EQ(child->presses, 1);
   EXPECT_TRUE(recorder->log.empty());
 
+  // The right drag pans the document's view by the whole distance from its start.
+  CANVAS_HANDLE canvas = shell.mainView()->drawView()->canvas();
+  ASSERT_TRUE(canvas);
+  const auto viewRect = [&] {
+    DocumentGlScope scope;
+    int x = 0, y = 0, w = 0, h = 0;
+    Doc_GetViewRect(canvas, &x, &y, &w, &h);
+    return QRect(x, y, w, h);
+  };
+  ASSERT_EQ(viewRect(), QRect(-1024, -1024, 2048, 2048));
   press(view, Qt::RightButton, QPoint(500, 300));
   move(view, QPoint(550, 300));
-  release(view, Qt::RightButton, QPoint(550, 300));
-  ASSERT_EQ(whats(recorder->log), (std::vector<std::string>{"notificationRightMouseDown", "notificationRightMouseMove",
-                                                            "notificationRightMouseUp"}));
+  EXPECT_EQ(viewRect().topLeft(), QPoint(-1074, -1024));
+  move(view, QPoint(600, 300));
+  EXPECT_EQ(viewRect().topLeft(), QPoint(-1124, -1024));
+  release(view, Qt::RightButton, QPoint(600, 300));
+  EXPECT_EQ(viewRect().topLeft(), QPoint(-1124, -1024));
+  press(view, Qt::RightButton, QPoint(600, 300));
+  move(view, QPoint(600, 250));
+  release(view, Qt::RightButton, QPoint(600, 250));
+  EXPECT_EQ(viewRect().topLeft(), QPoint(-1124, -974));
+  ASSERT_EQ(recorder->log.size(), 7u);
   // Positions arrive in the view's own points.
+  EXPECT_EQ(recorder->log[1].what, "notificationRightMouseMove");
   EXPECT_EQ(recorder->log[1].view, (scene::Point{550, 300}));
 
   sendWheel(child, QPointF(100, 550) - offset, {0, 120});
