@@ -79,9 +79,9 @@ TEST_F(PluginTutorial, OpensInsetOverTheWindowApplicationModalShowingTheTutorial
 
   const QUrl page = getTutorialUrl();
   ASSERT_TRUE(page.isValid());
-  EXPECT_EQ(help->webView()->url(), page);
   EXPECT_TRUE(QTest::qWaitFor([&] { return help->webView()->title() == "Tamlivo Tutorial"; }, kPageLoadMs))
       << help->webView()->title().toStdString();
+  EXPECT_EQ(help->webView()->url(), page);
 
   help->close();
   EXPECT_TRUE(modalEnds(help));
