@@ -19,3 +19,10 @@ add_executable(plugin_blurside_qt_tests
 )
 target_link_libraries(plugin_blurside_qt_tests PRIVATE photofocus testsupport_qt_main Qt6::Test)
 tamlivo_discover_qt_tests(plugin_blurside_qt_tests)
+
+# The user's road through the plug-in in the real program's window (label qt). The tutorial's
+# web view starts processes of its own; as root it runs without their sandbox, as the program does.
+add_executable(plugin_road_tests ${CMAKE_CURRENT_LIST_DIR}/PluginRoadTest.cpp)
+target_link_libraries(plugin_road_tests PRIVATE photofocus testsupport_shell testsupport_qt_main imageio Qt6::Test)
+add_dependencies(plugin_road_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_road_tests TIMEOUT 900)
