@@ -71,7 +71,8 @@ void writeRoadPhoto(const fs::path& path) {
       int rgb[3];
       const double d = std::hypot(x - 800.0, y - 600.0);
       if (d < 300) {
-        const bool stripe = (y / 12) % 2 == 0;
+        // Stripes 40 pixels wide, the centre in the middle of one.
+        const bool stripe = ((y + 20) / 40) % 2 == 0;
         rgb[0] = stripe ? 210 : 60, rgb[1] = stripe ? 50 : 60, rgb[2] = stripe ? 50 : 190;
       } else if (y < 300) {
         rgb[0] = 236, rgb[1] = 240, rgb[2] = 250;
@@ -266,7 +267,7 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   // ---- scribbles: the disc foreground, the sky above it background ----
   press(101);
   press(201);
-  stroke(line({560, 552}, {912, 552}));
+  stroke(line({600, 420}, {880, 690}));  // across the stripes
   ASSERT_TRUE(idle());
   press(202);
   stroke(line({320, 230}, {1150, 230}));
@@ -345,12 +346,18 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
     return QPoint(int((rect.x() + (p.x() + 0.5) * rect.width() / kW) * ratio),
                   int((rect.y() + (p.y() + 0.5) * rect.height() / kH) * ratio));
   };
-  // A screen pixel covers kW / rect.width() photo pixels: the composite's mean over that area.
-  const int footprint = int(std::lround(2 * kW / rect.width() / ratio));
+  // The photo pixel under a screen pixel's edge.
+  const auto photoX = [&](int sx) { return int(std::lround((sx / ratio - rect.x()) * kW / rect.width())); };
+  const auto photoY = [&](int sy) { return int(std::lround((sy / ratio - rect.y()) * kH / rect.height())); };
   for (QPoint probe : {kDiscCentre, QPoint(kRightStrokeX, kStrokeMidY)}) {
     const QPoint s = onScreen(probe);
     const auto shown = meanColour(screen, s.x(), s.y(), 2);
-    const auto expected = meanColour(composite, probe.x(), probe.y(), 2 * footprint + 2);
+    // The composite over the photo area the 5 x 5 probe covers.
+    std::array<double, 3> expected{};
+    const int x0 = photoX(s.x() - 2), x1 = photoX(s.x() + 3), y0 = photoY(s.y() - 2), y1 = photoY(s.y() + 3);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        for (int c = 0; c < 3; ++c) expected[c] += composite.at(x, y)[c] / double((x1 - x0) * (y1 - y0));
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], expected[c], 6) << probe.x() << "," << probe.y() << " " << c;
   }
 
@@ -369,7 +376,10 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
     ASSERT_EQ(w, kW);
     ASSERT_EQ(h, kH);
     std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    Doc_Layer_CopyToContinuousMemory(doc, layer, x, y, w, h, rgba.data());
+    // Layer space: the image layer's own origin is its offset.
+    int offsetX = 0, offsetY = 0;
+    Doc_Layer_GetOffset(doc, layer, &offsetX, &offsetY);
+    Doc_Layer_CopyToContinuousMemory(doc, layer, x - offsetX, y - offsetY, w, h, rgba.data());
     std::size_t differing = 0;
     for (int row = 0; row < h; ++row)  // bottom row first
       differing += std::memcmp(&rgba[std::size_t(h - 1 - row) * w * 4], file.at(0, row), std::size_t(w) * 4) != 0;
