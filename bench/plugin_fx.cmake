@@ -9,3 +9,10 @@ add_dependencies(plugin_blur_bench tamlivo_resources)
 
 tamlivo_add_benchmark(plugin_filters_bench plugin_filters_bench.cpp)
 target_link_libraries(plugin_filters_bench PRIVATE photofocus_fx blurfixture bench_peers Tamlivo::OpenCV)
+
+# The plug-in's loop in the real program: stroke release to cut-out, preview and full blur shown,
+# against the stages behind the preview timed alone. It opens windows: `make bench` runs it on a
+# virtual display when there is none.
+tamlivo_add_benchmark(plugin_loop_bench plugin_loop_bench.cpp)
+target_link_libraries(plugin_loop_bench PRIVATE photofocus shell blurfixture testsupport imageio Qt6::Test)
+add_dependencies(plugin_loop_bench tamlivo_resources brush_package)

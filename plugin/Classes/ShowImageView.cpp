@@ -18,6 +18,7 @@
 #include "MyCustomedSliderCell.h"
 #include "ResultComposite.h"
 #include "ResultControlBar.h"
+#include "ResultEffectsSide.h"
 #include "ScribbleView.h"
 #include "WindowNotificationCenter.h"
 
@@ -82,6 +83,8 @@ ShowImageView::~ShowImageView() = default;
 void ShowImageView::setScribbleView(ScribbleView* view) {
   m_ownedScribbleLink = view ? std::make_unique<ScribbleViewLink>(view) : nullptr;
   m_scribble = m_ownedScribbleLink.get();
+  // Joined to the plug-in's scribble view, the view runs the plug-in's own blur side.
+  if (view && !m_blurSide) setBlurSide(std::make_unique<ResultEffectsSide>(*this));
 }
 
 void ShowImageView::setScribbleLink(ResultScribbleLink* link) {

@@ -107,6 +107,8 @@ class ShowImageView : public QWidget, public ResultViewLink {
   SharedFocusImage cutOut() const;
   QSize imageSize() const;
   bool isBlurStopped() const { return m_bTreadStopFlagBlur.load(); }
+  // The same flag, for a blur pass that polls it while it renders.
+  const std::atomic<bool>& blurStopFlag() const { return m_bTreadStopFlagBlur; }
   // Main thread: the foreground to show and compose (the filtered cut-out); null is ignored.
   void setDisplayedForeground(const QImage& foreground);
 

@@ -41,6 +41,7 @@ std::optional<gpufilter::Image> VariableBlurPass::smooth(Pixels background, cons
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   m_radiusPixels.resize(rowBytes * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
+    if (m_rowHook) m_rowHook(y);
     if (stop) return std::nullopt;
     const std::uint8_t* in = radius + static_cast<std::size_t>(y) * width;
     std::uint8_t* out = &m_radiusPixels[rowBytes * y];

@@ -58,6 +58,8 @@ class VariableBlurPass {
 
   // Tests: called with each band's index just before the band's stop check.
   void setBandHook(std::function<void(int band)> hook) { m_bandHook = std::move(hook); }
+  // Tests: called with each radius row's index just before the row's stop check.
+  void setRowHook(std::function<void(int row)> hook) { m_rowHook = std::move(hook); }
 
  private:
   std::shared_ptr<gpufilter::Context> m_context;
@@ -68,6 +70,7 @@ class VariableBlurPass {
   // The radius image's RGBA rows, kept for the next pass's size.
   std::vector<std::uint8_t> m_radiusPixels;
   std::function<void(int)> m_bandHook;
+  std::function<void(int)> m_rowHook;
 };
 
 }  // namespace fx
