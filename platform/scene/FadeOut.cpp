@@ -1,5 +1,6 @@
 #include "FadeOut.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "Node.h"
@@ -8,7 +9,10 @@
 namespace scene {
 
 void FadeOut::update(float fraction) {
-  if (auto* tinted = dynamic_cast<Tinted*>(m_target)) tinted->setOpacity(std::uint8_t(255 * (1 - fraction)));
+  auto* tinted = dynamic_cast<Tinted*>(m_target);
+  if (!tinted) return;
+  // Rounded: a first step a hair past the start (time left over from a delay) still shows 255.
+  tinted->setOpacity(std::uint8_t(std::lround(255 * (1 - fraction))));
 }
 
 }  // namespace scene
