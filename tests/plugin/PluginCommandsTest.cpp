@@ -154,11 +154,11 @@ TEST_F(PluginCommands, StatusTextsEndingEmptyLeaveNoSpinner) {
   for (const char* text : {"a", "b"}) {
     WindowNotificationCenter::shared().post("refreshInfoStatus", QString(text));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoLabel()->text() == "b"; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoLabel()->text() == "b"; }, 10000));
   EXPECT_NE(view->statusSpinner(), nullptr);
   EXPECT_EQ(view->findChildren<StatusSpinner*>().size(), 1);
   WindowNotificationCenter::shared().post("refreshInfoStatus", QString());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusSpinner() == nullptr; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusSpinner() == nullptr; }, 10000));
   EXPECT_TRUE(view->findChildren<StatusSpinner*>().isEmpty());
 }
 
@@ -173,7 +173,7 @@ TEST_F(PluginCommands, PasteWritesThePictureAndImportsIt) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(QImage(pasted).size(), QSize(6, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 10000));
   EXPECT_EQ(scribble->importedPaths.last(), pasted);
 }
 

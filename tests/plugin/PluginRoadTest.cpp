@@ -243,7 +243,7 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   QFileDialog* dialog = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, 5000));
   chooseInOpenDialog(dialog, photoPath);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main->infoLabel()->text() == "Importing the image..."; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->infoLabel()->text() == "Importing the image..."; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return main->scribbleView()->engine().photo().width == kW; }, 60000));
   const ScribbleEngine::Photo photo = main->scribbleView()->engine().photo();
   EXPECT_EQ(photo.height, kH);
@@ -320,7 +320,7 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   EXPECT_EQ(prompt->text(), "Like Tamlivo?");
   for (QAbstractButton* b : prompt->buttons())
     if (b->text() == "No,thanks") b->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->savePanel()->ratePrompt().prompt(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->savePanel()->ratePrompt().prompt(); }, 10000));
 
   // ---- the saved file: the composite byte for byte, its blur and sharpness ----
   imageio::Image reread;

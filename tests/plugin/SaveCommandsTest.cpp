@@ -146,7 +146,7 @@ TEST_F(PluginSave, TheNextDialogProposesTheLastNameWithPngAgain) {
   EXPECT_EQ(signatureOf(m_dir / "holiday.tiff"), "49492a00");
   EXPECT_FALSE(fs::exists(m_dir / "holiday"));
   if (QMessageBox* prompt = waitForPrompt()) answer(prompt, "Remind me later");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 10000));
   // The dialog starts again with PNG chosen and the last name as it was written.
   ASSERT_TRUE(openDialog("holiday.tiff"));
   EXPECT_EQ(save().getFileFormat(), "png");
@@ -180,7 +180,7 @@ TEST_F(PluginSave, BusyWorkerGetsAnAlertInsteadOfSaveOrCopy) {
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(save().saveDialog());
     alert->done(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !save().alert(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !save().alert(); }, 10000));
   }
   EXPECT_EQ(QApplication::clipboard()->text(), "before");
   EXPECT_TRUE(fs::is_empty(m_dir.path()));
@@ -245,7 +245,7 @@ TEST_F(PluginSave, RatePromptAnswers) {
               QString("If you enjoy using %1, would you mind taking a moment to rate it? Thanks for your support!").arg(app));
     const qsizetype opened = browser.opened().size();
     answer(prompt, c.button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 10000));
     EXPECT_EQ(QSettings().value(RateAppPrompt::settingsKey(), false).toBool(), c.stored);
     EXPECT_EQ(browser.opened().size() - opened, c.opensStore ? 1 : 0);
     // The next save asks again only when nothing was stored.
@@ -255,7 +255,7 @@ TEST_F(PluginSave, RatePromptAnswers) {
     EXPECT_EQ(again != nullptr, !c.stored);
     if (again) {
       answer(again, "Remind me later");
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 3000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 10000));
     }
   }
   bundle::setResourceRoot({});

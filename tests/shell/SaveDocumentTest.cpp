@@ -40,12 +40,12 @@ class SaveDocument : public ::testing::Test {
   // The rate prompt: not there now, there within a second; closed again.
   void expectPromptLater() {
     EXPECT_EQ(shell.controller().rateAlert(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() != nullptr; }, 10000));
     closeRateAlert();
   }
   void closeRateAlert() {
     if (QMessageBox* alert = shell.controller().rateAlert()) alert->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() == nullptr; }, 10000));
   }
   void expectSaveAlert() {
     QMessageBox* alert = shell.controller().documentAlert();

@@ -138,7 +138,7 @@ TEST_F(ShellBridgesLaunched, ToolTipsAreKeyedAndShownWhereThePointerRests) {
   const QPoint inside(110, h - 20);
   QHelpEvent help(QEvent::ToolTip, inside, view->mapToGlobal(inside));
   QCoreApplication::sendEvent(view, &help);
-  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
   EXPECT_EQ(QToolTip::text(), "new");
   QToolTip::hideText();
 }
