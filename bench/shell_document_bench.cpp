@@ -234,7 +234,7 @@ void BM_ShellFrame(benchmark::State& state) {
   state.counters["display_state"] = displayState(bench->canvas());
   bench->view()->doneCurrent();
 }
-BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ShellFramePeer(benchmark::State& state) {
   DocumentBench* bench = benchFor(state, Document::kThreeLayers);
@@ -255,7 +255,7 @@ void BM_ShellFramePeer(benchmark::State& state) {
   }
   bench->view()->doneCurrent();
 }
-BENCHMARK(BM_ShellFramePeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellFramePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- panning -------------------------------------------------------------------------------
 
@@ -284,7 +284,7 @@ void BM_PanStep(benchmark::State& state) {
   setViewRect(bench->canvas(), kOrigin);
   bench->waitForDisplay();
 }
-BENCHMARK(BM_PanStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PanStepPeer(benchmark::State& state) {
   DocumentBench* bench = benchFor(state, Document::kThreeLayers);
@@ -298,7 +298,7 @@ void BM_PanStepPeer(benchmark::State& state) {
   setViewRect(h, kOrigin);
   bench->waitForDisplay();
 }
-BENCHMARK(BM_PanStepPeer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanStepPeer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A drag of 50 points, alternately right and back; the release and the frames until the display
 // is complete are timed.
