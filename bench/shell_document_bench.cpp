@@ -427,6 +427,8 @@ void BM_OpenDrop(benchmark::State& state) {
 BENCHMARK(BM_OpenDrop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- importing -----------------------------------------------------------------------------
+// Single imports vary between runs by more than a factor of two, the peer's as much as the
+// view's: each repetition averages several.
 
 // Removes the layer an import added, untimed, so that every import meets the same document.
 void removeAdded(benchmark::State& state, CANVAS_HANDLE h, int layers) {
@@ -453,7 +455,7 @@ void BM_ImportImage(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_ImportImagePeer(benchmark::State& state) {
   DocumentBench* bench = benchFor(state, Document::kThreeLayers);
@@ -475,7 +477,7 @@ void BM_ImportImagePeer(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportImagePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportImagePeer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 
