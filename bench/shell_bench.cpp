@@ -8,7 +8,10 @@
 //   a fresh child process of this program.
 // Window figures alternate shell and bare, round by round; medians with the load average.
 //
-//   shell_bench [benchmark flags] [--rounds=N] [--seconds=S]    (default 3 rounds of 10 s)
+// The painting view's documents: shell_document_bench.cpp.
+//
+//   shell_bench [benchmark flags] [--rounds=N] [--seconds=S] [--cadence-seconds=S]
+//   (default 3 rounds of 10 s; the document cadence 3 spans of 5 s; 0 leaves a figure out)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,6 +37,7 @@
 
 #include "AppController.h"
 #include "CIEAGLView.h"
+#include "ShellDocumentBench.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "WindowNotificationCenter.h"
@@ -235,10 +239,7 @@ int optionValue(int& argc, char** argv, const char* name, int fallback) {
   return fallback;
 }
 
-void windowFigures(int argc, char** argv, int rounds, int seconds) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+void windowFigures(QApplication& app, int rounds, int seconds) {
   std::printf("\nwindow figures: %d rounds of %d s, load average at start %s\n", rounds, seconds,
               loadAverage().c_str());
   std::vector<double> shellFps[2], bareFps[2], paintP95[2], shellStart, bareStart;
@@ -277,6 +278,7 @@ int main(int argc, char** argv) {
   }
   const int rounds = optionValue(argc, argv, "--rounds", 3);
   const int seconds = optionValue(argc, argv, "--seconds", 10);
+  const int cadenceSeconds = optionValue(argc, argv, "--cadence-seconds", 5);
 
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true", repetitions = "--benchmark_repetitions=9",
@@ -284,9 +286,20 @@ int main(int argc, char** argv) {
   args.insert(args.begin() + 1, {interleave.data(), repetitions.data(), aggregates.data()});
   int count = int(args.size());
   benchmark::Initialize(&count, args.data());
+  // One application for the benchmarks of the launched program and the window figures.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(count, args.data());
+  std::setlocale(LC_NUMERIC, "C");
+  std::printf("load average at start %s\n", loadAverage().c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (cadenceSeconds > 0) {
+    std::printf("frame cadence with the three-layer document: %.2f fps (median of 3 spans of %d s)\n",
+                documentCadence(3, cadenceSeconds * 1000), cadenceSeconds);
+  }
+  std::printf("load average after the benchmarks %s\n", loadAverage().c_str());
+  endDocumentBenchmarks();
 
-  if (rounds > 0) windowFigures(argc, argv, rounds, seconds);
+  if (rounds > 0) windowFigures(app, rounds, seconds);
   return 0;
 }
