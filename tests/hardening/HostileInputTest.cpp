@@ -14,6 +14,8 @@
 #include "Brush.h"
 #include "Corvelapi.h"
 #include "ImageDecoder.h"
+#include "PackageFixture.h"
+#include "TempDir.h"
 #include "RecordingSurface.h"
 #include "TileStore.h"
 
@@ -92,6 +94,28 @@ void hugeJumpIsCapped() {
   EXPECT_EQ(brush.state().x, 16384.0f);
 }
 
+// A package whose key file holds another well-formed key: refused at once, none left open.
+void wrongPackageKey() {
+  test::TempDir dir;
+  const std::string path = dir / "brushes.dat";
+  ASSERT_TRUE(brushtest::write_package(
+      path, {{"secret.bru", "hardness 0.25\n", true}, {"open.bru", "opaque 0.5\n"}},
+      "Right-Package-01"));
+  brushtest::write_bytes(dir / "brushes.key", "Wrong-Package-01\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CR_Init(path.c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Brush package key " + (dir / "brushes.key").string() +
+                                                        " does not open " + path + "\n");
+  EXPECT_EQ(CR_CreateBrushFromPackage(nullptr, "open.bru"), nullptr);
+  // The right key still opens it.
+  brushtest::write_bytes(dir / "brushes.key", "Right-Package-01\n");
+  EXPECT_EQ(CR_Init(path.c_str()), 1);
+  CR_HBRUSH secret = CR_CreateBrushFromPackage(nullptr, "secret.bru");
+  ASSERT_NE(secret, nullptr);
+  CR_DestroyBrush(nullptr, secret);
+  CR_Uninit();
+}
+
 const HostileCase kCases[] = {
     {"TiffWithRepeatedWidth", [] { refusedPicture("tiff_repeated_width.tif"); }},
     {"ExrAttributeBeyondFile", [] { refusedPicture("exr_huge_attribute.exr"); }},
@@ -99,6 +123,7 @@ const HostileCase kCases[] = {
     {"BrushWithDabsPerSecond1e30", [] { strokeBrushFile("dabs_per_second_1e30.bru"); }},
     {"BrushWithDabsPerRadius1e30", [] { strokeBrushFile("dabs_per_radius_1e30.bru"); }},
     {"StrokeStepOverHugeJumpIsCapped", hugeJumpIsCapped},
+    {"WrongPackageKey", wrongPackageKey},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
