@@ -76,7 +76,7 @@ std::string CDatabase::CheckStoredNumbers() {
     if (!query.ok()) return sqlite3_errmsg(m_pDB);
     if (query.step() != SQLITE_ROW) return sqlite3_errmsg(m_pDB);
     if (!withinLimit(query, 0, limit.limit) || !withinLimit(query, 1, limit.limit)) {
-      return std::string(limit.what) + " is out of range";
+      return std::string(limit.what) + " out of range";
     }
   }
   // A picture layer's pixels come to memory whole when it is shown.
@@ -86,7 +86,7 @@ std::string CDatabase::CheckStoredNumbers() {
   if (!layers.ok()) return sqlite3_errmsg(m_pDB);
   layers.bind(1, static_cast<double>(kMaxLayerPixels));
   if (layers.step() != SQLITE_ROW) return sqlite3_errmsg(m_pDB);
-  if (layers.columnInt(0) != 0) return "a layer's size is out of range";
+  if (layers.columnInt(0) != 0) return "a layer's size out of range";
   return CheckPictureLayerSizes();
 }
 
