@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Database.h"
 #include "SqlStatement.h"
@@ -16,35 +17,50 @@ using namespace storednumbers;
 namespace {
 
 struct ColumnLimit {
-  const char* sql;  // SELECT MIN(column), MAX(column) FROM table: fixed texts, nothing formatted
   const char* what;
-  double limit;     // both ends within -limit..limit
+  double limit;  // within -limit..limit
 };
 
-const ColumnLimit kColumnLimits[] = {
-    {"SELECT MIN(StrokeID), MAX(StrokeID) FROM StrokesDataInfo", "a cell's stroke id", double(kMaxId)},
-    {"SELECT MIN(layerID), MAX(layerID) FROM StrokesDataInfo", "a cell's layer id", double(kMaxId)},
-    {"SELECT MIN(posX), MAX(posX) FROM StrokesDataInfo", "a cell's column", double(kMaxCoordinate)},
-    {"SELECT MIN(posY), MAX(posY) FROM StrokesDataInfo", "a cell's row", double(kMaxCoordinate)},
-    {"SELECT MIN(EventIndex), MAX(EventIndex) FROM EventDataInfo", "an event index", double(kMaxId)},
-    {"SELECT MIN(StrokeID), MAX(StrokeID) FROM EventDataInfo", "an event's stroke id", double(kMaxId)},
-    {"SELECT MIN(Time), MAX(Time) FROM EventDataInfo", "an event's time", kMaxEventValue},
-    {"SELECT MIN(Para1), MAX(Para1) FROM EventDataInfo", "an event's first value", kMaxEventValue},
-    {"SELECT MIN(Para2), MAX(Para2) FROM EventDataInfo", "an event's second value", kMaxEventValue},
-    {"SELECT MIN(Para3), MAX(Para3) FROM EventDataInfo", "an event's third value", kMaxEventValue},
-    {"SELECT MIN(Para4), MAX(Para4) FROM EventDataInfo", "an event's fourth value", kMaxEventValue},
-    {"SELECT MIN(Para5), MAX(Para5) FROM EventDataInfo", "an event's fifth value", kMaxEventValue},
-    {"SELECT MIN(Para6), MAX(Para6) FROM EventDataInfo", "an event's sixth value", kMaxEventValue},
-    {"SELECT MIN(Para7), MAX(Para7) FROM EventDataInfo", "an event's seventh value", kMaxEventValue},
-    {"SELECT MIN(Para8), MAX(Para8) FROM EventDataInfo", "an event's eighth value", kMaxEventValue},
-    {"SELECT MIN(Para9), MAX(Para9) FROM EventDataInfo", "an event's ninth value", kMaxEventValue},
-    {"SELECT MIN(layerID), MAX(layerID) FROM Layer", "a layer id", double(kMaxId)},
-    {"SELECT MIN(nOffsetX), MAX(nOffsetX) FROM Layer", "a layer's offset", double(kMaxCoordinate)},
-    {"SELECT MIN(nOffsetY), MAX(nOffsetY) FROM Layer", "a layer's offset", double(kMaxCoordinate)},
-    {"SELECT MIN(nLeft), MAX(nLeft) FROM Layer", "a layer's bounds", double(kMaxCoordinate)},
-    {"SELECT MIN(nTop), MAX(nTop) FROM Layer", "a layer's bounds", double(kMaxCoordinate)},
-    {"SELECT MIN(nWidth), MAX(nWidth) FROM Layer", "a layer's width", double(kMaxLayerSide)},
-    {"SELECT MIN(nHeight), MAX(nHeight) FROM Layer", "a layer's height", double(kMaxLayerSide)},
+// Each statement gives one end (or both) of a column, answered from an index or the row ids
+// where SQLite can (a lone MIN or MAX), so that no check reads a cell's pixels or every event.
+// Event values are not checked here: they become integers only through the clamping
+// conversions of StoredNumbers.h. Fixed texts: nothing is formatted into them.
+struct TableLimits {
+  const char* sql;
+  std::vector<ColumnLimit> columns;  // one a result column
+};
+
+const double kId = double(kMaxId), kCoordinate = double(kMaxCoordinate);
+
+const TableLimits kTableLimits[] = {
+    {"SELECT MIN(StrokeID) FROM StrokesDataInfo", {{"a cell's stroke id", kId}}},
+    {"SELECT MAX(StrokeID) FROM StrokesDataInfo", {{"a cell's stroke id", kId}}},
+    {"SELECT MIN(layerID) FROM StrokesDataInfo", {{"a cell's layer id", kId}}},
+    {"SELECT MAX(layerID) FROM StrokesDataInfo", {{"a cell's layer id", kId}}},
+    {"SELECT MIN(posX) FROM StrokesDataInfo", {{"a cell's column", kCoordinate}}},
+    {"SELECT MAX(posX) FROM StrokesDataInfo", {{"a cell's column", kCoordinate}}},
+    {"SELECT MIN(posY), MAX(posY) FROM StrokesDataInfo", {{"a cell's row", kCoordinate}, {"a cell's row", kCoordinate}}},
+    {"SELECT MIN(EventIndex) FROM EventDataInfo", {{"an event index", kId}}},
+    {"SELECT MAX(EventIndex) FROM EventDataInfo", {{"an event index", kId}}},
+    {"SELECT MIN(StrokeID), MAX(StrokeID) FROM EventDataInfo",
+     {{"an event's stroke id", kId}, {"an event's stroke id", kId}}},
+    {"SELECT MIN(layerID), MAX(layerID), MIN(nOffsetX), MAX(nOffsetX), MIN(nOffsetY), "
+     "MAX(nOffsetY), MIN(nLeft), MAX(nLeft), MIN(nTop), MAX(nTop), MIN(nWidth), MAX(nWidth), "
+     "MIN(nHeight), MAX(nHeight) FROM Layer",
+     {{"a layer id", kId},
+      {"a layer id", kId},
+      {"a layer's offset", kCoordinate},
+      {"a layer's offset", kCoordinate},
+      {"a layer's offset", kCoordinate},
+      {"a layer's offset", kCoordinate},
+      {"a layer's bounds", kCoordinate},
+      {"a layer's bounds", kCoordinate},
+      {"a layer's bounds", kCoordinate},
+      {"a layer's bounds", kCoordinate},
+      {"a layer's width", double(kMaxLayerSide)},
+      {"a layer's width", double(kMaxLayerSide)},
+      {"a layer's height", double(kMaxLayerSide)},
+      {"a layer's height", double(kMaxLayerSide)}}},
 };
 
 // A number SQLite gives for a column end: NULL (an empty table) passes; text or a blob sorts
@@ -71,12 +87,14 @@ bool CDatabase::HoldsNoDocumentTables() {
 }
 
 std::string CDatabase::CheckStoredNumbers() {
-  for (const ColumnLimit& limit : kColumnLimits) {
-    SqlStatement query(m_pDB, limit.sql);
-    if (!query.ok()) return sqlite3_errmsg(m_pDB);
-    if (query.step() != SQLITE_ROW) return sqlite3_errmsg(m_pDB);
-    if (!withinLimit(query, 0, limit.limit) || !withinLimit(query, 1, limit.limit)) {
-      return std::string(limit.what) + " out of range";
+  for (const TableLimits& table : kTableLimits) {
+    SqlStatement query(m_pDB, table.sql);
+    if (!query.ok() || query.step() != SQLITE_ROW) return sqlite3_errmsg(m_pDB);
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const ColumnLimit& column = table.columns[i];
+      if (!withinLimit(query, static_cast<int>(i), column.limit)) {
+        return std::string(column.what) + " out of range";
+      }
     }
   }
   // A picture layer's pixels come to memory whole when it is shown.

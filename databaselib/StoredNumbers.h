@@ -19,8 +19,6 @@ inline constexpr std::int64_t kMaxLayerSide = 16384;
 inline constexpr std::int64_t kMaxLayerPixels = std::int64_t{1} << 28;
 // A picture layer up to this size is accepted whatever its cells (16 MiB of pixels).
 inline constexpr std::int64_t kSmallPictureLayerPixels = std::int64_t{1} << 22;
-// Event values: a colour word (up to 2^32 - 1) is the largest integer one holds.
-inline constexpr double kMaxEventValue = 4294967296.0;
 
 // v truncated towards zero when it is finite and the result lies in lo..hi; else fallback.
 inline std::int64_t checkedInt(double v, std::int64_t lo, std::int64_t hi, std::int64_t fallback) {

@@ -174,6 +174,34 @@ std::function<void()> refused(const char* file, const char* what) {
   return [=] { refusedDocument(file, std::string("The document is damaged: ") + what); };
 }
 
+// A stored document whose event values cannot become integers as they stand: it opens and plays
+// back (every event's values converted) without undefined behaviour, and stays as it was.
+void openedDocument(const char* file) {
+  DocumentWindow gl;
+  ASSERT_TRUE(gl.window.ok()) << gl.window.error();
+  test::TempDir dir;
+  const fs::path path = dir / "doc.skdb";
+  fs::copy_file(kRegressions / "document" / file, path);
+  const auto before = readBytes(path);
+  withinBounds([&] {
+    CANVAS_HANDLE doc = Doc_CreateWithSize(path.c_str(), Quiet, -128, -128, 256, 256, 256, 256);
+    ASSERT_NE(doc, nullptr);
+    Doc_Destroy(doc);
+  });
+  EXPECT_EQ(readBytes(path), before);
+  PLAYBACK_HANDLE play = Doc_Play_Create((dir / "scratch.skdb").c_str(), path.c_str(), Quiet);
+  ASSERT_NE(play, nullptr);
+  const int events = Doc_Play_GetEventCount(play);
+  EXPECT_GE(events, 3);
+  for (int i = 0; i < events; ++i) {
+    int rc = 0;
+    withinBounds([&] { rc = Doc_Play_Step(play, 1); });
+    if (rc < 0) break;
+  }
+  Doc_Play_Destroy(play);
+  EXPECT_EQ(readBytes(path), before);
+}
+
 // A document whose brush event sets dabs_per_second to 1e9 plays back quickly, step by step.
 void playbackWithHugeBrushSetting() {
   DocumentWindow gl;
@@ -228,8 +256,8 @@ const HostileCase kCases[] = {
     {"LayerOffsetNear2e31", refused("offset_near_2e31.skdb", "a layer's offset out of range")},
     {"TextLayerBoundsNear2e31", refused("text_bounds_near_2e31.skdb", "a layer's bounds out of range")},
     {"PictureLayer16384Squared", refused("picture_layer_16384.skdb", "a picture layer is larger than its cells")},
-    {"FontSize1e30", refused("font_size_1e30.skdb", "an event's second value out of range")},
-    {"EventValueInfinite", refused("event_value_infinite.skdb", "an event's second value out of range")},
+    {"FontSize1e30", [] { openedDocument("font_size_1e30.skdb"); }},
+    {"EventValueInfinite", [] { openedDocument("event_value_infinite.skdb"); }},
     {"PlaybackWithDabsPerSecond1e9", playbackWithHugeBrushSetting},
 };
 
