@@ -18,7 +18,7 @@ extern "C" unsigned char* CR_ProvideTile(void*, int, int, int) { return nullptr;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzinput::TempFile file(data, size, ".dat");
   const std::string key = file.path().substr(0, file.path().size() - 4) + ".key";
-  std::ofstream(key) << "7+BSou:+:RV9Abgp\n";
+  std::ofstream(key) << TAMLIVO_BRUSH_PASSWORD << "\n";  // the built package's, for its seed
   if (CR_Init(file.path().c_str())) {
     // The names as the archive lists them; a few at most, as a package holds.
     std::vector<std::string> names;
