@@ -1,5 +1,5 @@
-// The brush setting text, then a short stroke with the brush it gave: settings that make a stroke
-// hang show up as a timeout.
+// The brush setting text, as a package entry's text and as a setting file, then a short stroke
+// with the brush it gave: settings that make a stroke hang show up as a timeout.
 
 #include <cstdint>
 
@@ -24,6 +24,11 @@ class NullSurface : public corvel::Surface {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzzinput::text(data, size);
+  {
+    fuzzinput::TempFile file(data, size, ".bru");
+    corvel::Brush fromFile;
+    corvel::LoadBrushSettingFromFile(file.path().c_str(), &fromFile);
+  }
   corvel::Brush brush;
   corvel::LoadBrushSettingFromText(text.c_str(), &brush);
   brush.settings_base_values_have_changed();
