@@ -37,9 +37,9 @@ inline std::int64_t clampedInt(double v, std::int64_t lo, std::int64_t hi) {
 }
 
 // An event's value used as an id, a coordinate, a size or a flag.
-inline int eventInt(float v) { return static_cast<int>(clampedInt(v, -kMaxCoordinate, kMaxCoordinate)); }
+inline int eventInt(double v) { return static_cast<int>(clampedInt(v, -kMaxCoordinate, kMaxCoordinate)); }
 // An event's value used as a colour word or a character map.
-inline std::uint32_t eventWord(float v) {
+inline std::uint32_t eventWord(double v) {
   return static_cast<std::uint32_t>(clampedInt(v, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
