@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := build
 
-.PHONY: build run test test-asan test-tsan bench clean
+.PHONY: build run test test-asan test-tsan bench fuzz clean
 
 build:
 	@scripts/build build
@@ -38,5 +38,10 @@ bench:
 	@if [[ -n "$${DISPLAY:-}" ]]; then scripts/build build-bench run_benchmarks -- -DCMAKE_BUILD_TYPE=Release; \
 	 else scripts/with-xvfb scripts/build build-bench run_benchmarks -- -DCMAKE_BUILD_TYPE=Release; fi
 
+# Every fuzz target under libFuzzer for FUZZ_SECONDS each (clang: only this target installs it).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
+
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-bench build-fuzz

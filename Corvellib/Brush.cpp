@@ -19,7 +19,7 @@ Brush::~Brush() = default;
 
 bool Brush::set_base_value(int id, float value) {
   if (!(id >= 0 && id < BRUSH_SETTINGS_COUNT)) return false;
-  m_settings[std::size_t(id)]->base_value = value;
+  m_settings[std::size_t(id)]->base_value = clamp_brush_setting(id, value);
   settings_base_values_have_changed();
   return true;
 }
@@ -36,6 +36,8 @@ bool Brush::set_mapping_n(int id, int input, int n) {
 
 bool Brush::set_mapping_point(int id, int input, int index, float x, float y) {
   if (!(id >= 0 && id < BRUSH_SETTINGS_COUNT)) return false;
+  // Curves add to the base value: a point that is not finite would make every dab's value so.
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
   return m_settings[std::size_t(id)]->set_point(input, index, x, y);
 }
 

@@ -43,6 +43,11 @@ struct STROKE_TRACK_POINT {
 
 class Brush {
  public:
+  // Most dabs one input event draws; the rest of that step is dropped. The widest real move
+  // stays far below: a brush of 1 pixel radius at 2 dabs a radius reaches it only when the
+  // pointer jumps 5000 pixels between two events.
+  static constexpr int kMaxDabsPerStep = 10000;
+
   Brush();
   virtual ~Brush();
   Brush(const Brush&) = delete;

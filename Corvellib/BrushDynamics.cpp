@@ -329,7 +329,12 @@ bool Brush::stroke_to(Surface* surface, float x, float y, float pressure, double
   enum { UNKNOWN, YES, NO } painted = UNKNOWN;
   double left = dtime;
   // An infinite count (a setting of "inf") would never finish.
+  int dabs = 0;
   while (covered + todo >= 1.0f && std::isfinite(todo)) {
+    if (++dabs > kMaxDabsPerStep) {
+      todo = 0.0f;
+      break;
+    }
     float step;
     if (covered > 0.0f) {
       step = (1.0f - covered) / todo;

@@ -77,6 +77,21 @@ bool BrushPackage::read_entry(const char* name, std::string* text) const {
   return ok && done == text->size();
 }
 
+bool BrushPackage::password_opens_entries() const {
+  if (!m_zip) return false;
+  const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) continue;
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE) continue;
+    if (!(st.valid & ZIP_STAT_NAME)) return false;
+    std::string text;
+    return read_entry(st.name, &text);
+  }
+  return true;
+}
+
 int LoadBrushSettingFromPackage(const BrushPackage& package, const char* entry_name, Brush* brush) {
   std::string text;
   if (!package.read_entry(entry_name, &text)) return -1;

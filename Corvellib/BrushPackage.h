@@ -31,6 +31,10 @@ class BrushPackage {
   // larger than kMaxEntrySize, cannot be decrypted or does not read back whole and intact.
   bool read_entry(const char* name, std::string* text) const;
 
+  // Reads the first encrypted entry whole with the password: false when it does not decrypt
+  // intact (a wrong key); true when it does or no entry is encrypted.
+  bool password_opens_entries() const;
+
   // The result of closing the archive: 0, or -1 when it failed.
   int close();
 

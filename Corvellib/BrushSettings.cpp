@@ -1,5 +1,7 @@
 #include "BrushSettings.h"
 
+#include <algorithm>
+#include <cmath>
 
 namespace corvel {
 
@@ -46,6 +48,48 @@ const char* const kSettingNames[BRUSH_SETTINGS_COUNT] = {
     "direction_filter",
 };
 
+// In index order, like the names.
+const BrushSettingRange kSettingRanges[BRUSH_SETTINGS_COUNT] = {
+    {0, 2},      // opaque
+    {0, 2},      // opaque_multiply
+    {0, 2},      // opaque_linearize
+    {-2, 7},     // radius_logarithmic: the engine draws radii of 0.2 to 800 pixels
+    {0, 1},      // hardness
+    {0, 6},      // dabs_per_basic_radius
+    {0, 6},      // dabs_per_actual_radius
+    {0, 80},     // dabs_per_second
+    {0, 1.5f},   // radius_by_random
+    {0, 0.2f},   // speed1_slowness
+    {0, 3},      // speed2_slowness
+    {-8, 8},     // speed1_gamma
+    {-8, 8},     // speed2_gamma
+    {0, 25},     // offset_by_random
+    {-3, 3},     // offset_by_speed
+    {0, 15},     // offset_by_speed_slowness
+    {0, 10},     // slow_tracking
+    {0, 10},     // slow_tracking_per_dab
+    {0, 12},     // tracking_noise
+    {0, 1},      // color_h
+    {-0.5f, 1.5f},  // color_s
+    {-0.5f, 1.5f},  // color_v
+    {-2, 2},     // change_color_h
+    {-2, 2},     // change_color_l
+    {-2, 2},     // change_color_hsl_s
+    {-2, 2},     // change_color_v
+    {-2, 2},     // change_color_hsv_s
+    {0, 1},      // smudge
+    {0, 1},      // smudge_length
+    {0, 1},      // eraser
+    {0, 0.5f},   // stroke_threshold
+    {-1, 7},     // stroke_duration_logarithmic
+    {0, 10},     // stroke_holdtime
+    {-5, 5},     // custom_input
+    {0, 10},     // custom_input_slowness
+    {0, 10},     // elliptical_dab_ratio: below 1 acts as 1
+    {0, 180},    // elliptical_dab_angle
+    {0, 10},     // direction_filter
+};
+
 const char* const kInputNames[BRUSH_INPUTS_COUNT] = {
     "pressure", "speed1", "speed2", "random", "stroke", "direction", "custom",
 };
@@ -76,6 +120,16 @@ const char* brush_setting_name(int id) {
 
 const char* brush_input_name(int input) {
   return input >= 0 && input < BRUSH_INPUTS_COUNT ? kInputNames[input] : nullptr;
+}
+
+BrushSettingRange brush_setting_range(int id) {
+  return id >= 0 && id < BRUSH_SETTINGS_COUNT ? kSettingRanges[id] : BrushSettingRange{0, 0};
+}
+
+float clamp_brush_setting(int id, float value) {
+  const BrushSettingRange r = brush_setting_range(id);
+  if (std::isnan(value)) return std::clamp(0.0f, r.min, r.max);
+  return std::clamp(value, r.min, r.max);
 }
 
 int find_brush_setting(const char* name) {

@@ -61,6 +61,17 @@ enum BrushInput {
 const char* brush_setting_name(int id);
 const char* brush_input_name(int input);
 
+// The values a setting may take. Every base value and curve point a brush receives (from a
+// file, the package, a history line, a document or a caller) is held to them, so that no input
+// can make a dab step unbounded; each range holds every real brush with room to spare.
+struct BrushSettingRange {
+  float min, max;
+};
+// The setting's range; {0, 0} outside 0..37.
+BrushSettingRange brush_setting_range(int id);
+// A base value held to the setting's range; NaN becomes the range's end nearest 0.
+float clamp_brush_setting(int id, float value);
+
 // Index of a name compared without regard to case, or -1 when unknown.
 int find_brush_setting(const char* name);
 int find_brush_input(const char* name);

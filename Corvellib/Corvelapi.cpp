@@ -113,6 +113,13 @@ int CR_Init(const char* path) {
   std::string key;
   if (corvel::BrushPackage::read_key_file(key_file, &key)) {
     s_ufBrushPackage->set_password(std::move(key));
+    // A wrong key is found now, not as brushes that fail to load later.
+    if (!s_ufBrushPackage->password_opens_entries()) {
+      std::printf("Brush package key %s does not open %s\n", key_file.c_str(), path);
+      std::fflush(stdout);
+      s_ufBrushPackage.reset();
+      return 0;
+    }
   } else {
     std::printf("Brush package key %s is missing or malformed\n", key_file.c_str());
     std::fflush(stdout);

@@ -70,6 +70,7 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    m_szRefusal = db ? sqlite3_errmsg(db) : "cannot read";
     sqlite3_close(db);
     return -1;
   }
@@ -80,6 +81,7 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
       sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) == SQLITE_OK &&
       sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &applied) == SQLITE_OK;
   if (!hardened) {
+    m_szRefusal = sqlite3_errmsg(db);
     sqlite3_close(db);
     return -1;
   }

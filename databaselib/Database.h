@@ -57,6 +57,9 @@ class CDatabase {
   CDatabase& operator=(const CDatabase&) = delete;
 
   bool IsOpen() const { return m_pDB != nullptr; }
+  // Why the file did not open, as one line ("not a painting document", "The document is
+  // damaged: ...", SQLite's message); empty when it opened.
+  const std::string& GetOpenRefusal() const { return m_szRefusal; }
   const std::string& GetDBPath() const { return m_szFilePath; }
   // The connection, for statement tracing.
   sqlite3* GetHandle() const { return m_pDB; }
@@ -172,6 +175,11 @@ class CDatabase {
   int OpenDB(const std::string& path, int cacheSizePages);
   void CloseDB();
   bool UpgradeSchema();
+  // An existing database without any of the document's tables: another program's file.
+  bool HoldsNoDocumentTables();
+  // What is out of range among the stored numbers, or empty (DatabaseChecks.cpp).
+  std::string CheckStoredNumbers();
+  std::string CheckPictureLayerSizes();
   bool AddMissingColumns(int version);
   bool FlattenCells(int maxStrokeID, int layerID, bool inUpgrade);
   bool StoreLayerRow(const sk_layer_info& layer);
@@ -206,4 +214,5 @@ class CDatabase {
   std::list<myeventinfo> m_listEventQueue;
   std::vector<std::shared_ptr<CellBytes>> m_freeCells;  // spare buffers, under m_mutexQueue
   std::string m_szFilePath;
+  std::string m_szRefusal;
 };

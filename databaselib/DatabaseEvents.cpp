@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Database.h"
+#include "StoredNumbers.h"
 #include "SqlStatement.h"
 
 namespace {
@@ -329,8 +330,8 @@ int CDatabase::TEXT_GetFontInfo(std::string& fontFile, int& size, unsigned& char
     return 0;
   }
   fontFile = event.FileName;
-  size = static_cast<int>(event.Para2 + 0.001);
-  charMap = static_cast<unsigned>(static_cast<long long>(event.Para3 + 0.001));
+  size = storednumbers::eventInt(event.Para2 + 0.001);
+  charMap = storednumbers::eventWord(event.Para3 + 0.001);
   return 0;
 }
 

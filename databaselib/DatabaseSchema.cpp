@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "Database.h"
 #include "DatabaseInternal.h"
@@ -124,14 +125,21 @@ bool CDatabase::AddMissingColumns(int version) {
 bool CDatabase::UpgradeSchema() {
   // The whole open is one transaction: an open that fails or is interrupted leaves the file as
   // it was, and the next open starts again from its version.
-  if (!execSql(m_pDB, "BEGIN TRANSACTION;")) return false;
-  auto fail = [this] {
+  if (!execSql(m_pDB, "BEGIN TRANSACTION;")) {
+    m_szRefusal = sqlite3_errmsg(m_pDB);
+    return false;
+  }
+  // Records why (SQLite's message when none is given) before the rollback replaces it.
+  auto fail = [this](std::string why = {}) {
+    m_szRefusal = why.empty() ? std::string(sqlite3_errmsg(m_pDB)) : std::move(why);
     execSql(m_pDB, "ROLLBACK;");
     return false;
   };
 
   const int version = GetVersion();
   if (version < 0) return fail();
+  // Another program's database is left exactly as it is; an empty file becomes a document.
+  if (version == 0 && HoldsNoDocumentTables()) return fail("not a painting document");
   dbinternal::callHook(kHookOpenVersion);
 
   if (version > 0 && !AddMissingColumns(version)) return fail();
@@ -144,6 +152,12 @@ bool CDatabase::UpgradeSchema() {
     }
   }
   dbinternal::callHook(kHookOpenSchema);
+
+  // Before anything stored is used, the upgrade below included.
+  if (version > 0) {
+    const std::string damage = CheckStoredNumbers();
+    if (!damage.empty()) return fail("The document is damaged: " + damage);
+  }
 
   if (version == 1) {
     // An old file: one visible, active paint layer holds every cell; its history is flattened.
@@ -161,7 +175,7 @@ bool CDatabase::UpgradeSchema() {
     if (!FlattenCells(maxStroke, -1, true)) return fail();
     dbinternal::callHook(kHookOpenFlattened);
 
-    if (PurgeOldEvents(maxStroke + 1) != 0) return fail();
+    if (PurgeOldEvents(maxStroke + 1) != 0) return fail();  // maxStroke is below the id limit
     dbinternal::callHook(kHookOpenPurged);
   }
   if (!execSql(m_pDB, "COMMIT;")) return fail();

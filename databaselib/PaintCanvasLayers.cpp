@@ -7,6 +7,7 @@
 #include "DisplayTexture.h"
 #include "ImageLayer.h"
 #include "PaintCanvas.h"
+#include "StoredNumbers.h"
 #include "SKContextInfo.h"
 #include "SelectionLayer.h"
 #include "TextLayer.h"
@@ -311,6 +312,10 @@ int CPaintCanvas::Layer_SetAlpha(int id, int alpha, int commit) {
 int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
   CVirtualLayer* layer = Layer_Find(id);
   if (!layer) return -1;
+  // Offsets are added to cell positions times 64: held where that cannot overflow.
+  using storednumbers::kMaxCoordinate;
+  x = int(std::clamp<std::int64_t>(x, -kMaxCoordinate, kMaxCoordinate));
+  y = int(std::clamp<std::int64_t>(y, -kMaxCoordinate, kMaxCoordinate));
   int oldX = 0, oldY = 0;
   layer->GetOffset(&oldX, &oldY);
   {
@@ -324,6 +329,12 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
 int CPaintCanvas::Layer_SetBounds(int id, int left, int top, int width, int height) {
   CVirtualLayer* layer = Layer_Find(id);
   if (!layer) return -1;
+  using storednumbers::kMaxCoordinate;
+  using storednumbers::kMaxLayerSide;
+  left = int(std::clamp<std::int64_t>(left, -kMaxCoordinate, kMaxCoordinate));
+  top = int(std::clamp<std::int64_t>(top, -kMaxCoordinate, kMaxCoordinate));
+  width = int(std::clamp<std::int64_t>(width, 0, kMaxLayerSide));
+  height = int(std::clamp<std::int64_t>(height, 0, kMaxLayerSide));
   const LayerRect old = layer->GetBounds();
   {
     std::unique_lock lock(m_mutexLayers);

@@ -1,6 +1,7 @@
 // Text layer operations: each logs the value before and after the change.
 #include "Database.h"
 #include "PaintCanvas.h"
+#include "StoredNumbers.h"
 #include "TextLayer.h"
 
 CTextLayer* CPaintCanvas::FindTextLayer(int id, int* result) const {
@@ -51,8 +52,7 @@ int CPaintCanvas::Text_SetLogged(int eventClass, int id, const std::string& valu
                                  float b) {
   switch (eventClass) {
     case kEventTextSetFont:
-      return Text_SetFont(id, value, static_cast<int>(a),
-                          static_cast<unsigned>(static_cast<long long>(b)));
+      return Text_SetFont(id, value, storednumbers::eventInt(a), storednumbers::eventWord(b));
     case kEventTextSetText:
       return Text_SetText(id, value);
     case kEventTextSetFormat: {

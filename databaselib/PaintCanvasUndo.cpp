@@ -4,11 +4,13 @@
 
 #include "Database.h"
 #include "PaintCanvas.h"
+#include "StoredNumbers.h"
 #include "SKContextInfo.h"
 
 namespace {
 
-int asInt(float para) { return static_cast<int>(para); }
+// Stored values become integers only through the checked conversion.
+int asInt(float para) { return storednumbers::eventInt(para); }
 
 void reportMissingStrokeLayer() {
   std::printf("undo for END_ONE_STROKE error\n");

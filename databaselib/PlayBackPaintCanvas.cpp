@@ -1,4 +1,5 @@
 #include "PlayBackPaintCanvas.h"
+#include "StoredNumbers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,8 @@ namespace {
 constexpr int kBrushSettingsKept = 5;
 constexpr float kUnsetBrushParam = -5.0f;
 
-int Int(float value) { return static_cast<int>(value); }
+// Stored values become integers only through the checked conversion.
+int Int(float value) { return storednumbers::eventInt(value); }
 
 // Image layers keep their cells as paint layers do; they only show them as one picture.
 bool HasStoredCells(CVirtualLayer* layer) {
@@ -182,7 +184,7 @@ int CPlayBackPaintCanvas::ReplayEvent(const myeventinfo& e, int mode) {
       if (!m_pCurBrush) return -1;
       {
         DirtyCellMap dirty;
-        StrokeTo(m_pCurBrush, static_cast<std::uint32_t>(static_cast<std::int64_t>(e.Para2)),
+        StrokeTo(m_pCurBrush, storednumbers::eventWord(e.Para2),
                  Int(e.Para3), Int(e.Para4), e.Para5, e.Para6, &dirty);
       }
       break;

@@ -1,4 +1,5 @@
 #include "PluginRegistry.h"
+#include "StoredNumbers.h"
 
 #include "DocumentRecords.h"
 
@@ -39,7 +40,7 @@ int CPluginRegistry::Unregister(int id) {
 }
 
 void CPluginRegistry::Dispatch(Step step, const myeventinfo& event) const {
-  const int id = static_cast<int>(event.Para2);
+  const int id = storednumbers::eventInt(event.Para2);
   if (!IsRegistered(id)) return;
   const SK_PLUGIN_MODULE module = Find(id);
   PFN_PLUGIN_EVENT entry = step == Step::kUndo   ? module.pfnUndo

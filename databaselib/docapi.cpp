@@ -20,8 +20,10 @@ CANVAS_HANDLE CreateCanvas(const char* path, DOC_CALLBACK callback, int x, int y
     auto* canvas = new CPaintCanvas(Str(path), x, y, w, h, callback, width, height);
     // A document that stores nothing must not pass for a working one.
     if (!canvas->GetDatabase() || !canvas->GetDatabase()->IsOpen()) {
+      const std::string why = canvas->GetDatabase() ? canvas->GetDatabase()->GetOpenRefusal() : "";
       delete canvas;
-      Report("Doc_CreateWithSize", "document file cannot be opened");
+      Report("Doc_CreateWithSize", ("document file cannot be opened: " +
+                                    (why.empty() ? std::string("cannot read") : why)).c_str());
       return nullptr;
     }
     return CDocHandleRegistry::Instance().Add(canvas);

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "ImageDecoder.h"
 
@@ -13,13 +14,25 @@ namespace imageio::detail {
 
 struct PixelSize {
   std::uint64_t width = 0, height = 0;
+  // What one decoded pixel takes at the file's own depth and channels, as the codecs keep it
+  // (an upper bound where the header leaves it open).
+  std::uint64_t bytesPerPixel = 4;
 };
 
+// Largest decoded picture accepted, at the file's own depth, before it becomes RGBA.
+inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
+
 // The size a file declares in its header, read without decoding, for every format the codecs
-// decode; nullopt for any other data or a header cut short.
-std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes);
+// decode; nullopt for any other data, a header cut short, or one the codec could read another
+// way (a size tag given twice, an attribute claiming more bytes than the file holds).
+// why: the reason for nullopt when it is one of these, else empty.
+std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
+
+// Why a declared picture may not be decoded (one line), or empty when it may: the pixel cap, the
+// decoded bytes at its own depth, and for PNG what its compressed data can hold.
+std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes);
 
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 

@@ -1,6 +1,7 @@
 // Picture sizes from file headers, so that an oversized picture is refused before the codecs
 // allocate or decode anything. One small reader a format; none of them looks at pixel data.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -13,15 +14,26 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// Why the reader of the current header gave nothing, when that is more than "not this format".
+thread_local const char* t_why = nullptr;
+std::nullopt_t refuse(const char* why) {
+  t_why = why;
+  return std::nullopt;
+}
+
 std::uint32_t be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t be32(Bytes b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
 std::uint32_t le24(Bytes b, std::size_t at) { return le16(b, at) | (b[at + 2] << 16); }
 std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
+// IHDR: width, height, bit depth, colour type. The codecs give grey as one channel, colour as
+// three, and a palette, grey with alpha or colour with alpha as four.
 std::optional<PixelSize> png(Bytes b) {
-  if (b.size() < 24 || !startsWith(b, "IHDR", 12)) return std::nullopt;
-  return PixelSize{be32(b, 16), be32(b, 20)};
+  if (b.size() < 26 || !startsWith(b, "IHDR", 12)) return std::nullopt;
+  const std::uint64_t depth = b[24] == 16 ? 2 : 1;
+  const std::uint64_t channels = b[25] == 0 ? 1 : b[25] == 2 ? 3 : 4;
+  return PixelSize{be32(b, 16), be32(b, 20), depth * channels};
 }
 
 // Walks the marker segments up to the first start-of-frame; stray bytes between segments are
@@ -48,7 +60,7 @@ std::optional<PixelSize> jpeg(Bytes b) {
       if (length < 7 || pos + 7 > b.size()) return std::nullopt;
       const std::uint32_t height = be16(b, pos + 3), width = be16(b, pos + 5);
       if (height == 0) return std::nullopt;  // height given later by a DNL segment
-      return PixelSize{width, height};
+      return PixelSize{width, height, 3};  // read as colour
     }
     pos += length;
   }
@@ -77,7 +89,9 @@ std::optional<PixelSize> webp(Bytes b) {
   return std::nullopt;
 }
 
-// First image file directory of a classic TIFF: ImageWidth (256) and ImageLength (257).
+// First image file directory of a classic TIFF: ImageWidth (256), ImageLength (257),
+// BitsPerSample (258) and SamplesPerPixel (277). A tag the size depends on given twice is
+// refused: the codec might take the other one.
 std::optional<PixelSize> tiff(Bytes b) {
   const bool little = b[0] == 'I';
   auto u16 = [&](std::size_t at) { return little ? le16(b, at) : be16(b, at); };
@@ -85,25 +99,35 @@ std::optional<PixelSize> tiff(Bytes b) {
   const std::size_t ifd = u32(4);
   if (ifd + 2 > b.size()) return std::nullopt;
   const std::size_t count = u16(ifd);
-  std::optional<std::uint64_t> width, height;
+  std::optional<std::uint64_t> width, height, bits, samples;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = ifd + 2 + 12 * i;
     if (entry + 12 > b.size()) return std::nullopt;
     const std::uint32_t tag = u16(entry), type = u16(entry + 2);
-    if (tag != 256 && tag != 257) continue;
-    std::uint64_t value = 0;
-    if (type == 3) value = u16(entry + 8);
-    else if (type == 4) value = u32(entry + 8);
+    std::optional<std::uint64_t>* field = tag == 256 ? &width
+                                          : tag == 257 ? &height
+                                          : tag == 258 ? &bits
+                                          : tag == 277 ? &samples
+                                                       : nullptr;
+    if (!field) continue;
+    if (field->has_value()) return refuse("a TIFF size tag appears twice");
+    // BitsPerSample holds one value a sample; where they do not fit the entry, assume the
+    // widest the codecs keep (8 bytes).
+    const bool inEntry = tag != 258 || u32(entry + 4) * (type == 3 ? 2 : 4) <= 4;
+    if (type == 3) *field = inEntry ? u16(entry + 8) : 64;
+    else if (type == 4) *field = inEntry ? u32(entry + 8) : 64;
     else return std::nullopt;
-    (tag == 256 ? width : height) = value;
   }
   if (!width || !height) return std::nullopt;
-  return PixelSize{*width, *height};
+  const std::uint64_t sampleBytes = std::max<std::uint64_t>(1, (bits.value_or(1) + 7) / 8);
+  const std::uint64_t channels = std::clamp<std::uint64_t>(samples.value_or(1), 3, 4);
+  return PixelSize{*width, *height, sampleBytes * channels};
 }
 
-std::optional<PixelSize> pair(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+std::optional<PixelSize> pair(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b,
+                              std::uint64_t bytesPerPixel) {
   if (!a || !b) return std::nullopt;
-  return PixelSize{*a, *b};
+  return PixelSize{*a, *b, bytesPerPixel};
 }
 
 std::optional<PixelSize> portableMap(Bytes b) {
@@ -111,10 +135,13 @@ std::optional<PixelSize> portableMap(Bytes b) {
   if (b[1] == '7') {
     const auto width = text.numberAfter("WIDTH", "ENDHDR");
     text.seek(2);
-    return pair(width, text.numberAfter("HEIGHT", "ENDHDR"));
+    return pair(width, text.numberAfter("HEIGHT", "ENDHDR"), 8);
   }
   const auto width = text.number();
-  return pair(width, text.number());
+  // Up to 16 bits a sample; floating-point maps keep 32-bit floats.
+  const bool colour = b[1] == '3' || b[1] == '6' || b[1] == 'F';
+  const std::uint64_t sampleBytes = (b[1] == 'F' || b[1] == 'f') ? 4 : 2;
+  return pair(width, text.number(), sampleBytes * (colour ? 3 : 1));
 }
 
 // Radiance: header lines up to an empty line, then a resolution line such as "-Y 480 +X 640",
@@ -127,13 +154,15 @@ std::optional<PixelSize> radiance(Bytes b) {
       const auto first = text.number();
       if (text.signedAxis() == 0) return std::nullopt;
       const auto second = text.number();
-      return firstAxis == 'Y' ? pair(second, first) : pair(first, second);
+      return firstAxis == 'Y' ? pair(second, first, 12) : pair(first, second, 12);
     }
   }
   return std::nullopt;
 }
 
 // OpenEXR: attributes (name, type, size, value) until an empty name; the size is dataWindow.
+// The library allocates each attribute's claimed size before reading it, so every attribute of
+// the header must fit in the file.
 std::optional<PixelSize> openExr(Bytes b) {
   std::size_t pos = 8;
   auto cString = [&]() -> std::optional<std::string_view> {
@@ -144,24 +173,28 @@ std::optional<PixelSize> openExr(Bytes b) {
     pos += length + 1;
     return s;
   };
+  std::optional<PixelSize> size;
   while (true) {
     const auto name = cString();
-    if (!name || name->empty()) return std::nullopt;
+    if (!name) return std::nullopt;
+    if (name->empty()) return size;
     const auto type = cString();
     if (!type || pos + 4 > b.size()) return std::nullopt;
-    const std::size_t size = le32(b, pos);
+    const std::size_t length = le32(b, pos);
     pos += 4;
-    if (size > b.size() - pos) return std::nullopt;
-    if (*name == "dataWindow" && *type == "box2i" && size == 16) {
+    if (length > b.size() - pos) return refuse("an OpenEXR attribute claims more than the file holds");
+    if (*name == "dataWindow") {
+      if (size || *type != "box2i" || length != 16) return refuse("an OpenEXR data window is damaged");
       const auto minX = static_cast<std::int32_t>(le32(b, pos));
       const auto minY = static_cast<std::int32_t>(le32(b, pos + 4));
       const auto maxX = static_cast<std::int32_t>(le32(b, pos + 8));
       const auto maxY = static_cast<std::int32_t>(le32(b, pos + 12));
       if (maxX < minX || maxY < minY) return std::nullopt;
-      return PixelSize{std::uint64_t(std::int64_t(maxX) - minX + 1),
-                       std::uint64_t(std::int64_t(maxY) - minY + 1)};
+      // Read as 32-bit floats, up to four channels.
+      size = PixelSize{std::uint64_t(std::int64_t(maxX) - minX + 1),
+                       std::uint64_t(std::int64_t(maxY) - minY + 1), 16};
     }
-    pos += size;
+    pos += length;
   }
 }
 
@@ -171,7 +204,7 @@ std::optional<PixelSize> jpeg2000Codestream(Bytes b, std::size_t at) {
   const std::uint32_t xsiz = be32(b, at + 8), ysiz = be32(b, at + 12);
   const std::uint32_t xo = be32(b, at + 16), yo = be32(b, at + 20);
   if (xo >= xsiz || yo >= ysiz) return std::nullopt;
-  return PixelSize{xsiz - xo, ysiz - yo};
+  return PixelSize{xsiz - xo, ysiz - yo, 8};  // up to four components of 16 bits
 }
 
 // JP2 boxes: the image header box inside the header superbox gives height, then width.
@@ -186,7 +219,7 @@ std::optional<PixelSize> jp2(Bytes b) {
     }
     if (startsWith(b, "ihdr", pos + 4)) {
       if (pos + 16 > b.size()) return std::nullopt;
-      return PixelSize{be32(b, pos + 12), be32(b, pos + 8)};
+      return PixelSize{be32(b, pos + 12), be32(b, pos + 8), 8};
     }
     if (length < 8) return std::nullopt;  // 0 (to the end) and 1 (64-bit) hold no header after
     pos += length;
@@ -194,9 +227,7 @@ std::optional<PixelSize> jp2(Bytes b) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<PixelSize> headerSize(Bytes b) {
+std::optional<PixelSize> formatSize(Bytes b) {
   if (b.size() < 12) return std::nullopt;
   if (startsWith(b, "\x89PNG\r\n\x1A\n")) return png(b);
   if (startsWith(b, "\xFF\xD8\xFF")) return jpeg(b);
@@ -217,9 +248,34 @@ std::optional<PixelSize> headerSize(Bytes b) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<PixelSize> headerSize(Bytes b, std::string* why) {
+  t_why = nullptr;
+  const auto size = formatSize(b);
+  if (why) *why = t_why ? t_why : "";
+  return size;
+}
+
 bool withinPixelCap(std::uint64_t width, std::uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels &&
          width * height <= kMaxPixels;
+}
+
+std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes) {
+  const std::string dims = std::to_string(size.width) + " x " + std::to_string(size.height);
+  if (!withinPixelCap(size.width, size.height)) {
+    return dims + " pixels exceed " + std::to_string(kMaxPixels) + " pixels";
+  }
+  const std::uint64_t decoded = size.width * size.height * size.bytesPerPixel;
+  if (decoded > kMaxDecodedBytes) {
+    return dims + " pixels of " + std::to_string(size.bytesPerPixel) + " bytes exceed 1 GiB";
+  }
+  // Deflate expands at most 1032 times: a PNG's rows cannot come from fewer bytes than that.
+  if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > bytes.size()) {
+    return dims + " pixels cannot come from a file of " + std::to_string(bytes.size()) + " bytes";
+  }
+  return {};
 }
 
 }  // namespace imageio::detail

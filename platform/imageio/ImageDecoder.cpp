@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -65,8 +66,14 @@ bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::
     }
   }
   // Every format the codecs read has a known header; anything else (GIF included) is not read.
-  const auto declared = detail::headerSize(bytes);
-  if (!declared || !detail::withinPixelCap(declared->width, declared->height)) return false;
+  std::string why;
+  const auto declared = detail::headerSize(bytes, &why);
+  if (declared) why = detail::refusalOf(*declared, bytes);
+  if (!why.empty()) {
+    std::fprintf(stderr, "image refused: %s\n", why.c_str());
+    return false;
+  }
+  if (!declared) return false;
   return detail::decodeWithCodecs(bytes, decoded);
 }
 

@@ -172,12 +172,15 @@ TEST(BrushDynamics, NonFiniteSettingsNeitherHangNorReachTheTiles) {
     const char* what;
     int id;
     float value;
+    int reach;  // tiles from the origin the dabs may touch
   };
+  // Base values are held to their settings' ranges: a huge radius paints at the largest one,
+  // 800 pixels with up to e^7 pixels of random offset.
   const Case cases[] = {
-      {"radius nan", corvel::BRUSH_RADIUS_LOGARITHMIC, std::nanf("")},
-      {"huge radius with random offset", corvel::BRUSH_RADIUS_LOGARITHMIC, 100.0f},
-      {"infinite dabs per second", corvel::BRUSH_DABS_PER_SECOND, INFINITY},
-      {"offset by speed nan", corvel::BRUSH_OFFSET_BY_SPEED, std::nanf("")},
+      {"radius nan", corvel::BRUSH_RADIUS_LOGARITHMIC, std::nanf(""), 1},
+      {"huge radius with random offset", corvel::BRUSH_RADIUS_LOGARITHMIC, 100.0f, 120},
+      {"infinite dabs per second", corvel::BRUSH_DABS_PER_SECOND, INFINITY, 1},
+      {"offset by speed nan", corvel::BRUSH_OFFSET_BY_SPEED, std::nanf(""), 1},
   };
   for (const Case& c : cases) {
     Brush brush;
@@ -196,8 +199,8 @@ TEST(BrushDynamics, NonFiniteSettingsNeitherHangNorReachTheTiles) {
     brush.stroke_to(&surface, 40, 30, 1, 0.02);
     testing::internal::GetCapturedStdout();
     for (const auto& r : tiles.requests()) {
-      EXPECT_LE(std::abs(r.tx), 1) << c.what;
-      EXPECT_LE(std::abs(r.ty), 1) << c.what;
+      EXPECT_LE(std::abs(r.tx), c.reach) << c.what;
+      EXPECT_LE(std::abs(r.ty), c.reach) << c.what;
     }
   }
 }
