@@ -5,8 +5,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include "LoadBundleImage.h"
 #include "MyCustomedSliderCell.h"
-#include "ResourceLocator.h"
 
 namespace {
 
@@ -17,11 +17,6 @@ constexpr int kPanelHeight = kButtonHeight + 2 * kPanelPadding;
 constexpr int kGap = 12;
 constexpr int kSliderWidth = 110;
 constexpr int kFirstTag = 401;
-
-QPixmap bundleImage(const QString& name) {
-  const auto path = bundle::findResource(name.toStdString());
-  return path.empty() ? QPixmap() : QPixmap(QString::fromStdString(path.string()));
-}
 
 QString imageName(int tag, bool selected) {
   return QStringLiteral("mat-blur-type-%1%2.png").arg(tag - 400).arg(selected ? "-a" : "");
@@ -40,7 +35,7 @@ ResultControlBar::ResultControlBar(QWidget* parent) : QWidget(parent) {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(kButtonWidth, kButtonHeight));
-    button->setIcon(QIcon(bundleImage(imageName(tag, false))));
+    button->setIcon(QIcon(LoadBundleImage(imageName(tag, false))));
     button->setGeometry(kPanelPadding + i * (kButtonWidth + kPanelPadding), kPanelPadding, kButtonWidth, kButtonHeight);
     connect(button, &QToolButton::clicked, this, [this, tag] { emit blurTypePressed(tag); });
     m_blurTypeButtons[std::size_t(i)] = button;
@@ -72,10 +67,10 @@ QToolButton* ResultControlBar::blurTypeButton(int tag) const {
 }
 
 void ResultControlBar::showSelectedBlurType(int tag) {
-  for (int i = 0; i < 4; ++i) m_blurTypeButtons[std::size_t(i)]->setIcon(QIcon(bundleImage(imageName(kFirstTag + i, false))));
+  for (int i = 0; i < 4; ++i) m_blurTypeButtons[std::size_t(i)]->setIcon(QIcon(LoadBundleImage(imageName(kFirstTag + i, false))));
   QToolButton* selected = blurTypeButton(tag);
   m_selectedTag = selected ? tag : 0;
-  if (selected) selected->setIcon(QIcon(bundleImage(imageName(tag, true))));
+  if (selected) selected->setIcon(QIcon(LoadBundleImage(imageName(tag, true))));
 }
 
 void ResultControlBar::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,10 @@
 #include <thread>
 
 #include "CutFixture.h"
+#include "Database.h"
+#include "DocHandleRegistry.h"
+#include "DocumentRecords.h"
+#include "PaintCanvas.h"
 #include "ImageEncoder.h"
 
 namespace focustest {
@@ -222,6 +226,23 @@ std::vector<std::uint8_t> FocusEngineTest::readLayer(int layerID) const {
   std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4, 0);
   Doc_Layer_CopyToContinuousMemory(doc, layerID, x, y, w, h, rgba.data());
   return rgba;
+}
+
+int newestEvent(CANVAS_HANDLE doc) {
+  Doc_Flush(doc);
+  return doc->canvas->GetDatabase()->GetMaxEventIndex();
+}
+
+std::vector<int> eventClassesSince(CANVAS_HANDLE doc, int first) {
+  Doc_Flush(doc);
+  CDatabase* database = doc->canvas->GetDatabase();
+  std::vector<int> classes;
+  for (int index = first; index <= database->GetMaxEventIndex(); ++index) {
+    myeventinfo event;
+    if (database->GetNextEventInfo(event, index - 1, false) > 0 && event.EventIndex == index)
+      classes.push_back(event.EventClass);
+  }
+  return classes;
 }
 
 }  // namespace focustest

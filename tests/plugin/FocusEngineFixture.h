@@ -182,4 +182,9 @@ class FocusEngineTest : public testing::Test {
   CR_HBRUSH facadeBrush = nullptr;
 };
 
+// The document's newest event index, once its writer has stored everything queued.
+int newestEvent(CANVAS_HANDLE doc);
+// The classes of the events stored from index `first` on, in order.
+std::vector<int> eventClassesSince(CANVAS_HANDLE doc, int first);
+
 }  // namespace focustest

@@ -20,21 +20,8 @@ class FocusStrokes : public FocusEngineTest {
     engine->setBlurMode(1);
     log.clear();
   }
-  std::vector<int> eventClassesSince(int first) {
-    Doc_Flush(doc);
-    CDatabase* database = doc->canvas->GetDatabase();
-    std::vector<int> classes;
-    for (int index = first; index <= database->GetMaxEventIndex(); ++index) {
-      myeventinfo event;
-      if (database->GetNextEventInfo(event, index - 1, false) > 0 && event.EventIndex == index)
-        classes.push_back(event.EventClass);
-    }
-    return classes;
-  }
-  int newestEvent() {
-    Doc_Flush(doc);
-    return doc->canvas->GetDatabase()->GetMaxEventIndex();
-  }
+  std::vector<int> eventClassesSince(int first) { return focustest::eventClassesSince(doc, first); }
+  int newestEvent() { return focustest::newestEvent(doc); }
   std::array<int, 4> scribbleAt(int x, int y) {
     const auto rgba = readLayer(engine->photo().scribbleLayerID);
     const std::uint8_t* p = &rgba[(std::size_t(479 - y) * 640 + x) * 4];

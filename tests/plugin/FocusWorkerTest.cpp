@@ -216,18 +216,23 @@ TEST_F(FocusWorker, StormSettlesOnTheNewestRequest) {
 
 TEST_F(FocusWorker, StormReleaseDuringFullMattingReturnsPromptly) {
   std::promise<void> fullMatting;
-  std::atomic<bool> signalled{false};
+  std::atomic<bool> signalled{false}, releasing{false};
+  // The full-size matting waits at its start until the release has begun, so that a loaded
+  // machine cannot finish it, and start its follow-up, before the engine goes.
   log.onStart = [&](int code) {
-    if (code == kCutOutMattingWithMask && !signalled.exchange(true)) fullMatting.set_value();
+    if (code != kCutOutMattingWithMask || signalled.exchange(true)) return;
+    fullMatting.set_value();
+    while (!releasing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   };
   auto started = fullMatting.get_future();
   startPhoto();
   // Drain until the chain reaches the full-size matting.
   while (started.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) drain();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // A hand-over waits in its slot while the engine goes.
   engine->parkCutOut(std::make_shared<FocusImage>(), engine->newestRequestNumber());
   const auto release = Clock::now();
+  releasing = true;
   engine.reset();
   EXPECT_LT(Clock::now() - release, std::chrono::seconds(2));
   ASSERT_FALSE(log.ended().empty());

@@ -34,6 +34,9 @@ class PluginCommands : public testing::Test {
     scribble = test::lastRecordingScribbleView();
     ASSERT_NE(scribble, nullptr);
     WindowNotificationCenter::shared().addObserver(this, "changeTrimap", [this](const QVariant&) { ++trimaps; });
+    // The view empties its status line once, shortly after it is made: texts posted before that
+    // would be cleared with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->versionLabel()->text().isEmpty(); }, 10000));
   }
   void TearDown() override {
     WindowNotificationCenter::shared().removeObservers(this);

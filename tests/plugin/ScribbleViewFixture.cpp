@@ -99,21 +99,8 @@ std::array<int, 4> ScribbleViewTest::pixel(int layerID, int px, int py) const {
   return {p[0], p[1], p[2], p[3]};
 }
 
-int ScribbleViewTest::newestEvent() {
-  Doc_Flush(doc);
-  return doc->canvas->GetDatabase()->GetMaxEventIndex();
-}
+int ScribbleViewTest::newestEvent() { return focustest::newestEvent(doc); }
 
-std::vector<int> ScribbleViewTest::eventClassesSince(int first) {
-  Doc_Flush(doc);
-  CDatabase* database = doc->canvas->GetDatabase();
-  std::vector<int> classes;
-  for (int index = first; index <= database->GetMaxEventIndex(); ++index) {
-    myeventinfo event;
-    if (database->GetNextEventInfo(event, index - 1, false) > 0 && event.EventIndex == index)
-      classes.push_back(event.EventClass);
-  }
-  return classes;
-}
+std::vector<int> ScribbleViewTest::eventClassesSince(int first) { return focustest::eventClassesSince(doc, first); }
 
 }  // namespace focustest
