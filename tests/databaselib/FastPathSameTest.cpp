@@ -1,0 +1,122 @@
+// The faster paths of the document against the plain ones they replace, case by case: the same
+// rows, the same pixels.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Database.h"
+#include "DocumentTestFiles.h"
+#include "TempDir.h"
+
+namespace {
+
+using Row = std::tuple<int, int, int, std::vector<std::uint8_t>>;  // stroke, posX, posY, bytes
+
+Row rowOf(const CELL_ITEM& item) {
+  return {item.flag, item.posX, item.posY, {item.data.begin(), item.data.end()}};
+}
+
+// The grouped query the cells of a view were read with before: every version of a position is
+// grouped, the newest's blob taken along.
+std::vector<Row> plainRows(CDatabase& db, int stroke, int x, int y, int w, int h, std::size_t limit) {
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db.GetHandle(),
+                               "SELECT MAX(StrokeID), posX,  posY, getData FROM StrokesDataInfo "
+                               "WHERE StrokeID <= ? AND posX>= ? AND posX <= ? AND posY >= ? AND "
+                               "posY <= ? group by posX, posY",
+                               -1, &stmt, nullptr),
+            SQLITE_OK);
+  const int values[] = {stroke, x, x + w, y, y + h};
+  for (int i = 0; i < 5; ++i) sqlite3_bind_int(stmt, i + 1, values[i]);
+  std::vector<Row> rows;
+  std::size_t stepped = 0;
+  while (stepped++ < limit && sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 3));
+    if (!blob || sqlite3_column_bytes(stmt, 3) != kCellBytes) continue;
+    rows.emplace_back(sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                      sqlite3_column_int(stmt, 2), std::vector<std::uint8_t>(blob, blob + kCellBytes));
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+struct QueryCase {
+  const char* name;
+  int versions;      // stored versions of each cell
+  int firstX, firstY;
+  int layers;        // cells alternate between this many layers
+  int askStroke;     // the stroke the view is read at
+  int x, y, w, h;    // the rectangle asked for, in cells
+  int stopAfter;     // stop requested after this many cells (0: never)
+};
+
+TEST(FastPathSame, CellsOfAViewEqualTheGroupedQuery) {
+  const QueryCase cases[] = {
+      {"one version", 1, 0, 0, 1, 100, 0, 0, 6, 6, 0},
+      {"three versions", 3, 0, 0, 1, 100, 0, 0, 6, 6, 0},
+      {"fifty versions", 50, 0, 0, 1, 1000, 0, 0, 6, 6, 0},
+      {"read at an older stroke", 50, 0, 0, 1, 23, 0, 0, 6, 6, 0},
+      {"negative positions", 3, -4, -5, 1, 100, -4, -5, 5, 5, 0},
+      {"rectangle cutting the cells", 3, -4, -5, 1, 100, -2, -3, 2, 3, 0},
+      {"two layers", 3, 0, 0, 2, 100, 0, 0, 6, 6, 0},
+      {"stop half-way", 3, 0, 0, 1, 100, 0, 0, 6, 6, 5},
+      {"nothing in the rectangle", 3, 0, 0, 1, 100, 50, 50, 3, 3, 0},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    CDatabase db((dir / "doc.skdb").string());
+    ASSERT_TRUE(db.IsOpen());
+    // Six by six cells; version v of a cell under stroke id 10 v + k, so that positions differ
+    // in how new their newest version is, and a few positions skip some strokes.
+    int seed = 0;
+    for (int v = 0; v < c.versions; ++v) {
+      for (int k = 0; k < 36; ++k) {
+        if (v > 0 && k % 7 == 3 && v % 2 == 1) continue;
+        const auto cell = docfix::cellPattern(++seed);
+        db.AddCellToQueue(cell.data(), c.firstX + k % 6, c.firstY + k / 6, 10 * v + k % 5 + 1,
+                          1 + k % c.layers);
+      }
+    }
+    db.WaitQueuesEmpty();
+    if (c.name == std::string("three versions")) {
+      // A damaged newest version reads as no cell on both paths.
+      docfix::RawDb raw(dir / "doc.skdb");
+      raw.exec("UPDATE StrokesDataInfo SET getData = x'00' WHERE posX = 2 AND posY = 2 AND "
+               "StrokeID = (SELECT MAX(StrokeID) FROM StrokesDataInfo WHERE posX = 2 AND posY = 2)");
+    }
+
+    std::atomic<int> stop{0};
+    std::mutex mutex;
+    std::vector<CELL_ITEM> cells;
+    sqlite3_stmt* stmt = db.QueryCellsInRect(c.askStroke, c.x, c.y, c.w, c.h);
+    ASSERT_NE(stmt, nullptr);
+    int got = 0;
+    while ((got = db.GetNextCellsInfo(stmt, cells, 4, mutex, stop)) > 0) {
+      if (c.stopAfter && static_cast<int>(cells.size()) >= c.stopAfter) stop = 1;
+    }
+    db.FinishCellsQuery(stmt);
+    if (c.stopAfter) {
+      EXPECT_EQ(got, -1);
+    }
+
+    std::vector<Row> fast;
+    for (const CELL_ITEM& item : cells) fast.push_back(rowOf(item));
+    const std::vector<Row> plain =
+        plainRows(db, c.askStroke, c.x, c.y, c.w, c.h, c.stopAfter ? cells.size() : SIZE_MAX);
+    EXPECT_EQ(fast.size(), plain.size());
+    EXPECT_TRUE(fast == plain);
+    if (c.stopAfter == 0 && c.x < 50) {
+      EXPECT_FALSE(fast.empty());
+    }
+  }
+}
+
+}  // namespace
