@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,15 @@ class CPaintLayer : public CVirtualLayer {
   int RedrawCell(CDisplayTexture* display, int cx, int cy, int blend);
   int SaveCell(int cx, int cy);
   int DrawCell(CDisplayTexture* display, int cx, int cy, const std::uint8_t* pixels, int blend);
+  // A cell to draw and the pixels to draw it with.
+  struct CellToDraw {
+    int cx = 0;
+    int cy = 0;
+    const std::uint8_t* pixels = nullptr;
+  };
+  // The same pixels as DrawCell for each in turn, a ring's worth of cells per binding of the
+  // thumbnail and of display. 0.
+  int DrawCells(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend);
   // The pixels of display (origin bottom-left) that DrawCell may change for the cells, with one
   // to spare on each side, within the texture; empty when it changes none.
   scene::PixelRect CellsFootprint(const CDisplayTexture& display, const DirtyCellMap& cells);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "CellBufferCache.h"
 #include "Database.h"
@@ -162,10 +163,20 @@ int CPaintLayer::LoaderThreadProc() {
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   if (GetState() == kLayerStateDone) return -1;
   std::unique_lock lock(m_mutexLayer);
+  // Runs of cells are drawn together; a marker first draws the run before it.
+  std::vector<CellToDraw> run;
+  run.reserve(m_vectorLoadedCells.size());
+  auto drawRun = [&] {
+    DrawCells(display, run, 1);
+    run.clear();
+  };
   for (const CELL_ITEM& item : m_vectorLoadedCells) {
     if (item.flag >= 0) {
-      DrawCell(display, item.posX, item.posY, item.data.data(), 1);
-    } else if (item.flag == kCellItemStart) {
+      run.push_back({item.posX, item.posY, item.data.data()});
+      continue;
+    }
+    drawRun();
+    if (item.flag == kCellItemStart) {
       m_pThumbnail->Clear(0, 0, 0, 0);
     } else if (item.flag == kCellItemEnd) {
       SetLoadedViewRect(GetRequestedViewRect());
@@ -178,6 +189,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
       std::printf("Assertion UpdateInfoToTexture: false\n");
     }
   }
+  drawRun();
   m_vectorLoadedCells.clear();
   return GetState();
 }

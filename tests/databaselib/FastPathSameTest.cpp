@@ -4,20 +4,27 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "CellBufferCache.h"
 #include "Database.h"
 #include "DocumentTestFiles.h"
+#include "LayerGLTest.h"
 #include "TempDir.h"
 
 namespace {
 
 using Row = std::tuple<int, int, int, std::vector<std::uint8_t>>;  // stroke, posX, posY, bytes
+
+// Every table runs with a GL context and a document of its own.
+class FastPathSame : public LayerGL {};
 
 Row rowOf(const CELL_ITEM& item) {
   return {item.flag, item.posX, item.posY, {item.data.begin(), item.data.end()}};
@@ -57,7 +64,7 @@ struct QueryCase {
   int stopAfter;     // stop requested after this many cells (0: never)
 };
 
-TEST(FastPathSame, CellsOfAViewEqualTheGroupedQuery) {
+TEST_F(FastPathSame, CellsOfAViewEqualTheGroupedQuery) {
   const QueryCase cases[] = {
       {"one version", 1, 0, 0, 1, 100, 0, 0, 6, 6, 0},
       {"three versions", 3, 0, 0, 1, 100, 0, 0, 6, 6, 0},
@@ -116,6 +123,77 @@ TEST(FastPathSame, CellsOfAViewEqualTheGroupedQuery) {
     if (c.stopAfter == 0 && c.x < 50) {
       EXPECT_FALSE(fast.empty());
     }
+  }
+}
+
+// ---- drawing the cells of a load ------------------------------------------------------------
+
+std::vector<std::uint8_t> pixelsOf(CDisplayTexture& texture) {
+  return layerfix::Picture(texture).raw();
+}
+
+struct LoadCase {
+  const char* name;
+  int offsetX, offsetY;  // the layer's offset
+  int firstX, firstY;    // first stored cell
+  int viewX, viewY, viewW, viewH;
+  int alpha;
+  const char* filter;    // a filter of the layer's chain, or null
+};
+
+// A load draws its cells in runs; the display and the thumbnail hold what drawing them one by
+// one gives.
+TEST_F(FastPathSame, LoadedViewEqualsCellByCellDrawing) {
+  const LoadCase cases[] = {
+      {"plain", 0, 0, 0, 0, 0, 0, 640, 640, 255, nullptr},
+      {"negative positions", 0, 0, -4, -3, -256, -192, 640, 640, 255, nullptr},
+      {"offset layer", 37, -21, 0, 0, 0, 0, 640, 640, 255, nullptr},
+      {"view zoomed out", 0, 0, 0, 0, -100, -50, 1280, 960, 255, nullptr},
+      {"half transparent", 0, 0, 0, 0, 0, 0, 640, 640, 128, nullptr},
+      {"filter chain", 0, 0, 0, 0, 0, 0, 640, 640, 200, "Brightness"},
+  };
+  int layerID = 10;
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++layerID;
+    // 70 cells (more than two rings' worth), some half transparent.
+    std::map<std::pair<int, int>, CellBytes> stored;
+    for (int i = 0; i < 70; ++i) {
+      CellBytes cell = docfix::cellPattern(static_cast<std::uint32_t>(layerID * 100 + i));
+      for (int p = 3; p < kCellBytes; p += 4) {
+        cell[p] = i % 3 ? 255 : 90;
+        for (int k = 1; k <= 3; ++k) cell[p - k] = std::min(cell[p - k], cell[p]);
+      }
+      stored[{c.firstX + i % 9, c.firstY + i / 9}] = cell;
+      storeCell(1, c.firstX + i % 9, c.firstY + i / 9, cell, layerID);
+    }
+    db.WaitQueuesEmpty();
+
+    sk_layer_info row = layerfix::LayerRow(layerID, 0, true, c.offsetX, c.offsetY);
+    row.nAlpha = c.alpha;
+    CPaintLayer layer(row, c.viewX, c.viewY, c.viewW, c.viewH, &db, nullptr, nullptr);
+    if (c.filter) {
+      ASSERT_EQ(layer.AddFilter(c.filter), 0);
+    }
+    layer.SetViewRect(c.viewX, c.viewY, c.viewW, c.viewH);
+    CDisplayTexture loaded(640, 480);
+    loaded.Clear(30, 60, 90, 200);
+    layer.StartRefresh();
+    ASSERT_EQ(layerfix::PollUntilLoaded(layer, &loaded), kLayerLoadApplied);
+    const auto loadedThumbnail = pixelsOf(*layer.GetThumbnailTexture());
+
+    CDisplayTexture reference(640, 480);
+    reference.Clear(30, 60, 90, 200);
+    layer.GetThumbnailTexture()->Clear(0, 0, 0, 0);
+    CellVersionMap versions;
+    layer.GetCache()->GetCellStrokeMap(versions);
+    ASSERT_EQ(versions.size(), stored.size());
+    for (const auto& [pos, version] : versions)
+      layer.DrawCell(&reference, pos.posX, pos.posY, stored.at({pos.posX, pos.posY}).data(), 1);
+
+    EXPECT_TRUE(pixelsOf(loaded) == pixelsOf(reference));
+    EXPECT_TRUE(loadedThumbnail == pixelsOf(*layer.GetThumbnailTexture()));
+    EXPECT_FALSE(pixelsOf(loaded) == std::vector<std::uint8_t>(std::size_t(640) * 480 * 4, 0));
   }
 }
 
