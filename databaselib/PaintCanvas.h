@@ -310,6 +310,14 @@ class CPaintCanvas {
   int UndoEvent(const myeventinfo& event, bool inBracket, bool* stepOn);
   int RedoEvent(const myeventinfo& event, bool inBracket, bool* stepOn);
   void RefreshFor(int id);
+  // Moves a raster layer to a stroke id, then brings the display up to date: by drawing only the
+  // changed cells when the layer is the active one and the display is done, else by a refresh.
+  void MoveLayerToStroke(CPaintLayer* layer, int strokeID);
+  bool RefreshChangedCells(CPaintLayer* layer, const CellVersionMap& before);
+  // The end of a refresh: the loaded view, the printed line, the callback, the stroke texture.
+  void FinishRefresh();
+  // The line printed when a layer's refresh is applied, at its position.
+  void ReportRefreshed(int position);
 
   int m_nStrokeID = 0;
   int m_nCurEventIndex = 0;
@@ -324,6 +332,10 @@ class CPaintCanvas {
   std::unique_ptr<CDisplayTexture> m_pScratchTexture;
   // The part of the scratch texture that may hold pixels; it is transparent elsewhere.
   scene::PixelRect m_rectScratchInk{};
+  // Whether the below and above textures may hold anything: composing a transparent texture
+  // changes no pixel, and at this size each pass is costly in software GL.
+  bool m_bBelowInked = false;
+  bool m_bAboveInked = false;
   std::unique_ptr<CMovingBackgroundTexture> m_pMovingBackgroundTexture;
   CTempSignManagerment m_TempSign;
   LayerList m_vectorPaintLayer;

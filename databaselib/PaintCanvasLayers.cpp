@@ -341,6 +341,7 @@ int CPaintCanvas::RefreshLayers(bool activeOnly) {
     m_pActiveTexture->Clear(0, 0, 0, 0);
     m_pAboveTexture->Clear(0, 0, 0, 0);
     m_pBelowTexture->Clear(0, 0, 0, 0);
+    m_bBelowInked = m_bAboveInked = false;
     for (const auto& layer : m_vectorPaintLayer) layer->ResetState();
     if (!m_vectorPaintLayer.empty()) m_vectorPaintLayer.front()->StartRefresh();
     return 0;

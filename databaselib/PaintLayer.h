@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Corvelapi.h"
+#include "Database.h"
 #include "Geometry.h"
 #include "VirtualLayer.h"
 
@@ -98,6 +99,11 @@ class CPaintLayer : public CVirtualLayer {
   // The same pixels as DrawCell for each in turn, a ring's worth of cells per binding of the
   // thumbnail and of display. 0.
   int DrawCells(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend);
+  // After a move to another stroke, when the layer shows a finished load of the view it is asked
+  // for: draws again, replacing, only the cells of that view whose version differs from before
+  // (a cell left without a readable version is cleared), with the events a reload would send,
+  // and returns true. False, drawing nothing, when the layer needs a reload instead.
+  bool RedrawChangedCells(CDisplayTexture* display, const CellVersionMap& before);
   // The pixels of display (origin bottom-left) that DrawCell may change for the cells, with one
   // to spare on each side, within the texture; empty when it changes none.
   scene::PixelRect CellsFootprint(const CDisplayTexture& display, const DirtyCellMap& cells);
@@ -141,7 +147,12 @@ class CPaintLayer : public CVirtualLayer {
   TextureRect CellQuad(const CDisplayTexture& display, const LayerRect& view, int cx, int cy) const;
   void LoaderTail();
   void LoaderStopPath();
+  // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
+  void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,
+                    CImageFilter* filter, float opacity);
 
+  // Cells the loader hands to the drawing thread at a time.
+  static constexpr std::size_t kLoaderBatch = 256;
   static constexpr int kScratchRing = 32;
   std::array<std::unique_ptr<CTexture2D>, kScratchRing> m_scratch;
   int m_nNextScratch = 0;

@@ -4,17 +4,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "CellBufferCache.h"
 #include "DisplayTexture.h"
 #include "PaintLayer.h"
 
 int CPaintLayer::DrawCells(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend) {
-  if (!display || cells.empty()) return 0;
+  DrawCellRuns(display, cells, blend, GetFirstFilter(), static_cast<float>(m_nAlpha) / 255.0f);
+  return 0;
+}
+
+void CPaintLayer::DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells,
+                               int blend, CImageFilter* filter, float opacity) {
+  if (!display || cells.empty()) return;
   const LayerRect view = DrawingViewRect();
-  if (view.w == 0 || view.h == 0) return 0;
-  CImageFilter* filter = GetFirstFilter();
-  const float opacity = static_cast<float>(m_nAlpha) / 255.0f;
+  if (view.w == 0 || view.h == 0) return;
   const float sx = static_cast<float>(kThumbnailSize) / static_cast<float>(display->GetWidth());
   const float sy = static_cast<float>(kThumbnailSize) / static_cast<float>(display->GetHeight());
   const int rowBytes = kCellSide * 4;
@@ -46,5 +53,57 @@ int CPaintLayer::DrawCells(CDisplayTexture* display, std::span<const CellToDraw>
     if (m_bVisible) display->DrawTextures2D(textures, inDisplay, 1.0f, 1.0f, blend != 0);
     for (CTexture2D* texture : textures) texture->SetFilter(nullptr, 1.0f);
   }
-  return 0;
+}
+
+bool CPaintLayer::RedrawChangedCells(CDisplayTexture* display, const CellVersionMap& before) {
+  if (!display || GetState() != kLayerStateDone || !(GetViewRect() == GetRequestedViewRect()))
+    return false;
+  CellVersionMap after;
+  m_pCache->GetCellStrokeMap(after);
+  // The cells a reload would read: those of the view's loader span.
+  const LayerRect view = GetViewRect();
+  const CellSpan cols = LoaderCellSpan(view.x, m_nOffsetX, view.w);
+  const CellSpan rows = LoaderCellSpan(view.y, m_nOffsetY, view.h);
+  auto inSpan = [&](const STROKE_POSXY& pos) {
+    return pos.posX >= cols.first && pos.posX <= cols.first + cols.count &&
+           pos.posY >= rows.first && pos.posY <= rows.first + rows.count;
+  };
+
+  std::vector<STROKE_POSXY> cleared;
+  std::vector<std::pair<STROKE_POSXY, std::unique_ptr<CellBytes>>> redrawn;
+  std::size_t loadable = 0;
+  {
+    std::lock_guard pixels(m_mutexPixels);
+    for (const auto& [pos, version] : after) {
+      if (!inSpan(pos)) continue;
+      ++loadable;
+      const auto old = before.find(pos);
+      if (old != before.end() && old->second == version) continue;
+      auto cell = std::make_unique<CellBytes>();
+      // Read as a reload reads it: a version that cannot be read leaves the cell empty.
+      if (m_pCache->GetCellBufferCopy(pos.posX, pos.posY, version, cell->data()) != 0) {
+        cleared.push_back(pos);
+        continue;
+      }
+      redrawn.emplace_back(pos, std::move(cell));
+    }
+  }
+  for (const auto& [pos, version] : before) {
+    if (inSpan(pos) && !after.count(pos)) cleared.push_back(pos);
+  }
+
+  std::vector<CellToDraw> cells;
+  for (const auto& [pos, cell] : redrawn) cells.push_back({pos.posX, pos.posY, cell->data()});
+  DrawCellRuns(display, cells, 0, GetFirstFilter(), static_cast<float>(m_nAlpha) / 255.0f);
+  // Emptied cells become transparent, as in a reload that draws nothing there.
+  static const CellBytes kEmpty{};
+  cells.clear();
+  for (const auto& pos : cleared) cells.push_back({pos.posX, pos.posY, kEmpty.data()});
+  DrawCellRuns(display, cells, 0, nullptr, 1.0f);
+
+  // The events of a reload of as many cells: one per batch handed over, the end, the apply.
+  for (std::size_t batch = 0; batch < (loadable + 1) / kLoaderBatch; ++batch) Notify(0, 2);
+  Notify(0, 100);
+  Notify(2, 2);
+  return true;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::size_t kBatch = 256;
 constexpr auto kDrainPoll = std::chrono::milliseconds(10);
 constexpr auto kRefreshPoll = std::chrono::milliseconds(100);
 
@@ -136,7 +135,7 @@ int CPaintLayer::LoaderThreadProc() {
       m_vectorLoadedCells.push_back(item);
       n = m_vectorLoadedCells.size();
     }
-    if (n % kBatch != 0 || m_bLoadInline) continue;
+    if (n % kLoaderBatch != 0 || m_bLoadInline) continue;
     Notify(0, 2);
     for (;;) {
       {

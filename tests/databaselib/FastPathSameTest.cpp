@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CanvasFixture.h"
 #include "CellBufferCache.h"
 #include "Database.h"
 #include "DocumentTestFiles.h"
@@ -194,6 +195,92 @@ TEST_F(FastPathSame, LoadedViewEqualsCellByCellDrawing) {
     EXPECT_TRUE(pixelsOf(loaded) == pixelsOf(reference));
     EXPECT_TRUE(loadedThumbnail == pixelsOf(*layer.GetThumbnailTexture()));
     EXPECT_FALSE(pixelsOf(loaded) == std::vector<std::uint8_t>(std::size_t(640) * 480 * 4, 0));
+  }
+}
+
+// ---- undo and redo of a stroke ---------------------------------------------------------------
+
+struct UndoCase {
+  const char* name;
+  bool secondLayer;  // the active layer over another one with its own stroke
+  const char* filter;
+  int alpha;
+  int offsetX, offsetY;
+  LayerRect view;    // the view rectangle (w 0: the whole canvas)
+};
+
+// Everything a refresh of the active layer leaves: the active and stroke textures, the layer's
+// thumbnail.
+std::vector<std::vector<std::uint8_t>> shownBy(CPaintCanvas& canvas) {
+  CVirtualLayer* active = canvas.GetActiveLayer();
+  return {pixelsOf(*canvas.GetActiveTexture()), pixelsOf(*canvas.GetStrokeTexture()),
+          pixelsOf(*active->GetThumbnailTexture())};
+}
+
+// Undo and redo redraw only the stroke's cells; what they show equals a full refresh.
+TEST_F(FastPathSame, UndoAndRedoEqualAFullRefresh) {
+  const UndoCase cases[] = {
+      {"plain", false, nullptr, 255, 0, 0, {0, 0, 0, 0}},
+      {"over another layer", true, nullptr, 255, 0, 0, {0, 0, 0, 0}},
+      {"filter chain", false, "Brightness", 255, 0, 0, {0, 0, 0, 0}},
+      {"half transparent", true, nullptr, 120, 0, 0, {0, 0, 0, 0}},
+      {"offset layer", false, nullptr, 255, 45, -30, {0, 0, 0, 0}},
+      {"zoomed view", false, nullptr, 255, 0, 0, {-200, -170, 390, 330}},
+  };
+  canvasfix::Brush brush(dir, 6.0);
+  int file = 0;
+  for (const UndoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kSide = 256;
+    CPaintCanvas canvas((dir / ("undo" + std::to_string(++file) + ".skdb")).string(), -kSide / 2,
+                        -kSide / 2, kSide, kSide, nullptr, kSide, kSide);
+    canvasfix::RefreshUntilDone(canvas);
+    auto line = [&](int x0, int y0, int x1, int y1, std::uint32_t colour) {
+      canvas.SetRecordMode(1);
+      canvas.BeginOneStroke();
+      for (int i = 0; i <= 40; ++i)
+        canvas.StrokeTo(brush.get(), colour, x0 + (x1 - x0) * i / 40, y0 + (y1 - y0) * i / 40,
+                        1.0f, 0.01f, nullptr);
+      canvas.EndOneStroke();
+    };
+    if (c.secondLayer) {
+      line(-120, -60, 120, 70, 0x20c040);  // on the layer below
+      const int top = canvas.Layer_Add(1, kLayerTypePaint);
+      ASSERT_GE(top, 0);
+      canvas.Layer_SetActive(top);
+    }
+    const int id = canvas.GetActiveLayer()->GetLayerID();
+    if (c.filter) {
+      ASSERT_EQ(canvas.Layer_AddFilter(id, c.filter), 0);
+    }
+    if (c.alpha != 255) canvas.Layer_SetAlpha(id, c.alpha, 1);
+    if (c.offsetX || c.offsetY) canvas.Layer_SetOffset(id, c.offsetX, c.offsetY);
+    if (c.view.w) {
+      canvas.SetViewRect(c.view.x, c.view.y, c.view.w, c.view.h);
+      canvas.RefreshLayers(false);
+    }
+    canvasfix::RefreshUntilDone(canvas);
+    ASSERT_EQ(canvas.GetDisplayState(), kDisplayDone);
+    // Cells at negative positions, one stroke over another, and a stroke into cells that had
+    // none, which undo leaves without a version.
+    line(-110, -100, 20, -20, 0xff3050);
+    line(-90, -30, 60, -90, 0x3050ff);
+    line(30, 60, 120, 110, 0xffd020);
+    canvasfix::RefreshUntilDone(canvas);
+
+    for (const bool undo : {true, true, false, false}) {
+      SCOPED_TRACE(undo ? "undo" : "redo");
+      ASSERT_EQ(undo ? canvas.UndoStroke() : canvas.RedoStroke(), 0);
+      // Drawn at once, no reload started.
+      EXPECT_EQ(canvas.GetDisplayState(), kDisplayDone);
+      const auto drawn = shownBy(canvas);
+      canvas.RefreshLayers(false);
+      canvasfix::RefreshUntilDone(canvas);
+      const auto reloaded = shownBy(canvas);
+      EXPECT_TRUE(drawn[0] == reloaded[0]) << "active texture";
+      EXPECT_TRUE(drawn[1] == reloaded[1]) << "stroke texture";
+      EXPECT_TRUE(drawn[2] == reloaded[2]) << "thumbnail";
+    }
   }
 }
 
