@@ -8,9 +8,12 @@
 // drawing thread holds it exclusively while it inserts, removes or re-sorts layers or changes a
 // layer's offset or bounds record, and reads without it.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -203,6 +206,11 @@ class CPaintCanvas {
   // ---- display --------------------------------------------------------------------------------
   // One refresh step; the host calls it once per frame.
   void RefreshDisplay();
+  // Events of the layers (loads handing over cells, ending) counted: waits for a refresh end as
+  // soon as a layer has news, not after a fixed poll.
+  std::uint64_t LayerEventCount();
+  // Until a layer event after the one counted as seen, or the limit.
+  void WaitLayerEventAfter(std::uint64_t seen, std::chrono::milliseconds limit);
   int StopLayerLoaders();
   int GetDisplayState() const { return m_nDisplayState; }
   LayerRect GetViewRect() const { return m_rectView; }
@@ -336,6 +344,10 @@ class CPaintCanvas {
   // changes no pixel, and at this size each pass is costly in software GL.
   bool m_bBelowInked = false;
   bool m_bAboveInked = false;
+  // Layer events counted, so that a wait for a refresh ends as soon as a loader has news.
+  std::mutex m_mutexLayerEvents;
+  std::condition_variable m_cvLayerEvents;
+  std::uint64_t m_nLayerEvents = 0;
   std::unique_ptr<CMovingBackgroundTexture> m_pMovingBackgroundTexture;
   CTempSignManagerment m_TempSign;
   LayerList m_vectorPaintLayer;

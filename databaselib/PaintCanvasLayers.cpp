@@ -347,9 +347,10 @@ int CPaintCanvas::RefreshLayers(bool activeOnly) {
     return 0;
   }
   for (;;) {
+    const std::uint64_t seen = LayerEventCount();
     RefreshDisplay();
     if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitLayerEventAfter(seen, std::chrono::milliseconds(5));
   }
   m_nDisplayState = kDisplayRefreshing;
   m_pActiveTexture->Clear(0, 0, 0, 0);

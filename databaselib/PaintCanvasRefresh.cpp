@@ -92,9 +92,10 @@ bool CPaintCanvas::RefreshChangedCells(CPaintLayer* layer, const CellVersionMap&
   if (!layer || layer != GetActiveLayer()) return false;
   // A refresh in flight ends first, as for a reload of the active layer.
   for (;;) {
+    const std::uint64_t seen = LayerEventCount();
     RefreshDisplay();
     if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitLayerEventAfter(seen, std::chrono::milliseconds(5));
   }
   if (m_nDisplayState != kDisplayDone || !(m_rectLoadedView == m_rectView)) return false;
   // The active texture holds this layer alone, its cells drawn replacing what was there: the

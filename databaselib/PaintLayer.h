@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -132,7 +133,11 @@ class CPaintLayer : public CVirtualLayer {
   std::thread m_loaderThread;
   bool m_bLoaderStarted = false;
   std::vector<CELL_ITEM> m_vectorLoadedCells;
+  // The drawing thread's turn of the loaded cells, kept for its capacity.
+  std::vector<CELL_ITEM> m_vectorTakenCells;
   std::mutex m_mutexLayer;
+  // Signalled when the drawing thread has taken the loaded cells.
+  std::condition_variable m_cvDrained;
   std::mutex m_mutexPixels;
   std::atomic<int> m_bLoaderDone{1};
   std::atomic<int> m_bStopRequested{0};

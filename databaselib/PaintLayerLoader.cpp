@@ -108,6 +108,8 @@ int CPaintLayer::LoaderThreadProc() {
   {
     std::lock_guard lock(m_mutexLayer);
     DropLoadedCellsLocked();
+    // A batch and its markers without growing the vector under the lock.
+    m_vectorLoadedCells.reserve(kLoaderBatch + 2);
     m_vectorLoadedCells.push_back(marker(kCellItemStart));
   }
   CellVersionMap cells;
@@ -139,7 +141,9 @@ int CPaintLayer::LoaderThreadProc() {
     Notify(0, 2);
     for (;;) {
       {
-        std::lock_guard lock(m_mutexLayer);
+        // Woken by the drawing thread's drain; a stop request is seen within a poll.
+        std::unique_lock lock(m_mutexLayer);
+        m_cvDrained.wait_for(lock, kDrainPoll, [this] { return m_vectorLoadedCells.empty(); });
         if (m_vectorLoadedCells.empty()) break;
       }
       if (m_bStopRequested.load()) {
@@ -147,7 +151,6 @@ int CPaintLayer::LoaderThreadProc() {
         LoaderTail();
         return 0;
       }
-      std::this_thread::sleep_for(kDrainPoll);
     }
   }
   {
@@ -161,15 +164,22 @@ int CPaintLayer::LoaderThreadProc() {
 
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   if (GetState() == kLayerStateDone) return -1;
-  std::unique_lock lock(m_mutexLayer);
+  // The loaded cells are taken in one swap: the loader goes on filling while they are drawn.
+  std::vector<CELL_ITEM>& taken = m_vectorTakenCells;
+  taken.clear();
+  {
+    std::lock_guard lock(m_mutexLayer);
+    taken.swap(m_vectorLoadedCells);
+  }
+  m_cvDrained.notify_all();
   // Runs of cells are drawn together; a marker first draws the run before it.
   std::vector<CellToDraw> run;
-  run.reserve(m_vectorLoadedCells.size());
+  run.reserve(taken.size());
   auto drawRun = [&] {
     DrawCells(display, run, 1);
     run.clear();
   };
-  for (const CELL_ITEM& item : m_vectorLoadedCells) {
+  for (const CELL_ITEM& item : taken) {
     if (item.flag >= 0) {
       run.push_back({item.posX, item.posY, item.data.data()});
       continue;
@@ -180,8 +190,11 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
     } else if (item.flag == kCellItemEnd) {
       SetLoadedViewRect(GetRequestedViewRect());
       SetState(kLayerStateDone);
-      DropLoadedCellsLocked();
-      lock.unlock();
+      {
+        std::lock_guard lock(m_mutexLayer);
+        DropLoadedCellsLocked();
+      }
+      std::vector<CELL_ITEM>().swap(taken);
       Notify(2, 2);
       return kLayerLoadApplied;
     } else {
@@ -189,6 +202,6 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
     }
   }
   drawRun();
-  m_vectorLoadedCells.clear();
+  taken.clear();
   return GetState();
 }
