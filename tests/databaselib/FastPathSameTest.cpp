@@ -18,6 +18,7 @@
 #include "Database.h"
 #include "DocumentTestFiles.h"
 #include "LayerGLTest.h"
+#include "PlayBackPaintCanvas.h"
 #include "TempDir.h"
 
 namespace {
@@ -282,6 +283,60 @@ TEST_F(FastPathSame, UndoAndRedoEqualAFullRefresh) {
       EXPECT_TRUE(drawn[2] == reloaded[2]) << "thumbnail";
     }
   }
+}
+
+// ---- a playback that moves the view -----------------------------------------------------------
+
+// Stored strokes scattered over 32 × 32 cells, so that nearly every one moves a 1024² view and
+// reloads it; the display a playback ends with equals a full reload of the same view.
+TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
+  const std::string source = (dir / "scattered.skdb").string();
+  {
+    CDatabase db(source);
+    int index = 0;
+    auto log = [&](int eventClass, int strokeID, std::initializer_list<float> paras) {
+      db.AddEvent(MakeEvent(++index, eventClass, strokeID, paras));
+    };
+    log(kEventLayerAdd, 0, {1, 0, 0});
+    unsigned random = 777;
+    auto next = [&](int n) {
+      random = random * 1103515245u + 12345u;
+      return int((random >> 16) % unsigned(n));
+    };
+    for (int s = 1; s <= 40; ++s) {
+      const int cells = 3 + next(6);
+      const int cx = -16 + next(33 - cells), cy = -16 + next(32);
+      log(kEventBeginOneStroke, s, {1});
+      for (int c = 0; c < cells; ++c) {
+        log(kEventStrokeTo, s, {0, 0x3366cc, float((cx + c) * 64 + 16), float(cy * 64 + 32), 1, 0.01f});
+        CellBytes cell = docfix::cellPattern(static_cast<std::uint32_t>(s * 100 + c));
+        for (int p = 3; p < kCellBytes; p += 4) cell[p] = (s + c) % 4 ? 255 : 100;
+        db.AddCellToQueue(cell.data(), cx + c, cy, s, 1);
+      }
+      log(kEventEndOneStroke, s, {1});
+    }
+    db.WaitQueuesEmpty();
+  }
+  CPlayBackPaintCanvas playback((dir / "scratch.skdb").string(), source, -512, -512, 1024, 1024,
+                                nullptr);
+  CPaintCanvas& canvas = playback.Canvas();
+  canvas.WaitRefreshDone();
+  int moves = 0;
+  LayerRect view = canvas.GetViewRect();
+  while (playback.Play_Step(0) != -1) {
+    canvas.RefreshDisplay();
+    moves += !(canvas.GetViewRect() == view);
+    view = canvas.GetViewRect();
+  }
+  canvas.WaitRefreshDone();
+  EXPECT_GT(moves, 20);
+  const auto played = pixelsOf(*canvas.GetActiveTexture());
+  const auto playedStroke = pixelsOf(*canvas.GetStrokeTexture());
+  canvas.RefreshLayers(false);
+  canvas.WaitRefreshDone();
+  EXPECT_TRUE(played == pixelsOf(*canvas.GetActiveTexture()));
+  EXPECT_TRUE(playedStroke == pixelsOf(*canvas.GetStrokeTexture()));
+  EXPECT_FALSE(canvasfix::AllZero(played));
 }
 
 }  // namespace
