@@ -2,6 +2,7 @@
 // layer back after a stroke (alone and against a memcpy of the same bytes), and stroke points
 // into a 2048² display texture, idle and with a worker reading the layer back.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -88,16 +89,19 @@ CDatabase& loadDocument() {
 void BM_CellLoad(benchmark::State& state) {
   CDatabase& db = loadDocument();
   CDisplayTexture display(2048, 2048);
-  double longest = 0, statement = 0;
+  double longest = 0, statement = 0, drawing = 0;
   for (auto _ : state) {
     CPaintLayer layer(layerRow(1), 0, 0, 2048, 2048, &db, nullptr, nullptr);
     layer.SetViewRect(0, 0, 2048, 2048);
     const auto start = Clock::now();
     layer.StartRefresh();
+    drawing = 0;
     for (;;) {
       const auto call = Clock::now();
       const int result = layer.UpdateInfoToTexture(&display);
-      longest = std::max(longest, secondsSince(call));
+      const double spent = secondsSince(call);
+      longest = std::max(longest, spent);
+      if (spent > 1e-4) drawing += spent;
       if (result == kLayerLoadApplied) break;
     }
     state.SetIterationTime(secondsSince(start));
@@ -117,8 +121,32 @@ void BM_CellLoad(benchmark::State& state) {
   }
   state.counters["statement_s"] = statement;
   state.counters["longest_update_s"] = longest;
+  state.counters["drawing_s"] = drawing;
 }
 BENCHMARK(BM_CellLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: the same 1,024 newest blobs read by primary key, one prepared statement.
+void BM_CellLoadPrimaryKeyPeer(benchmark::State& state) {
+  CDatabase& db = loadDocument();
+  sqlite3* handle = db.GetHandle();
+  std::vector<std::uint8_t> out(std::size_t(1024) * kCellBytes);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?",
+                       -1, &stmt, nullptr);
+    for (int i = 0; i < 1024; ++i) {
+      sqlite3_bind_int(stmt, 1, 20);
+      sqlite3_bind_int(stmt, 2, i % 32);
+      sqlite3_bind_int(stmt, 3, i / 32);
+      if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_bytes(stmt, 0) == kCellBytes)
+        std::memcpy(out.data() + std::size_t(i) * kCellBytes, sqlite3_column_blob(stmt, 0), kCellBytes);
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_CellLoadPrimaryKeyPeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A 1472² layer (23 × 23 imported cells), a 200-point stroke across it, then the read-back.
 struct ReadBack {

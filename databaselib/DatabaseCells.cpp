@@ -212,10 +212,16 @@ int CDatabase::GetStrokeInfo(int strokeID, bool withPixels, CellPixelsMap& map) 
 sqlite3_stmt* CDatabase::QueryCellsInRect(int strokeID, int x, int y, int width, int height) {
   if (!m_pDB) return nullptr;
   WaitQueuesEmpty();
+  // The newest stroke id of each position comes from grouping the positions' rows without their
+  // pixels; only that one version's blob is then read, by primary key. The grouping gives the
+  // rows in position order, as a plain grouped query did, and nothing sorts the blobs.
   SqlStatement query(m_pDB,
-                     "SELECT MAX(StrokeID), posX,  posY, getData FROM StrokesDataInfo WHERE "
-                     "StrokeID <= ? AND posX>= ? AND posX <= ? AND posY >= ? AND posY <= ? group "
-                     "by posX, posY");
+                     "SELECT newest.StrokeID, newest.posX, newest.posY, (SELECT cell.getData "
+                     "FROM StrokesDataInfo AS cell WHERE cell.StrokeID = newest.StrokeID AND "
+                     "cell.posX = newest.posX AND cell.posY = newest.posY) FROM (SELECT "
+                     "MAX(StrokeID) AS StrokeID, posX, posY FROM StrokesDataInfo WHERE StrokeID "
+                     "<= ? AND posX >= ? AND posX <= ? AND posY >= ? AND posY <= ? GROUP BY posX, "
+                     "posY) AS newest");
   if (!query.ok()) {
     std::printf("Error0:%s\n", sqlite3_errmsg(m_pDB));
     return nullptr;

@@ -67,6 +67,21 @@ CPaintCanvas::~CPaintCanvas() {
 void CPaintCanvas::LayerNotify(int, int codeA, int codeB, void* canvas) {
   auto* self = static_cast<CPaintCanvas*>(canvas);
   if (self->m_pfnCallback) self->m_pfnCallback(codeA, codeB);
+  {
+    std::lock_guard lock(self->m_mutexLayerEvents);
+    ++self->m_nLayerEvents;
+  }
+  self->m_cvLayerEvents.notify_all();
+}
+
+std::uint64_t CPaintCanvas::LayerEventCount() {
+  std::lock_guard lock(m_mutexLayerEvents);
+  return m_nLayerEvents;
+}
+
+void CPaintCanvas::WaitLayerEventAfter(std::uint64_t seen, std::chrono::milliseconds limit) {
+  std::unique_lock lock(m_mutexLayerEvents);
+  m_cvLayerEvents.wait_for(lock, limit, [&] { return m_nLayerEvents != seen; });
 }
 
 void CPaintCanvas::LogEvent(int eventClass, std::initializer_list<float> paras,

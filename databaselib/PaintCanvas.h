@@ -8,9 +8,12 @@
 // drawing thread holds it exclusively while it inserts, removes or re-sorts layers or changes a
 // layer's offset or bounds record, and reads without it.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -203,6 +206,11 @@ class CPaintCanvas {
   // ---- display --------------------------------------------------------------------------------
   // One refresh step; the host calls it once per frame.
   void RefreshDisplay();
+  // Events of the layers (loads handing over cells, ending) counted: waits for a refresh end as
+  // soon as a layer has news, not after a fixed poll.
+  std::uint64_t LayerEventCount();
+  // Until a layer event after the one counted as seen, or the limit.
+  void WaitLayerEventAfter(std::uint64_t seen, std::chrono::milliseconds limit);
   int StopLayerLoaders();
   int GetDisplayState() const { return m_nDisplayState; }
   LayerRect GetViewRect() const { return m_rectView; }
@@ -310,6 +318,14 @@ class CPaintCanvas {
   int UndoEvent(const myeventinfo& event, bool inBracket, bool* stepOn);
   int RedoEvent(const myeventinfo& event, bool inBracket, bool* stepOn);
   void RefreshFor(int id);
+  // Moves a raster layer to a stroke id, then brings the display up to date: by drawing only the
+  // changed cells when the layer is the active one and the display is done, else by a refresh.
+  void MoveLayerToStroke(CPaintLayer* layer, int strokeID);
+  bool RefreshChangedCells(CPaintLayer* layer, const CellVersionMap& before);
+  // The end of a refresh: the loaded view, the printed line, the callback, the stroke texture.
+  void FinishRefresh();
+  // The line printed when a layer's refresh is applied, at its position.
+  void ReportRefreshed(int position);
 
   int m_nStrokeID = 0;
   int m_nCurEventIndex = 0;
@@ -324,6 +340,14 @@ class CPaintCanvas {
   std::unique_ptr<CDisplayTexture> m_pScratchTexture;
   // The part of the scratch texture that may hold pixels; it is transparent elsewhere.
   scene::PixelRect m_rectScratchInk{};
+  // Whether the below and above textures may hold anything: composing a transparent texture
+  // changes no pixel, and at this size each pass is costly in software GL.
+  bool m_bBelowInked = false;
+  bool m_bAboveInked = false;
+  // Layer events counted, so that a wait for a refresh ends as soon as a loader has news.
+  std::mutex m_mutexLayerEvents;
+  std::condition_variable m_cvLayerEvents;
+  std::uint64_t m_nLayerEvents = 0;
   std::unique_ptr<CMovingBackgroundTexture> m_pMovingBackgroundTexture;
   CTempSignManagerment m_TempSign;
   LayerList m_vectorPaintLayer;

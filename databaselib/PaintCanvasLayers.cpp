@@ -352,14 +352,16 @@ int CPaintCanvas::RefreshLayers(bool activeOnly) {
     m_pActiveTexture->Clear(0, 0, 0, 0);
     m_pAboveTexture->Clear(0, 0, 0, 0);
     m_pBelowTexture->Clear(0, 0, 0, 0);
+    m_bBelowInked = m_bAboveInked = false;
     for (const auto& layer : m_vectorPaintLayer) layer->ResetState();
     if (!m_vectorPaintLayer.empty()) m_vectorPaintLayer.front()->StartRefresh();
     return 0;
   }
   for (;;) {
+    const std::uint64_t seen = LayerEventCount();
     RefreshDisplay();
     if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitLayerEventAfter(seen, std::chrono::milliseconds(5));
   }
   m_nDisplayState = kDisplayRefreshing;
   m_pActiveTexture->Clear(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 // The refresh step that brings the display textures up to date layer by layer, bottom first.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "DisplayTexture.h"
 #include "PaintCanvas.h"
@@ -38,14 +40,14 @@ void CPaintCanvas::RefreshDisplay() {
     CDisplayTexture* target = i < activePosition    ? m_pBelowTexture.get()
                               : i == activePosition ? m_pActiveTexture.get()
                                                     : m_pAboveTexture.get();
+    if (i < activePosition) m_bBelowInked = true;
+    if (i > activePosition) m_bAboveInked = true;
     target->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
     m_pScratchTexture->SetFilter(nullptr, 1.0f);
     if (rc != kLayerLoadApplied) return;
 
     if (i == activePosition) m_nDisplayState = kDisplayActiveDone;
-    if (i != 0 && i != g_nLastRefreshedLayer + 1) std::printf("its not continuous refresh error!");
-    std::printf("refreshed %d layer\n", i);
-    g_nLastRefreshedLayer = i;
+    ReportRefreshed(i);
     for (int k = i + 1; k < count; ++k) {
       if (m_vectorPaintLayer[k]->GetState() == kLayerStateReset) {
         std::printf("%d layers  to startRefresh\n", k);
@@ -58,7 +60,11 @@ void CPaintCanvas::RefreshDisplay() {
   }
   for (const auto& layer : m_vectorPaintLayer)
     if (layer->GetState() != kLayerStateDone) return;
+  FinishRefresh();
+}
 
+void CPaintCanvas::FinishRefresh() {
+  const float w = float(m_nCanvasWidth), h = float(m_nCanvasHeight);
   m_rectLoadedView = m_rectView;
   std::printf("display prepare :refreshed\n");
   std::fflush(stdout);
@@ -66,9 +72,37 @@ void CPaintCanvas::RefreshDisplay() {
   if (m_pfnCallback) m_pfnCallback(1, 0);
 
   m_pStrokeTexture->Clear(0, 0, 0, 0);
-  m_pScratchTexture->Clear(0, 0, 0, 0);
-  for (CDisplayTexture* part : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get()}) {
-    m_pStrokeTexture->DrawTexture(part, 0, 0, w, h, 1.0f, 1.0f, nullptr);
-    m_pScratchTexture->Clear(0, 0, 0, 0);
+  // Only the scratch's inked part can hold anything; nothing draws into it below.
+  if (m_rectScratchInk.width > 0 && m_rectScratchInk.height > 0)
+    m_pScratchTexture->Clear(0, 0, 0, 0, &m_rectScratchInk);
+  m_rectScratchInk = {};
+  if (m_bBelowInked) m_pStrokeTexture->DrawTexture(m_pBelowTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
+  m_pStrokeTexture->DrawTexture(m_pActiveTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
+  if (m_bAboveInked) m_pStrokeTexture->DrawTexture(m_pAboveTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
+}
+
+void CPaintCanvas::ReportRefreshed(int position) {
+  if (position != 0 && position != g_nLastRefreshedLayer + 1)
+    std::printf("its not continuous refresh error!");
+  std::printf("refreshed %d layer\n", position);
+  g_nLastRefreshedLayer = position;
+}
+
+bool CPaintCanvas::RefreshChangedCells(CPaintLayer* layer, const CellVersionMap& before) {
+  if (!layer || layer != GetActiveLayer()) return false;
+  // A refresh in flight ends first, as for a reload of the active layer.
+  for (;;) {
+    const std::uint64_t seen = LayerEventCount();
+    RefreshDisplay();
+    if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) break;
+    WaitLayerEventAfter(seen, std::chrono::milliseconds(5));
   }
+  if (m_nDisplayState != kDisplayDone || !(m_rectLoadedView == m_rectView)) return false;
+  // The active texture holds this layer alone, its cells drawn replacing what was there: the
+  // changed cells drawn again give what a reload would.
+  if (!layer->RedrawChangedCells(m_pActiveTexture.get(), before)) return false;
+  ReportRefreshed(Layer_GetOrder(layer->GetLayerID()));
+  std::fflush(stdout);
+  FinishRefresh();
+  return true;
 }

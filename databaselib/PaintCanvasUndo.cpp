@@ -2,6 +2,7 @@
 // events of a stroke bracket are stepped over in a loop, so a step always lands on an action.
 #include <cstdio>
 
+#include "CellBufferCache.h"
 #include "Database.h"
 #include "PaintCanvas.h"
 #include "StoredNumbers.h"
@@ -22,6 +23,13 @@ void reportMissingStrokeLayer() {
 void CPaintCanvas::RefreshFor(int id) {
   CVirtualLayer* layer = Layer_Find(id);
   RefreshLayers(layer && layer == GetActiveLayer());
+}
+
+void CPaintCanvas::MoveLayerToStroke(CPaintLayer* layer, int strokeID) {
+  CellVersionMap before;
+  layer->GetCache()->GetCellStrokeMap(before);
+  layer->MoveToStroke(m_pActiveTexture.get(), strokeID);
+  if (!RefreshChangedCells(layer, before)) RefreshFor(layer->GetLayerID());
 }
 
 int CPaintCanvas::UndoStroke() {
@@ -88,8 +96,7 @@ int CPaintCanvas::UndoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
         reportMissingStrokeLayer();
         return -32;
       }
-      layer->MoveToStroke(m_pActiveTexture.get(), e.StrokeID - 1);
-      RefreshFor(id);
+      MoveLayerToStroke(layer, e.StrokeID - 1);
       return 0;
     }
     case kEventSetSelectionActive:
@@ -173,8 +180,7 @@ int CPaintCanvas::RedoEvent(const myeventinfo& e, bool inBracket, bool* stepOn) 
         reportMissingStrokeLayer();
         return -10;
       }
-      layer->MoveToStroke(m_pActiveTexture.get(), e.StrokeID);
-      RefreshFor(id);
+      MoveLayerToStroke(layer, e.StrokeID);
       return 0;
     }
     case kEventSetSelectionActive:

@@ -12,14 +12,17 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "Corvelapi.h"
+#include "Database.h"
 #include "Geometry.h"
 #include "VirtualLayer.h"
 
@@ -88,6 +91,20 @@ class CPaintLayer : public CVirtualLayer {
   int RedrawCell(CDisplayTexture* display, int cx, int cy, int blend);
   int SaveCell(int cx, int cy);
   int DrawCell(CDisplayTexture* display, int cx, int cy, const std::uint8_t* pixels, int blend);
+  // A cell to draw and the pixels to draw it with.
+  struct CellToDraw {
+    int cx = 0;
+    int cy = 0;
+    const std::uint8_t* pixels = nullptr;
+  };
+  // The same pixels as DrawCell for each in turn, a ring's worth of cells per binding of the
+  // thumbnail and of display. 0.
+  int DrawCells(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend);
+  // After a move to another stroke, when the layer shows a finished load of the view it is asked
+  // for: draws again, replacing, only the cells of that view whose version differs from before
+  // (a cell left without a readable version is cleared), with the events a reload would send,
+  // and returns true. False, drawing nothing, when the layer needs a reload instead.
+  bool RedrawChangedCells(CDisplayTexture* display, const CellVersionMap& before);
   // The pixels of display (origin bottom-left) that DrawCell may change for the cells, with one
   // to spare on each side, within the texture; empty when it changes none.
   scene::PixelRect CellsFootprint(const CDisplayTexture& display, const DirtyCellMap& cells);
@@ -116,7 +133,11 @@ class CPaintLayer : public CVirtualLayer {
   std::thread m_loaderThread;
   bool m_bLoaderStarted = false;
   std::vector<CELL_ITEM> m_vectorLoadedCells;
+  // The drawing thread's turn of the loaded cells, kept for its capacity.
+  std::vector<CELL_ITEM> m_vectorTakenCells;
   std::mutex m_mutexLayer;
+  // Signalled when the drawing thread has taken the loaded cells.
+  std::condition_variable m_cvDrained;
   std::mutex m_mutexPixels;
   std::atomic<int> m_bLoaderDone{1};
   std::atomic<int> m_bStopRequested{0};
@@ -131,7 +152,12 @@ class CPaintLayer : public CVirtualLayer {
   TextureRect CellQuad(const CDisplayTexture& display, const LayerRect& view, int cx, int cy) const;
   void LoaderTail();
   void LoaderStopPath();
+  // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
+  void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,
+                    CImageFilter* filter, float opacity);
 
+  // Cells the loader hands to the drawing thread at a time.
+  static constexpr std::size_t kLoaderBatch = 256;
   static constexpr int kScratchRing = 32;
   std::array<std::unique_ptr<CTexture2D>, kScratchRing> m_scratch;
   int m_nNextScratch = 0;

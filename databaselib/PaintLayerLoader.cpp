@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "CellBufferCache.h"
 #include "Database.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::size_t kBatch = 256;
 constexpr auto kDrainPoll = std::chrono::milliseconds(10);
 constexpr auto kRefreshPoll = std::chrono::milliseconds(100);
 
@@ -108,6 +108,8 @@ int CPaintLayer::LoaderThreadProc() {
   {
     std::lock_guard lock(m_mutexLayer);
     DropLoadedCellsLocked();
+    // A batch and its markers without growing the vector under the lock.
+    m_vectorLoadedCells.reserve(kLoaderBatch + 2);
     m_vectorLoadedCells.push_back(marker(kCellItemStart));
   }
   CellVersionMap cells;
@@ -135,11 +137,13 @@ int CPaintLayer::LoaderThreadProc() {
       m_vectorLoadedCells.push_back(item);
       n = m_vectorLoadedCells.size();
     }
-    if (n % kBatch != 0 || m_bLoadInline) continue;
+    if (n % kLoaderBatch != 0 || m_bLoadInline) continue;
     Notify(0, 2);
     for (;;) {
       {
-        std::lock_guard lock(m_mutexLayer);
+        // Woken by the drawing thread's drain; a stop request is seen within a poll.
+        std::unique_lock lock(m_mutexLayer);
+        m_cvDrained.wait_for(lock, kDrainPoll, [this] { return m_vectorLoadedCells.empty(); });
         if (m_vectorLoadedCells.empty()) break;
       }
       if (m_bStopRequested.load()) {
@@ -147,7 +151,6 @@ int CPaintLayer::LoaderThreadProc() {
         LoaderTail();
         return 0;
       }
-      std::this_thread::sleep_for(kDrainPoll);
     }
   }
   {
@@ -161,23 +164,44 @@ int CPaintLayer::LoaderThreadProc() {
 
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   if (GetState() == kLayerStateDone) return -1;
-  std::unique_lock lock(m_mutexLayer);
-  for (const CELL_ITEM& item : m_vectorLoadedCells) {
+  // The loaded cells are taken in one swap: the loader goes on filling while they are drawn.
+  std::vector<CELL_ITEM>& taken = m_vectorTakenCells;
+  taken.clear();
+  {
+    std::lock_guard lock(m_mutexLayer);
+    taken.swap(m_vectorLoadedCells);
+  }
+  m_cvDrained.notify_all();
+  // Runs of cells are drawn together; a marker first draws the run before it.
+  std::vector<CellToDraw> run;
+  run.reserve(taken.size());
+  auto drawRun = [&] {
+    DrawCells(display, run, 1);
+    run.clear();
+  };
+  for (const CELL_ITEM& item : taken) {
     if (item.flag >= 0) {
-      DrawCell(display, item.posX, item.posY, item.data.data(), 1);
-    } else if (item.flag == kCellItemStart) {
+      run.push_back({item.posX, item.posY, item.data.data()});
+      continue;
+    }
+    drawRun();
+    if (item.flag == kCellItemStart) {
       m_pThumbnail->Clear(0, 0, 0, 0);
     } else if (item.flag == kCellItemEnd) {
       SetLoadedViewRect(GetRequestedViewRect());
       SetState(kLayerStateDone);
-      DropLoadedCellsLocked();
-      lock.unlock();
+      {
+        std::lock_guard lock(m_mutexLayer);
+        DropLoadedCellsLocked();
+      }
+      std::vector<CELL_ITEM>().swap(taken);
       Notify(2, 2);
       return kLayerLoadApplied;
     } else {
       std::printf("Assertion UpdateInfoToTexture: false\n");
     }
   }
-  m_vectorLoadedCells.clear();
+  drawRun();
+  taken.clear();
   return GetState();
 }

@@ -158,8 +158,9 @@ void CPlayBackPaintCanvas::WaitForDisplay() {
       std::fputs("playback: display refresh timed out\n", stderr);
       return;
     }
+    const std::uint64_t seen = LayerEventCount();
     RefreshDisplay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (GetDisplayState() != kDisplayDone) WaitLayerEventAfter(seen, std::chrono::milliseconds(5));
   }
 }
 

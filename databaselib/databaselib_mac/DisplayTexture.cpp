@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <span>
 
 #include "CTexture2d.h"
@@ -152,6 +153,24 @@ int CDisplayTexture::DrawTexture2D(CTexture2D* texture, std::span<const TextureR
     ScopedBlendState::Disable();
   }
   texture->DrawInTarget(rects, float(m_nHeight), maxS, maxT);
+  return 0;
+}
+
+int CDisplayTexture::DrawTextures2D(std::span<CTexture2D* const> textures,
+                                    std::span<const TextureRect> rects, float maxS, float maxT,
+                                    bool blend) {
+  if (!m_pRenderTexture || textures.empty()) return 0;
+  ScopedTarget target(*m_pRenderTexture);
+  ScopedBlendState saved;
+  if (blend) {
+    ScopedBlendState::BlendPremultiplied();
+  } else {
+    ScopedBlendState::Disable();
+  }
+  const std::size_t count = std::min(textures.size(), rects.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (textures[i]) textures[i]->DrawInTarget(rects.subspan(i, 1), float(m_nHeight), maxS, maxT);
+  }
   return 0;
 }
 

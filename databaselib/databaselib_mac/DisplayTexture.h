@@ -63,6 +63,11 @@ class CDisplayTexture {
   // The same into each rectangle, in one pass.
   int DrawTexture2D(CTexture2D* texture, std::span<const TextureRect> rects, float maxS,
                     float maxT, bool blend);
+  // Texture i into rectangle i, each through its own filter, in order, with the target bound
+  // once: the same pixels as one DrawTexture2D call each, without a change of target between
+  // them (which makes a software driver render what is queued). 0.
+  int DrawTextures2D(std::span<CTexture2D* const> textures, std::span<const TextureRect> rects,
+                     float maxS, float maxT, bool blend);
   // Copies the rectangle (GL coordinates of the texture, origin bottom-left; the whole target
   // when null) into buffer, which holds w × h × 4 bytes, bottom row first. 0; −1 for an empty
   // rectangle or a target that could not be made.
