@@ -17,9 +17,16 @@ class Action : public Ref {
   // Called when the action is removed, finished or not.
   virtual void stop() { m_target = nullptr; }
   Node* target() const { return m_target; }
+  // A tag lets its node find or stop this one action among others.
+  static constexpr int kInvalidTag = -1;
+  void setTag(int tag) { m_tag = tag; }
+  int tag() const { return m_tag; }
 
  protected:
   Node* m_target = nullptr;
+
+ private:
+  int m_tag = kInvalidTag;
 };
 
 class FiniteTimeAction : public Action {

@@ -65,6 +65,13 @@ std::size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) co
                                    [&](const auto& e) { return !e->removed && e->target.get() == target; }));
 }
 
+Action* ActionManager::actionByTag(int tag, const Node* target) const {
+  for (const auto& e : m_entries) {
+    if (!e->removed && e->target.get() == target && e->action->tag() == tag) return e->action.get();
+  }
+  return nullptr;
+}
+
 void ActionManager::collect() {
   // Take the dropped entries out first: their release may reach back into this manager.
   std::vector<std::shared_ptr<Entry>> kept, dropped;

@@ -21,6 +21,8 @@ class ActionManager {
   void pauseTarget(const Node* target);
   void resumeTarget(const Node* target);
   std::size_t numberOfRunningActionsInTarget(const Node* target) const;
+  // The oldest running action of the target with the tag, or null.
+  Action* actionByTag(int tag, const Node* target) const;
 
   void update(float dt);
 

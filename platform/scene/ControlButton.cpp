@@ -1,10 +1,7 @@
 #include "ControlButton.h"
 
-#include <algorithm>
-
-#include "Director.h"
+#include "ScaleTo.h"
 #include "Touch.h"
-#include "TouchDispatcher.h"
 
 namespace scene {
 
@@ -17,15 +14,7 @@ ControlButton* ControlButton::create(Scale9Sprite* normalBackground) {
   return autoreleased(button);
 }
 
-bool ControlButton::init() {
-  setTouchMode(TouchMode::OneByOne);
-  setTouchEnabled(true);
-  return true;
-}
-
-void ControlButton::registerWithTouchDispatcher() {
-  Director::shared().touchDispatcher().addTargetedDelegate(this, touchPriority(), true);
-}
+bool ControlButton::init() { return Control::init(); }
 
 void ControlButton::setBackgroundSpriteForState(Scale9Sprite* sprite, State state) {
   if (auto it = m_backgrounds.find(state); it != m_backgrounds.end()) {
@@ -33,8 +22,11 @@ void ControlButton::setBackgroundSpriteForState(Scale9Sprite* sprite, State stat
     it->second->removeFromParent(true);
     m_backgrounds.erase(it);
   }
-  if (sprite) m_backgrounds.emplace(state, RefPtr<Scale9Sprite>(sprite));
-  refresh();
+  if (sprite) {
+    sprite->setOpacity(opacity());
+    m_backgrounds.emplace(state, RefPtr<Scale9Sprite>(sprite));
+  }
+  needsLayout();
 }
 
 Scale9Sprite* ControlButton::backgroundSpriteForState(State state) const {
@@ -44,38 +36,41 @@ Scale9Sprite* ControlButton::backgroundSpriteForState(State state) const {
 
 void ControlButton::setPreferredSize(Size size) {
   m_preferred = size;
-  refresh();
-}
-
-void ControlButton::setEnabled(bool enabled) {
-  m_enabled = enabled;
-  refresh();
-}
-
-void ControlButton::setSelected(bool selected) {
-  m_selected = selected;
-  refresh();
+  needsLayout();
 }
 
 void ControlButton::setHighlighted(bool highlighted) {
-  m_highlighted = highlighted;
-  refresh();
+  Control::setHighlighted(highlighted);
+  if (!m_zoomOnTouchDown) return;
+  const float scale = highlighted && isEnabled() && !isSelected() ? 1.1f : 1.0f;
+  stopActionByTag(kZoomActionTag);
+  if (scaleX() == scale && scaleY() == scale) return;
+  Action* zoom = ScaleTo::create(0.05f, scale);
+  zoom->setTag(kZoomActionTag);
+  runAction(zoom);
 }
 
-void ControlButton::refresh() {
+void ControlButton::setOpacity(std::uint8_t value) {
+  Tinted::setOpacity(value);
+  for (auto& [state, sprite] : m_backgrounds) sprite->setOpacity(value);
+}
+
+void ControlButton::setColor(Color3B colour) {
+  Tinted::setColor(colour);
+  for (auto& [state, sprite] : m_backgrounds) sprite->setColor(colour);
+}
+
+void ControlButton::needsLayout() {
   Scale9Sprite* normal = backgroundSpriteForState(kStateNormal);
-  Scale9Sprite* shown = normal;
-  auto pick = [&](State state) {
-    if (Scale9Sprite* s = backgroundSpriteForState(state)) shown = s;
-  };
-  if (!m_enabled) {
-    pick(kStateDisabled);
-  } else if (m_selected) {
-    pick(kStateHighlighted);
-    pick(kStateSelected);
-  } else if (m_highlighted) {
-    pick(kStateHighlighted);
+  Scale9Sprite* shown = nullptr;
+  if (!isEnabled()) {
+    shown = backgroundSpriteForState(kStateDisabled);
+  } else if (isHighlighted()) {
+    shown = backgroundSpriteForState(kStateHighlighted);
+  } else if (isSelected()) {
+    shown = backgroundSpriteForState(kStateSelected);
   }
+  if (!shown) shown = normal;
   Size size = m_preferred;
   if (size.width <= 0 || size.height <= 0) size = normal ? normal->originalSize() : Size{};
   setContentSize(size);
@@ -87,55 +82,47 @@ void ControlButton::refresh() {
   if (m_shown) {
     m_shown->setPreferredSize(size);
     m_shown->setAnchorPoint({0.5f, 0.5f});
-    m_shown->setPosition({size.width / 2, size.height / 2});
+    m_shown->setPosition(Point{size.width / 2, size.height / 2});
   }
-}
-
-void ControlButton::removeTarget(const void* target, unsigned events) {
-  for (auto& t : m_targets) {
-    if (t.target == target) t.events &= ~events;
-  }
-  std::erase_if(m_targets, [](const Target& t) { return t.events == 0; });
-}
-
-void ControlButton::sendEvent(unsigned event) {
-  RefPtr<Ref> self(this);
-  const std::vector<Target> targets = m_targets;
-  for (const auto& t : targets) {
-    if (t.events & event) t.call(this, event);
-  }
-}
-
-bool ControlButton::isInside(const Touch* touch) const {
-  const Point p = convertToNodeSpace(touch->location());
-  return Rect(0, 0, m_contentSize.width, m_contentSize.height).contains(p);
-}
-
-bool ControlButton::isShownWithAncestors() const {
-  for (const Node* n = this; n; n = n->parent()) {
-    if (!n->isVisible()) return false;
-  }
-  return true;
 }
 
 bool ControlButton::touchBegan(Touch* touch) {
-  if (!m_enabled || !isShownWithAncestors() || !isInside(touch)) return false;
+  if (!isEnabled() || !hasVisibleParents() || !isTouchInside(touch)) return false;
+  m_pushed = true;
   setHighlighted(true);
-  sendEvent(kEventTouchDown);
+  sendActionsForControlEvents(kEventTouchDown);
   return true;
 }
 
 void ControlButton::touchMoved(Touch* touch) {
-  const bool inside = isInside(touch);
-  setHighlighted(inside);
-  if (inside) sendEvent(kEventDragInside);
+  if (!isEnabled() || !m_pushed || isSelected()) {
+    if (isHighlighted()) setHighlighted(false);
+    return;
+  }
+  const bool inside = isTouchInside(touch);
+  if (inside && !isHighlighted()) {
+    setHighlighted(true);
+    sendActionsForControlEvents(kEventDragEnter);
+  } else if (inside) {
+    sendActionsForControlEvents(kEventDragInside);
+  } else if (isHighlighted()) {
+    setHighlighted(false);
+    sendActionsForControlEvents(kEventDragExit);
+  } else {
+    sendActionsForControlEvents(kEventDragOutside);
+  }
 }
 
 void ControlButton::touchEnded(Touch* touch) {
+  m_pushed = false;
   setHighlighted(false);
-  sendEvent(isInside(touch) ? kEventTouchUpInside : kEventTouchUpOutside);
+  sendActionsForControlEvents(isTouchInside(touch) ? kEventTouchUpInside : kEventTouchUpOutside);
 }
 
-void ControlButton::touchCancelled(Touch*) { setHighlighted(false); }
+void ControlButton::touchCancelled(Touch*) {
+  m_pushed = false;
+  setHighlighted(false);
+  sendActionsForControlEvents(kEventTouchCancel);
+}
 
 }  // namespace scene

@@ -1,58 +1,43 @@
 #pragma once
-// A push button: a nine-slice background per state, targeted and swallowing touches. It claims a
-// touch inside (0, 0, width, height) of its node space, edges included, while enabled and visible
-// with all its ancestors. Events: touch down on began; drag inside while moved inside; touch up
-// inside or outside on ended. A selected button shows its selected background, else its
-// highlighted one, else the normal one; highlighted and disabled fall back to normal. Size: the
-// preferred size, else the normal background's. Anchor (0.5, 0.5).
+// A push button: a nine-slice background per state. It claims a touch inside its bounding box
+// (in its parent's space, edges included) while enabled and visible with all its ancestors.
+// Shown background: disabled when disabled, else highlighted while highlighted, else selected
+// when selected, each falling back to the normal one. Size: the preferred size, else the normal
+// background's. Anchor (0.5, 0.5).
+//
+// Events: touch down on began; a move sends one of drag enter (coming back in), drag exit
+// (leaving), drag inside or drag outside, but only clears the highlight while selected; touch up
+// inside or outside on ended; touch cancel on cancel. Touch-down on an unselected button zooms it
+// to 1.1 in 0.05 s and the end of the highlight zooms it back: a selected button never zooms.
 
-#include <functional>
 #include <map>
-#include <vector>
 
-#include "Layer.h"
+#include "Control.h"
 #include "RefPtr.h"
 #include "Scale9Sprite.h"
 
 namespace scene {
 
-class ControlButton : public Layer {
+class ControlButton : public Control {
  public:
-  enum State : unsigned { kStateNormal = 1, kStateHighlighted = 2, kStateDisabled = 4, kStateSelected = 8 };
-  enum Event : unsigned {
-    kEventTouchDown = 1,
-    kEventDragInside = 2,
-    kEventDragOutside = 4,
-    kEventDragEnter = 8,
-    kEventDragExit = 16,
-    kEventTouchUpInside = 32,
-    kEventTouchUpOutside = 64,
-    kEventTouchCancel = 128,
-    kEventValueChanged = 256,
-  };
+  static constexpr int kZoomActionTag = 0x200A;
 
   static ControlButton* create(Scale9Sprite* normalBackground = nullptr);
   bool init() override;
 
   void setBackgroundSpriteForState(Scale9Sprite* sprite, State state);
   Scale9Sprite* backgroundSpriteForState(State state) const;
+  // The background shown now; callers tint it.
+  Scale9Sprite* backgroundSprite() const { return m_shown; }
   // Zero size: follow the normal background's size.
   void setPreferredSize(Size size);
   Size preferredSize() const { return m_preferred; }
+  void setZoomOnTouchDown(bool zoom) { m_zoomOnTouchDown = zoom; }
 
-  void setEnabled(bool enabled);
-  bool isEnabled() const { return m_enabled; }
-  void setSelected(bool selected);
-  bool isSelected() const { return m_selected; }
-  void setHighlighted(bool highlighted);
-  bool isHighlighted() const { return m_highlighted; }
-
-  // Calls target->action(this, event) for each event in the mask. The target is not retained.
-  template <class T>
-  void addTarget(T* target, void (T::*action)(Ref*, unsigned), unsigned events) {
-    m_targets.push_back({target, [target, action](Ref* sender, unsigned e) { (target->*action)(sender, e); }, events});
-  }
-  void removeTarget(const void* target, unsigned events);
+  void setHighlighted(bool highlighted) override;
+  // Reaches every background, shown or not.
+  void setOpacity(std::uint8_t opacity) override;
+  void setColor(Color3B colour) override;
 
   bool touchBegan(Touch* touch) override;
   void touchMoved(Touch* touch) override;
@@ -61,25 +46,14 @@ class ControlButton : public Layer {
 
  protected:
   ControlButton();
-  void registerWithTouchDispatcher() override;
+  void needsLayout() override;
 
  private:
-  struct Target {
-    const void* target;
-    std::function<void(Ref*, unsigned)> call;
-    unsigned events;
-  };
-
-  bool isInside(const Touch* touch) const;
-  bool isShownWithAncestors() const;
-  void sendEvent(unsigned event);
-  void refresh();
-
   std::map<unsigned, RefPtr<Scale9Sprite>> m_backgrounds;
   Scale9Sprite* m_shown = nullptr;
   Size m_preferred;
-  bool m_enabled = true, m_selected = false, m_highlighted = false;
-  std::vector<Target> m_targets;
+  bool m_pushed = false;
+  bool m_zoomOnTouchDown = true;
 };
 
 }  // namespace scene

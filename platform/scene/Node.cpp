@@ -179,6 +179,14 @@ Action* Node::runAction(Action* action) {
 
 void Node::stopAllActions() { Director::shared().actionManager().removeAllActionsFromTarget(this); }
 
+void Node::stopAction(Action* action) { Director::shared().actionManager().removeAction(action); }
+
+void Node::stopActionByTag(int tag) {
+  if (Action* action = actionByTag(tag)) stopAction(action);
+}
+
+Action* Node::actionByTag(int tag) const { return Director::shared().actionManager().actionByTag(tag, this); }
+
 std::size_t Node::numberOfRunningActions() const {
   return Director::shared().actionManager().numberOfRunningActionsInTarget(this);
 }

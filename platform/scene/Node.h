@@ -27,7 +27,8 @@ class Node : public Ref {
   ~Node() override;
 
   // Children.
-  void addChild(Node* child, int zOrder = 0, int tag = kInvalidTag);
+  // Virtual so that a node can take children elsewhere (a scroll view into its container).
+  virtual void addChild(Node* child, int zOrder = 0, int tag = kInvalidTag);
   // cleanup stops the child's actions and timers, recursively; without it they pause until it
   // enters the stage again.
   void removeChild(Node* child, bool cleanup = true);
@@ -40,7 +41,12 @@ class Node : public Ref {
   Node* parent() const { return m_parent; }
 
   // Geometry.
-  void setPosition(Point p) { m_position = p; }
+  // Every way of moving a node ends in the virtual setPosition(Point), so an override (a panel
+  // carrying its tracking area along) sees actions and setPositionX alike.
+  virtual void setPosition(Point p) { m_position = p; }
+  void setPosition(float x, float y) { setPosition(Point{x, y}); }
+  void setPositionX(float x) { setPosition(Point{x, m_position.y}); }
+  void setPositionY(float y) { setPosition(Point{m_position.x, y}); }
   Point position() const { return m_position; }
   void setAnchorPoint(Point p) { m_anchor = p; }
   Point anchorPoint() const { return m_anchor; }
@@ -54,7 +60,7 @@ class Node : public Ref {
   // The rectangle the node covers in its parent's space.
   Rect boundingBox() const;
 
-  void setVisible(bool visible) { m_visible = visible; }
+  virtual void setVisible(bool visible) { m_visible = visible; }
   bool isVisible() const { return m_visible; }
   void setTag(int tag) { m_tag = tag; }
   int tag() const { return m_tag; }
@@ -80,6 +86,10 @@ class Node : public Ref {
   // Actions and timers; they wait while the node is off stage.
   Action* runAction(Action* action);
   void stopAllActions();
+  void stopAction(Action* action);
+  // The first running action with the tag, or null; stopping takes out that one only.
+  void stopActionByTag(int tag);
+  Action* actionByTag(int tag) const;
   std::size_t numberOfRunningActions() const;
   template <class T>
   void schedule(void (T::*callback)(float), float interval = 0, unsigned repeat = kRepeatForever, float delay = 0) {

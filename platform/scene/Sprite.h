@@ -18,8 +18,12 @@ class Sprite : public Node, public Tinted {
   static Sprite* createWithTexture(Texture2D* texture);
   bool initWithTexture(Texture2D* texture);
 
-  // Content size := the texture's size.
+  // Content size := the texture's size; the whole texture is shown.
   void setTexture(Texture2D* texture);
+  // Shows only this part of the texture (points, origin at the texture's bottom-left), at its
+  // own size: a progress bar shows the part up to its value.
+  void setTextureRect(Rect rect);
+  Rect textureRect() const { return m_rect; }
   Texture2D* texture() const { return m_texture.get(); }
   void setFlipX(bool flip) { m_flipX = flip; }
   void setFlipY(bool flip) { m_flipY = flip; }
@@ -33,6 +37,7 @@ class Sprite : public Node, public Tinted {
 
  private:
   RefPtr<Texture2D> m_texture;
+  Rect m_rect;
   bool m_flipX = false, m_flipY = false;
 };
 

@@ -157,7 +157,7 @@ TEST_F(SceneTouch, ButtonReleasedOutsideSendsUpOutside) {
   drag(1, 400, 100);
   EXPECT_FALSE(button->isHighlighted());
   release(1, 400, 100);
-  EXPECT_EQ(target.events, (std::vector<unsigned>{1, 64}));
+  EXPECT_EQ(target.events, (std::vector<unsigned>{1, 16, 64}));
 }
 
 TEST_F(SceneTouch, ButtonUnderAnInvisibleParentClaimsNothing) {
