@@ -111,6 +111,7 @@ void AppController::registerObservers() {
       {"setSketoraState", nullptr},
       {"setWindowTitle", &AppController::setWindowTitle},
       {"alertApplyTransform", nullptr},
+      {"showAlert", &AppController::showAlert},
   };
   WindowNotificationCenter& center = WindowNotificationCenter::shared();
   for (const auto& o : kObservers) {
@@ -319,6 +320,18 @@ void AppController::showDocumentAlert(const QString& message, const QString& inf
   box->setWindowModality(Qt::WindowModal);
   box->setInformativeText(info);
   m_documentAlert = box;
+  box->open();
+}
+
+// The painting tools' alerts: "OK" only, nothing waits for the answer.
+void AppController::showAlert(const QVariant& object) {
+  if (!m_window) return;
+  const QVariantMap texts = object.toMap();
+  auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                              texts.value(QStringLiteral("message")).toString(), QMessageBox::Ok, m_window.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setInformativeText(texts.value(QStringLiteral("informative")).toString());
   box->open();
 }
 

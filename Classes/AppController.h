@@ -8,7 +8,8 @@
 // The window notification centre's observers it registers (target: the controller):
 // "closeToolPanel", "closeColorPanel", "closeLayerPanel", "importBackgroundImage", "clearLayer",
 // "addMouseTrackingArea", "removeMouseTrackingArea", "setSketoraState", "setWindowTitle",
-// "alertApplyTransform"; only "removeMouseTrackingArea" and "setWindowTitle" act.
+// "alertApplyTransform", "showAlert"; only "removeMouseTrackingArea", "setWindowTitle" and
+// "showAlert" (a window-modal alert with "OK") act.
 //
 // Main thread only. startTamlivo makes it; every entry into the scene runs in a DocumentGlScope.
 
@@ -137,6 +138,7 @@ class AppController : public QObject {
   void closeIfPending(bool saved);
   void addRecentDocument(const QString& path);
   void setWindowTitle(const QVariant& object);
+  void showAlert(const QVariant& object);
 
   ModuleProvider m_moduleProvider;
   std::unique_ptr<InstanceLock> m_instanceLock;
