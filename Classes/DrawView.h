@@ -171,7 +171,9 @@ class DrawView : public scene::Layer,
   // Zoom.
   void zoomInStep() override;
   void zoomOutStep() override;
+  // The delayed refresh after zoom changes; counted, as nothing else shows it happened.
   void refreshLayers(float);
+  int zoomRefreshCount() const { return m_nZoomRefreshes; }
 
   // Documents.
   void newImage();
@@ -264,5 +266,6 @@ class DrawView : public scene::Layer,
   int m_nState = kSketoraStateDraw;
   std::vector<float> m_pressures;
   int m_nCurrentFilter = -1;
+  int m_nZoomRefreshes = 0;
   std::string m_strBackground = "null";
 };

@@ -611,6 +611,7 @@ void DrawView::onZoomValue(scene::Ref* value) {
 }
 
 void DrawView::refreshLayers(float) {
+  ++m_nZoomRefreshes;
   if (!m_hCanvas) return;
   DocumentGlScope scope;
   Doc_RefreshLayers(m_hCanvas);
