@@ -17,9 +17,11 @@
 #include "CIEAGLView.h"
 #include "Director.h"
 #include "DrawView.h"
+#include "EditBox.h"
 #include "ImageDecoder.h"
 #include "DocumentGlScope.h"
 #include "InstanceLock.h"
+#include "LineEditField.h"
 #include "PathHelpers.h"
 #include "WindowNotificationCenter.h"
 
@@ -132,6 +134,9 @@ void AppController::buildWindow() {
                                                         Qt::WindowCloseButtonHint);
   m_window->setWindowTitle(QCoreApplication::applicationName());
   m_glView = new CIEAGLView(m_window.get());
+  // The painting tools reach the window through these, should any be built.
+  tools::ToolHost::install(&m_toolHost);
+  scene::EditBox::setNativeFieldFactory(LineEditField::factory(m_glView));
   m_window->setCentralWidget(m_glView);
   m_window->setGeometry(frame);
   m_window->setFixedSize(frame.size());
@@ -592,6 +597,8 @@ void AppController::shutdown() {
     center.removeObservers(this);
     scene::Director::shared().purge();
   }
+  tools::ToolHost::install(nullptr);
+  scene::EditBox::setNativeFieldFactory(nullptr);
   // The view frees the scene kit's GL objects with its own context current.
   m_glView = nullptr;
   if (m_window) m_window->removeEventFilter(this);

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "docapi.h"
+#include "ShellToolHost.h"
 
 class AppDelegate;
 class CIEAGLView;
@@ -145,6 +146,7 @@ class AppController : public QObject {
   std::unique_ptr<QMainWindow> m_window;
   CIEAGLView* m_glView = nullptr;  // owned by the window
   std::unique_ptr<AppDelegate> m_appDelegate;
+  ShellToolHost m_toolHost;
   QString m_title;
 
   QPointer<QMessageBox> m_pAlertNewImage;
