@@ -43,6 +43,7 @@ DrawView::DrawView() {
 DrawView::~DrawView() {
   DocumentGlScope scope;
   closeCanvas();
+  m_rowButtonTextures = {};
 }
 
 DrawView* DrawView::create() {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,13 @@
 #include "DrawViewServices.h"
 #include "Geometry.h"
 #include "Layer.h"
+#include "RefPtr.h"
+#include "Texture2D.h"
 #include "TransformQuad.h"
 #include "docapi.h"
 
 namespace scene {
+class ControlButton;
 class Touch;
 }
 namespace tools {
@@ -220,6 +224,7 @@ class DrawView : public scene::Layer,
 
  private:
   MainView* mainView() const;
+  void setRowButtonImages(scene::ControlButton* button, bool active);
   void readViewRect();
   // The quad's corners and centre on the canvas's sign, in window points.
   void showQuadSign(const quad::Quad& q, int handle);
@@ -267,5 +272,9 @@ class DrawView : public scene::Layer,
   std::vector<float> m_pressures;
   int m_nCurrentFilter = -1;
   int m_nZoomRefreshes = 0;
+  std::array<scene::RefPtr<scene::Texture2D>, 4> m_rowButtonTextures;
+  // The selection each row cell shows; a fresh cell is always set.
+  std::map<const scene::Node*, bool> m_rowSelected;
+  std::vector<std::uint8_t> m_thumbnailPixels, m_cropPixels;
   std::string m_strBackground = "null";
 };

@@ -43,18 +43,30 @@ void postFilterIndexNone() {
   post("notificationSetImageFilterBar", payload);
 }
 
-void setButtonImages(scene::ControlButton* button, bool active) {
-  const char* visible = active ? "layer_cell_visible_selected.png" : "layer_cell_visible.png";
-  const char* hidden = active ? "layer_cell_invisible_selected.png" : "layer_cell_invisible.png";
-  button->setBackgroundSpriteForState(tools::interfaceScale9(visible), scene::Control::kStateNormal);
-  button->setBackgroundSpriteForState(tools::interfaceScale9(hidden), scene::Control::kStateHighlighted);
-  button->setBackgroundSpriteForState(tools::interfaceScale9(hidden), scene::Control::kStateSelected);
-  button->setPreferredSize({18, 12});
+scene::Scale9Sprite* wholeScale9(scene::Texture2D* texture) {
+  return scene::Scale9Sprite::createWithTexture(
+      texture, scene::Rect(0, 0, float(texture->pixelsWide()), float(texture->pixelsHigh())));
 }
 
 }  // namespace
 
 // ---- the layer list as a table -------------------------------------------------------------------
+
+// The button pictures are looked up once: every row refresh sets them again.
+void DrawView::setRowButtonImages(scene::ControlButton* button, bool active) {
+  static constexpr const char* kNames[] = {"layer_cell_visible.png", "layer_cell_invisible.png",
+                                           "layer_cell_visible_selected.png", "layer_cell_invisible_selected.png"};
+  if (!m_rowButtonTextures[0]) {
+    for (std::size_t i = 0; i < m_rowButtonTextures.size(); ++i)
+      m_rowButtonTextures[i] = scene::RefPtr<scene::Texture2D>(tools::interfaceTexture(kNames[i]));
+  }
+  scene::Texture2D* visible = m_rowButtonTextures[active ? 2 : 0].get();
+  scene::Texture2D* hidden = m_rowButtonTextures[active ? 3 : 1].get();
+  button->setBackgroundSpriteForState(wholeScale9(visible), scene::Control::kStateNormal);
+  button->setBackgroundSpriteForState(wholeScale9(hidden), scene::Control::kStateHighlighted);
+  button->setBackgroundSpriteForState(wholeScale9(hidden), scene::Control::kStateSelected);
+  button->setPreferredSize({18, 12});
+}
 
 scene::Size DrawView::cellSizeForTable(scene::TableView*) { return m_layerRowSize; }
 
@@ -68,12 +80,13 @@ int DrawView::numberOfCellsInTableView(scene::TableView*) {
 scene::TableViewCell* DrawView::tableCellAtIndex(scene::TableView* table, int row) {
   auto* cell = table ? dynamic_cast<tools::CITableViewCell*>(table->dequeueCell()) : nullptr;
   const float W = m_layerRowSize.width, H = m_layerRowSize.height;
-  if (!cell) {
+  const bool fresh = !cell;
+  if (fresh) {
     cell = tools::CITableViewCell::create();
     cell->setDragEnabled(true);
     cell->setContentSize(m_layerRowSize);
     scene::ControlButton* button = scene::ControlButton::create();
-    setButtonImages(button, false);
+    setRowButtonImages(button, false);
     button->setTag(kVisibleButtonTag);
     button->setPosition({28, H * 0.5f});
     button->setTouchPriority(-10);
@@ -113,11 +126,14 @@ scene::TableViewCell* DrawView::tableCellAtIndex(scene::TableView* table, int ro
     const scene::Size visible = scene::Director::shared().visibleSize();
     const int cw = std::clamp(static_cast<int>(kThumbnail * visible.width / kCanvas), 1, kThumbnail);
     const int ch = std::clamp(static_cast<int>(kThumbnail * visible.height / kCanvas), 1, kThumbnail);
-    std::vector<std::uint8_t> full(std::size_t(kThumbnail) * kThumbnail * 4);
+    // Kept between rows: a reload reads one thumbnail a row.
+    std::vector<std::uint8_t>& full = m_thumbnailPixels;
+    std::vector<std::uint8_t>& crop = m_cropPixels;
+    full.resize(std::size_t(kThumbnail) * kThumbnail * 4);
+    crop.resize(std::size_t(cw) * ch * 4);
     int tw = 0, th = 0;
     if (Doc_Layer_GetThumbnailSize(m_hCanvas, id, &tw, &th) >= 0 && tw == kThumbnail && th == kThumbnail &&
         Doc_Layer_GetThumbnail(m_hCanvas, id, full.data()) >= 0) {
-      std::vector<std::uint8_t> crop(std::size_t(cw) * ch * 4);
       const int top = (kThumbnail - ch) / 2, left = (kThumbnail - cw) / 2;
       for (int y = 0; y < ch; ++y)
         std::memcpy(&crop[std::size_t(y) * cw * 4], &full[(std::size_t(top + y) * kThumbnail + left) * 4],
@@ -138,10 +154,15 @@ scene::TableViewCell* DrawView::tableCellAtIndex(scene::TableView* table, int ro
   const bool hidden = Doc_Layer_IsVisible(m_hCanvas, id) == 0;
   const bool active = id == Doc_Layer_GetActive(m_hCanvas);
   if (button) {
-    setButtonImages(button, active);
+    setRowButtonImages(button, active);
     button->setSelected(hidden);
   }
-  cell->setSelected(active);
+  // A row's selection pictures are looked up by name: set them only when the selection changes.
+  const auto known = m_rowSelected.find(cell);
+  if (fresh || known == m_rowSelected.end() || known->second != active) {
+    cell->setSelected(active);
+    m_rowSelected[cell] = active;
+  }
   if (active) {
     if (MainView* main = mainView()) {
       if (type == DOC_LAYER_TEXT && (m_nState == kSketoraStateDraw || m_nState == kSketoraStateEraser)) {
