@@ -183,6 +183,7 @@ void DrawView::tableCellTouched(scene::TableView*, scene::TableViewCell* cell) {
   }
   DocumentGlScope scope;
   storeActiveLayer();
+  if (cell->idx() < 0 || cell->idx() >= m_nLayerCount) return;
   const int oldRow = m_nLayerCount - m_nActiveLayerOrder - 1;
   const int position = m_nLayerCount - 1 - cell->idx();
   const int id = Doc_Layer_GetIDByOrder(m_hCanvas, position);

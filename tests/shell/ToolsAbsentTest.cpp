@@ -15,6 +15,8 @@
 #include "DrawView.h"
 #include "LaunchedShell.h"
 #include "MainView.h"
+#include "ShellToolHost.h"
+#include "ToolHost.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -66,6 +68,22 @@ TEST(ToolsAbsent, InputOnThePaintingViewReachesNoTool) {
   EXPECT_EQ(main->backgroundPanel(), nullptr);
   EXPECT_TRUE(bus.lines().empty()) << bus.lines().front();
   EXPECT_EQ(states, 0);
+}
+
+TEST(ToolsAbsent, TheProgramsToolHostReachesTheWindowWhileItRuns) {
+  {
+    test::LaunchedShell shell;
+    ASSERT_TRUE(shell.launched());
+    ASSERT_NE(dynamic_cast<ShellToolHost*>(&tools::ToolHost::current()), nullptr);
+    QString state;
+    WindowNotificationCenter::shared().addObserver(&state, "setSketoraState",
+                                                   [&](const QVariant& o) { state = o.toString(); });
+    tools::ToolHost::current().postSetSketoraState("kSketoraStatePlay");
+    WindowNotificationCenter::shared().removeObservers(&state);
+    EXPECT_EQ(state, "kSketoraStatePlay");
+    EXPECT_FALSE(tools::ToolHost::current().getTemporaryDirectory().empty());
+  }
+  EXPECT_EQ(dynamic_cast<ShellToolHost*>(&tools::ToolHost::current()), nullptr) << "withdrawn at shutdown";
 }
 
 }  // namespace
