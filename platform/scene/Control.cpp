@@ -54,8 +54,11 @@ void Control::sendActionsForControlEvents(unsigned events) {
 }
 
 bool Control::isTouchInside(const Touch* touch) const {
-  const Point p = parent() ? parent()->convertToNodeSpace(touch->location()) : touch->location();
-  return boundingBox().contains(p);
+  // The bounding box in the parent's space is the content rectangle in the control's own space
+  // (nodes have no rotation); a control scaled to nothing covers nothing.
+  if (m_scaleX == 0 || m_scaleY == 0) return false;
+  const Point p = convertToNodeSpace(touch->location());
+  return Rect(0, 0, m_contentSize.width, m_contentSize.height).contains(p);
 }
 
 Point Control::touchLocation(const Touch* touch) const { return convertToNodeSpace(touch->location()); }

@@ -87,7 +87,8 @@ void ControlButton::needsLayout() {
 }
 
 bool ControlButton::touchBegan(Touch* touch) {
-  if (!isEnabled() || !hasVisibleParents() || !isTouchInside(touch)) return false;
+  // Most touches miss: the hit test first.
+  if (!isEnabled() || !isTouchInside(touch) || !hasVisibleParents()) return false;
   m_pushed = true;
   setHighlighted(true);
   sendActionsForControlEvents(kEventTouchDown);

@@ -21,6 +21,8 @@ Label* Label::create(const std::string& text, const std::string& fontName, float
 }
 
 void Label::setString(const std::string& text) {
+  // A slider drag sets the same value text again and again: render only what changed.
+  if (text == m_text && (m_texture || text.empty())) return;
   m_text = text;
   render();
 }

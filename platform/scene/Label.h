@@ -21,6 +21,8 @@ class Label : public Node, public Tinted {
   void setString(const std::string& text);
   const std::string& string() const { return m_text; }
   const std::string& fontFile() const { return m_fontFile; }
+  // The rendered text; null for an empty string.
+  Texture2D* texture() const { return m_texture.get(); }
 
   void draw() override;
 

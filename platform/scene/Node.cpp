@@ -13,9 +13,6 @@ namespace scene {
 namespace {
 std::uint64_t g_arrival = 0;
 
-Point apply(const Mat4& m, Point p) {
-  return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 3), m(1, 0) * p.x + m(1, 1) * p.y + m(1, 3)};
-}
 }  // namespace
 
 Node* Node::create() { return autoreleased(new Node); }
@@ -82,9 +79,12 @@ void Node::reorderChild(Node* child, int zOrder) {
 }
 
 Rect Node::boundingBox() const {
-  const Mat4 m = nodeToParentTransform();
-  const Point a = apply(m, {0, 0});
-  const Point b = apply(m, {m_contentSize.width, m_contentSize.height});
+  // The parent transform without matrices (no rotation): p goes to position + scale * (p - anchor
+  // * size). Hit tests run this for every widget a touch passes.
+  const float ax = m_anchor.x * m_contentSize.width, ay = m_anchor.y * m_contentSize.height;
+  const Point a{m_position.x - m_scaleX * ax, m_position.y - m_scaleY * ay};
+  const Point b{m_position.x + m_scaleX * (m_contentSize.width - ax),
+                m_position.y + m_scaleY * (m_contentSize.height - ay)};
   return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 

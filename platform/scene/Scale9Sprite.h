@@ -26,6 +26,7 @@ class Scale9Sprite : public Node, public Tinted {
   void setPreferredSize(Size size) { setContentSize(size); }
   Size preferredSize() const { return m_contentSize; }
   Size originalSize() const { return m_texture ? m_texture->contentSize() : Size{}; }
+  Texture2D* texture() const { return m_texture.get(); }
 
   void draw() override;
 

@@ -129,15 +129,17 @@ void TableView::showRowsInView() {
   const float height = contentSize().height;
   const float viewBottom = -contentOffset().y, viewTop = viewBottom + m_viewSize.height;
   const float fromTopStart = height - viewTop, fromTopEnd = height - viewBottom;
-  const auto inView = [&](int i) {
-    return m_positions[std::size_t(i) + 1] > fromTopStart && m_positions[std::size_t(i)] < fromTopEnd;
-  };
+  // Rows in view: the first whose end lies below the start, through the last that begins above
+  // the end.
+  const auto rowsBegin = m_positions.begin();
+  const int first = int(std::upper_bound(rowsBegin + 1, m_positions.end(), fromTopStart) - (rowsBegin + 1));
+  const int last = int(std::lower_bound(rowsBegin, m_positions.end() - 1, fromTopEnd) - rowsBegin) - 1;
   const std::vector<RefPtr<TableViewCell>> used = m_used;
   for (const auto& cell : used) {
-    if (cell->idx() < 0 || cell->idx() >= count || !inView(cell->idx())) recycle(cell.get());
+    if (cell->idx() < first || cell->idx() > last || cell->idx() >= count) recycle(cell.get());
   }
-  for (int i = 0; i < count; ++i) {
-    if (inView(i) && !m_indices.count(i)) updateCellAtIndex(i);
+  for (int i = std::max(first, 0); i <= std::min(last, count - 1); ++i) {
+    if (!m_indices.count(i)) updateCellAtIndex(i);
   }
 }
 

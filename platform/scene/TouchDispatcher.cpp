@@ -12,6 +12,7 @@ namespace scene {
 void TouchDispatcher::insert(std::unique_ptr<Entry> entry) {
   if (m_dispatching > 0) {
     m_pending.push_back(std::move(entry));
+    m_unsettled = true;
     return;
   }
   const int priority = entry->priority;
@@ -34,7 +35,10 @@ void TouchDispatcher::addStandardDelegate(TouchDelegate* delegate, int priority)
 void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
   for (auto* list : {&m_entries, &m_pending}) {
     for (auto& e : *list) {
-      if (e->delegate == delegate) e->removed = true;
+      if (e->delegate == delegate && !e->removed) {
+        e->removed = true;
+        m_unsettled = true;
+      }
     }
   }
   if (m_dispatching == 0) settle();
@@ -44,6 +48,7 @@ void TouchDispatcher::removeAllDelegates() {
   for (auto* list : {&m_entries, &m_pending}) {
     for (auto& e : *list) e->removed = true;
   }
+  m_unsettled = true;
   if (m_dispatching == 0) settle();
 }
 
@@ -57,6 +62,9 @@ bool TouchDispatcher::hasDelegate(const TouchDelegate* delegate) const {
 }
 
 void TouchDispatcher::settle() {
+  // Most dispatches add and remove nothing: skip the walk over every entry.
+  if (!m_unsettled) return;
+  m_unsettled = false;
   // Entries leave the lists before they are destroyed: releasing a delegate may call back here.
   std::vector<std::unique_ptr<Entry>> dropped;
   std::vector<std::unique_ptr<Entry>> pending;

@@ -51,6 +51,7 @@ class TouchDispatcher {
   std::vector<std::unique_ptr<Entry>> m_pending;  // added during a dispatch
   std::uint64_t m_order = 0;
   int m_dispatching = 0;
+  bool m_unsettled = false;  // an entry was removed or is pending since the last settle
 };
 
 }  // namespace scene

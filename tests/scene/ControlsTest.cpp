@@ -146,7 +146,7 @@ TEST_F(SceneControls, ActionTagsFindAndStopOneAction) {
   EXPECT_FLOAT_EQ(node->scaleX(), 1.5f) << "ScaleTo starts from the scale at its first step";
 }
 
-class SceneControlSlider : public SceneControls {
+class SceneControlsSlider : public SceneControls {
  protected:
   // Track 100 × 10 and a thumb 10 wide; the slider's left edge at x 100, its middle at y 300.
   scene::ControlSlider* slider() {
@@ -159,7 +159,7 @@ class SceneControlSlider : public SceneControls {
   }
 };
 
-TEST_F(SceneControlSlider, ValueFollowsTheTouchAcrossTheTrack) {
+TEST_F(SceneControlsSlider, ValueFollowsTheTouchAcrossTheTrack) {
   scene::ControlSlider* s = slider();
   touches.press(125, 300);
   EXPECT_FLOAT_EQ(s->value(), 0.25f);
@@ -174,7 +174,7 @@ TEST_F(SceneControlSlider, ValueFollowsTheTouchAcrossTheTrack) {
   EXPECT_FLOAT_EQ(s->progressSprite()->contentSize().width, 60) << "the progress shows [minimum, value]";
 }
 
-TEST_F(SceneControlSlider, SetValueAlwaysSendsValueChanged) {
+TEST_F(SceneControlsSlider, SetValueAlwaysSendsValueChanged) {
   scene::ControlSlider* s = slider();
   s->setValue(0.5f);
   s->setValue(0.5f);
@@ -183,7 +183,7 @@ TEST_F(SceneControlSlider, SetValueAlwaysSendsValueChanged) {
   EXPECT_FLOAT_EQ(s->value(), 1.0f);
 }
 
-TEST_F(SceneControlSlider, HitBoxIsWidenedByHalfTheThumbEachSide) {
+TEST_F(SceneControlsSlider, HitBoxIsWidenedByHalfTheThumbEachSide) {
   slider();
   touches.tap(96, 300);  // 4 points left of the track, within half the thumb
   EXPECT_FALSE(log.events.empty());
@@ -192,7 +192,7 @@ TEST_F(SceneControlSlider, HitBoxIsWidenedByHalfTheThumbEachSide) {
   EXPECT_TRUE(log.events.empty());
 }
 
-TEST_F(SceneControlSlider, AllowedRangeLimitsTouchesNotSetValue) {
+TEST_F(SceneControlsSlider, AllowedRangeLimitsTouchesNotSetValue) {
   scene::ControlSlider* s = slider();
   s->setMinimumAllowedValue(0.2f);
   touches.press(100, 300);
@@ -202,7 +202,7 @@ TEST_F(SceneControlSlider, AllowedRangeLimitsTouchesNotSetValue) {
   EXPECT_FLOAT_EQ(s->value(), 0.1f);
 }
 
-TEST_F(SceneControlSlider, DisabledSliderDimsItsThumbAndDeclines) {
+TEST_F(SceneControlsSlider, DisabledSliderDimsItsThumbAndDeclines) {
   scene::ControlSlider* s = slider();
   s->setEnabled(false);
   EXPECT_EQ(s->thumbSprite()->opacity(), 128);

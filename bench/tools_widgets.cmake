@@ -1,0 +1,3 @@
+tamlivo_add_benchmark(tools_widgets_bench tools_widgets_bench.cpp)
+target_link_libraries(tools_widgets_bench PRIVATE tools testsupport_scene PkgConfig::EPOXY)
+add_dependencies(tools_widgets_bench interface_artwork)
