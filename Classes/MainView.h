@@ -5,9 +5,9 @@
 // bar members; the destructor removes all of them. The controller's commands reach it through the
 // application object.
 //
-// The painting tools are not built in this program: their members stay null (the observers
-// registered for them count but are never called), and every operation on them does nothing.
-// Main thread only.
+// The painting tools are not built in this program: no tool builder is set, their members stay
+// null (the observers registered for them count but are never called), and every operation on
+// them does nothing. Tests set a builder that creates the panels. Main thread only.
 
 #include <functional>
 #include <map>
