@@ -17,9 +17,11 @@
 #include "CIEAGLView.h"
 #include "Director.h"
 #include "DrawView.h"
+#include "EditBox.h"
 #include "ImageDecoder.h"
 #include "DocumentGlScope.h"
 #include "InstanceLock.h"
+#include "LineEditField.h"
 #include "PathHelpers.h"
 #include "WindowNotificationCenter.h"
 
@@ -111,6 +113,7 @@ void AppController::registerObservers() {
       {"setSketoraState", nullptr},
       {"setWindowTitle", &AppController::setWindowTitle},
       {"alertApplyTransform", nullptr},
+      {"showAlert", &AppController::showAlert},
   };
   WindowNotificationCenter& center = WindowNotificationCenter::shared();
   for (const auto& o : kObservers) {
@@ -131,6 +134,9 @@ void AppController::buildWindow() {
                                                         Qt::WindowCloseButtonHint);
   m_window->setWindowTitle(QCoreApplication::applicationName());
   m_glView = new CIEAGLView(m_window.get());
+  // The painting tools reach the window through these, should any be built.
+  tools::ToolHost::install(&m_toolHost);
+  scene::EditBox::setNativeFieldFactory(LineEditField::factory(m_glView));
   m_window->setCentralWidget(m_glView);
   m_window->setGeometry(frame);
   m_window->setFixedSize(frame.size());
@@ -319,6 +325,18 @@ void AppController::showDocumentAlert(const QString& message, const QString& inf
   box->setWindowModality(Qt::WindowModal);
   box->setInformativeText(info);
   m_documentAlert = box;
+  box->open();
+}
+
+// The painting tools' alerts: "OK" only, nothing waits for the answer.
+void AppController::showAlert(const QVariant& object) {
+  if (!m_window) return;
+  const QVariantMap texts = object.toMap();
+  auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                              texts.value(QStringLiteral("message")).toString(), QMessageBox::Ok, m_window.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setInformativeText(texts.value(QStringLiteral("informative")).toString());
   box->open();
 }
 
@@ -579,6 +597,8 @@ void AppController::shutdown() {
     center.removeObservers(this);
     scene::Director::shared().purge();
   }
+  tools::ToolHost::install(nullptr);
+  scene::EditBox::setNativeFieldFactory(nullptr);
   // The view frees the scene kit's GL objects with its own context current.
   m_glView = nullptr;
   if (m_window) m_window->removeEventFilter(this);

@@ -8,7 +8,8 @@
 // The window notification centre's observers it registers (target: the controller):
 // "closeToolPanel", "closeColorPanel", "closeLayerPanel", "importBackgroundImage", "clearLayer",
 // "addMouseTrackingArea", "removeMouseTrackingArea", "setSketoraState", "setWindowTitle",
-// "alertApplyTransform"; only "removeMouseTrackingArea" and "setWindowTitle" act.
+// "alertApplyTransform", "showAlert"; only "removeMouseTrackingArea", "setWindowTitle" and
+// "showAlert" (a window-modal alert with "OK") act.
 //
 // Main thread only. startTamlivo makes it; every entry into the scene runs in a DocumentGlScope.
 
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include "docapi.h"
+#include "ShellToolHost.h"
 
 class AppDelegate;
 class CIEAGLView;
@@ -137,12 +139,14 @@ class AppController : public QObject {
   void closeIfPending(bool saved);
   void addRecentDocument(const QString& path);
   void setWindowTitle(const QVariant& object);
+  void showAlert(const QVariant& object);
 
   ModuleProvider m_moduleProvider;
   std::unique_ptr<InstanceLock> m_instanceLock;
   std::unique_ptr<QMainWindow> m_window;
   CIEAGLView* m_glView = nullptr;  // owned by the window
   std::unique_ptr<AppDelegate> m_appDelegate;
+  ShellToolHost m_toolHost;
   QString m_title;
 
   QPointer<QMessageBox> m_pAlertNewImage;

@@ -49,3 +49,7 @@ void postClearLayer() { post("clearLayer"); }
 void postSetWindowTitle(const char* title) { post("setWindowTitle", text(title)); }
 
 void postAlertApplyTransform() { post("alertApplyTransform"); }
+
+void postShowAlert(const char* message, const char* informative) {
+  post("showAlert", QVariantMap{{"message", text(message)}, {"informative", text(informative)}});
+}

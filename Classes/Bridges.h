@@ -11,6 +11,7 @@
 //   postClearLayer                 "clearLayer"
 //   postSetWindowTitle             "setWindowTitle" with the title
 //   postAlertApplyTransform        "alertApplyTransform"
+//   postShowAlert                  "showAlert" {"message", "informative"}
 // Dictionaries are QVariantMaps, their numbers doubles; names and titles are QStrings.
 
 void postClosePanel(int which);
@@ -24,3 +25,5 @@ void postImportBackgroundImage();
 void postClearLayer();
 void postSetWindowTitle(const char* title);
 void postAlertApplyTransform();
+// The controller answers with a window-modal alert with one "OK" button, without waiting.
+void postShowAlert(const char* message, const char* informative);

@@ -43,6 +43,7 @@ DrawView::DrawView() {
 DrawView::~DrawView() {
   DocumentGlScope scope;
   closeCanvas();
+  m_rowButtonTextures = {};
 }
 
 DrawView* DrawView::create() {
@@ -125,19 +126,6 @@ void DrawView::draw() {
     const float sx = (kCanvas - W) / 2, sy = (kCanvas - H) / 2;
     Doc_DisplayRect(m_hCanvas, sx, sy, sx + W, sy + H, 0, H - content.height, content.width, H);
   }
-}
-
-// The application stays in the draw state: a touch only closes pop-up panels.
-void DrawView::touchesBegan(scene::Set*) { scene::NotificationCenter::shared().post("notificationPopUpPanelDisappear"); }
-void DrawView::touchesMoved(scene::Set*) {}
-void DrawView::touchesEnded(scene::Set*) {}
-void DrawView::touchesCancelled(scene::Set* touches) { touchesEnded(touches); }
-
-void DrawView::setState(int state) { m_nState = state; }
-
-void DrawView::setTransformMode(bool on) {
-  m_bTransformMode = on;
-  scene::NotificationCenter::shared().post("notificationSetTransformBar");
 }
 
 void DrawView::postBezierPathPoints(int layerID) {
@@ -249,6 +237,7 @@ void DrawView::undo() {
   Doc_UndoStroke(m_hCanvas);
   readLayerState();
   postBackground(true);
+  scene::NotificationCenter::shared().post("notificationTableViewReload");
 }
 
 void DrawView::redo() {
@@ -257,6 +246,7 @@ void DrawView::redo() {
   Doc_RedoStroke(m_hCanvas);
   readLayerState();
   postBackground(true);
+  scene::NotificationCenter::shared().post("notificationTableViewReload");
 }
 
 int DrawView::loadPlugin(SK_PLUGIN_MODULE module, void* parentWindow) {
@@ -279,9 +269,3 @@ void DrawView::onTabletPressure(scene::Ref* pressure) {
   if (auto* value = dynamic_cast<scene::Float*>(pressure)) m_pressures.push_back(value->value());
 }
 
-// Left for the painting tools, which this program does not build.
-void DrawView::clearLayer() {}
-void DrawView::setColor(int, int, int) {}
-void DrawView::endTransform(bool) {}
-void DrawView::onZoomValue(scene::Ref*) {}
-void DrawView::onTextFontChanged(scene::Ref*) {}

@@ -8,15 +8,38 @@
 // canvas (null, -1, false or ""). The canvas calls onDocumentCallback from its loader threads too;
 // it touches nothing. Main thread only.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "CITableViewDataSource.h"
+#include "CITableViewDelegate.h"
+#include "DrawViewServices.h"
 #include "Geometry.h"
 #include "Layer.h"
+#include "RefPtr.h"
+#include "Texture2D.h"
+#include "TransformQuad.h"
 #include "docapi.h"
 
-class DrawView : public scene::Layer {
+namespace scene {
+class ControlButton;
+class Touch;
+}
+namespace tools {
+class CITableView;
+}
+class MainView;
+
+// Besides its own work it serves the painting tools: the layer list as their table's data source
+// and delegate, and the operations of DrawViewServices (DrawViewTools.cpp for the tool states and
+// touches, DrawViewToolServices.cpp for the services).
+class DrawView : public scene::Layer,
+                 public tools::DrawViewServices,
+                 public tools::CITableViewDataSource,
+                 public tools::CITableViewDelegate {
  public:
   // Tool states; the application only ever uses draw.
   enum SketoraState : int {
@@ -61,12 +84,100 @@ class DrawView : public scene::Layer {
   const std::string& getSpareDocumentPath() const { return m_strSpareDocument; }
   int getState() const { return m_nState; }
   void setState(int state);
+  // Brings the tool in line with the active layer; every change of it the view makes runs this.
+  void onActiveLayerChanged();
+
+  // The transform quad. Its points are canvas points; the sign on the canvas is drawn in window
+  // points.
   void setTransformMode(bool on);
   bool isTransformMode() const { return m_bTransformMode; }
+  bool isTransformPending() const { return m_bTransformPending; }
+  float getRotation() const { return m_fRotation; }
+  const quad::Quad& getQuad() const { return m_ptQuad; }
+  int getSelectedHandle() const { return m_nSelectedHandle; }
+  void rotateTransform(float degrees, bool commit);
+  void translateTransform(float dx, float dy, bool commit);
+  void applyTransform();
+  // A node-space point to the quad handle under it, -1 for none.
+  int hitTestHandle(scene::Point p);
+  void postLayerAlpha(int layerID);
+
+  // Touches by tool state; points in node space.
+  void onLayerTouchBegan(scene::Touch* touch);
+  void onLayerTouchMoved(scene::Touch* touch);
+  void onLayerTouchEnded(scene::Touch* touch);
+  void onTextTouchBegan(scene::Touch* touch);
+  void onTextTouchMoved(scene::Touch* touch);
+  void onTextTouchEnded(scene::Touch* touch);
+  void onPanBegan(scene::Touch* touch);
+  void onPanMoved(scene::Touch* touch);
+  void onPanEnded(scene::Touch* touch);
+  // Averages the 3 x 3 framebuffer pixels around the touch and hands them to the colour panel.
+  void pickColor(scene::Touch* touch);
+  // The same for a window GL point; the colour as read, (-1, -1, -1) without a framebuffer.
+  std::array<int, 3> pickColorAt(scene::Point windowPoint);
+
   // A text layer's path control points in window points, posted for the path panel.
-  void postBezierPathPoints(int layerID);
+  void postBezierPathPoints(int layerID) override;
   void setLayerRowSize(float width, float height) { m_layerRowSize = {width, height}; }
+  void setLayerRowSize(scene::Size size) override { m_layerRowSize = size; }
   scene::Size layerRowSize() const { return m_layerRowSize; }
+
+  // Layer list as the layer panel's table: row i shows list position count - 1 - i.
+  scene::Size cellSizeForTable(scene::TableView* table) override;
+  int numberOfCellsInTableView(scene::TableView* table) override;
+  scene::TableViewCell* tableCellAtIndex(scene::TableView* table, int row) override;
+  void tableCellTouched(scene::TableView* table, scene::TableViewCell* cell) override;
+  void tableCellMoved(int fromRow, int toRow) override;
+  void onLayerVisibleButton(scene::Ref* button);
+
+  // Layer commands.
+  int getLayerCount() override;
+  int getActiveLayerOrder() override;
+  void addLayer() override;
+  void addTextLayer() override;
+  void deleteLayer() override;
+  bool setAutoSelection(bool on) override;
+  int setLayerMoveOffset(int dx, int dy) override;
+  void setLayerOffset(int x, int y) override;
+  void setLayerAlpha(int alpha, bool commit) override;
+  int getLayerAlpha() override;
+  tools::IntRect getCanvasViewRect() override;
+  tools::IntRect getCanvasBoundRect() override;
+  std::uint32_t getColor() const { return m_nColor; }
+
+  // Brushes.
+  void selectBrush(const std::string& name) override;
+  void setBrushSetting(int setting, float value) override;
+  float getPressure() const { return m_fPressure; }
+
+  // Background.
+  void setBackgroundImage(const std::string& name, bool record, bool refresh) override;
+  void setBackgroundZoom(float zoom, bool commit) override;
+  float getBackgroundZoom() override;
+
+  // Text.
+  TEXT_DRAWING_FORMAT getTextDrawingFormat(int layer) override;
+  int setTextDrawingFormat(const TEXT_DRAWING_FORMAT& format, bool record) override;
+  int setTextFromEditBox(const std::string& text) override;
+  void onTextEditEnded() override;
+  void setTextRenderFlag(int flag) override;
+  void postTextState(int layer) override;
+  void postDefaultTextState() override;
+
+  // Image filters of the active layer.
+  void selectImageFilter(const std::string& name) override;
+  int setImageFilterParams(int parameter, UNI_VALUE value, bool record) override;
+  void postImageFilterBar() override;
+  int layerGetFilterParam(const std::string& name, int chainIndex);
+  int getCurrentFilter() const { return m_nCurrentFilter; }
+
+  // Zoom.
+  void zoomInStep() override;
+  void zoomOutStep() override;
+  // The delayed refresh after zoom changes; counted, as nothing else shows it happened.
+  void refreshLayers(float);
+  int zoomRefreshCount() const { return m_nZoomRefreshes; }
 
   // Documents.
   void newImage();
@@ -94,8 +205,8 @@ class DrawView : public scene::Layer {
   void canvasZoomDown();
   void undo();
   void redo();
-  void clearLayer();
-  void setColor(int red, int green, int blue);
+  void clearLayer() override;
+  int setColor(int red, int green, int blue) override;
   void endTransform(bool apply);
   int loadPlugin(SK_PLUGIN_MODULE module, void* parentWindow);
   int runPlugin(int pluginID);
@@ -112,6 +223,15 @@ class DrawView : public scene::Layer {
   DrawView();
 
  private:
+  MainView* mainView() const;
+  void setRowButtonImages(scene::ControlButton* button, bool active);
+  void readViewRect();
+  // The quad's corners and centre on the canvas's sign, in window points.
+  void showQuadSign(const quad::Quad& q, int handle);
+  void setPreview(const quad::Quad& to);
+  quad::Quad dragPreview(scene::Point p) const;
+  scene::Point canvasPointOfWindow(scene::Point p) const;
+  void storeActiveLayer();
   void panBegin(scene::Touch* touch);
   void panStep(scene::Touch* touch);
   void panEnd(scene::Touch* touch);
@@ -126,8 +246,8 @@ class DrawView : public scene::Layer {
   bool m_bMovingLayer = false;
   scene::Point m_ptTouchBegin;
   bool m_bAutoSelection = false;
-  scene::Point m_ptQuad[5];
-  scene::Point m_ptQuadOrigin[5];
+  quad::Quad m_ptQuad{};
+  quad::Quad m_ptQuadOrigin{};
   int m_nSelectedHandle = -1;
   bool m_bTransformMode = false;
   float m_fRotation = 0;
@@ -151,5 +271,10 @@ class DrawView : public scene::Layer {
   int m_nState = kSketoraStateDraw;
   std::vector<float> m_pressures;
   int m_nCurrentFilter = -1;
+  int m_nZoomRefreshes = 0;
+  std::array<scene::RefPtr<scene::Texture2D>, 4> m_rowButtonTextures;
+  // The selection each row cell shows; a fresh cell is always set.
+  std::map<const scene::Node*, bool> m_rowSelected;
+  std::vector<std::uint8_t> m_thumbnailPixels, m_cropPixels;
   std::string m_strBackground = "null";
 };

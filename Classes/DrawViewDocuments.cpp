@@ -29,6 +29,7 @@ void DrawView::newImage() {
   if (m_hCanvas) Doc_RefreshLayers(m_hCanvas);
   postBackground(false);
   scene::NotificationCenter::shared().post("notificationSetZoomBar");
+  scene::NotificationCenter::shared().post("notificationTableViewReload");
 }
 
 // Documents come from users: the check connection reads only, refuses writes to the schema and
@@ -78,6 +79,7 @@ bool DrawView::openDocument(const char* path) {
   Doc_RefreshLayers(m_hCanvas);
   postBackground(false);
   scene::NotificationCenter::shared().post("notificationSetZoomBar");
+  scene::NotificationCenter::shared().post("notificationTableViewReload");
   return true;
 }
 
@@ -90,6 +92,7 @@ bool DrawView::openDocumentWithViewRect(const char* path, int x, int y, int widt
   m_nInitialViewHeight = height;
   postBackground(false);
   scene::NotificationCenter::shared().post("notificationSetZoomBar");
+  scene::NotificationCenter::shared().post("notificationTableViewReload");
   return true;
 }
 
@@ -110,11 +113,13 @@ bool DrawView::importImage(const char* path, bool fromBundle) {
   Doc_Layer_AddImage(m_hCanvas, kImageLayer, position, pixels.data(), width, height, vw / 2 + x - width / 2,
                      vh / 2 + y - height / 2);
   scene::NotificationCenter::shared().post("notificationTableViewAddLayer");
+  scene::NotificationCenter::shared().post("notificationTableViewReload");
   return true;
 }
 
-// Left for the background panel of the painting tools, which this program does not build.
-void DrawView::setBackgroundImage(const char*, int, int) {}
+void DrawView::setBackgroundImage(const char* path, int flag1, int flag2) {
+  if (path) setBackgroundImage(std::string(path), flag1 != 0, flag2 != 0);
+}
 
 void DrawView::exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path) {
   if (!m_hCanvas) return;

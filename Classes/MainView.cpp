@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "BackgroundPanel.h"
 #include "Bridges.h"
 #include "Director.h"
 #include "DrawView.h"
@@ -38,6 +39,8 @@ bool MainView::init() {
     m_pDrawView->setLayerRowSize(200, 50);
     addChild(m_pDrawView, 0);
   }
+  // The members must exist before the observers bind their values.
+  if (m_pDrawView) runToolBuilder();
   addObservers();
   // The strip of the property bars along the top.
   postAddMouseTrackingArea("PropertyBar", 0, visible.height - 50, visible.width, 50);
@@ -47,6 +50,7 @@ bool MainView::init() {
 MainView::~MainView() {
   removeObservers();
   removeAllChildren(true);
+  releaseToolMembers();
   // Its destructor closes the canvas and, with it, the plug-in.
   if (m_pDrawView) m_pDrawView->release();
   m_pDrawView = nullptr;
@@ -76,6 +80,7 @@ void MainView::newImage() {
 bool MainView::openDocument(const char* path) {
   if (!m_pDrawView || !m_pDrawView->openDocument(path)) return false;
   selectBrushTool();
+  if (m_pBackgroundPanel) m_pBackgroundPanel->setZoomValue(-1.0f);
   return true;
 }
 

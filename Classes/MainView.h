@@ -5,24 +5,29 @@
 // bar members; the destructor removes all of them. The controller's commands reach it through the
 // application object.
 //
-// The painting tools are not built in this program: their members stay null (the observers
-// registered for them count but are never called), and every operation on them does nothing.
-// Main thread only.
+// The painting tools are not built in this program: no tool builder is set, their members stay
+// null (the observers registered for them count but are never called), and every operation on
+// them does nothing. Tests set a builder that creates the panels. Main thread only.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "CIPanelDelegate.h"
 #include "Layer.h"
 #include "docapi.h"
 
 class DrawView;
+namespace tools {
 class ToolPanel;
 class ColorPanel;
 class LayerPanel;
+class BackgroundPanel;
+class CIPanel;
+}  // namespace tools
 class BrushesBar;
 class ImageFiltersBar;
-class BackgroundPanel;
 class AddBrushPanel;
 class LayerPosBar;
 class TransformBar;
@@ -34,13 +39,37 @@ class ImageFiltersNamePanel;
 class PlayBar;
 class PlayView;
 class TextAdvancedFeaturesPanel;
-class CIPanel;
 namespace scene {
 class Sprite;
 }
 
-class MainView : public scene::Layer {
+class MainView : public scene::Layer, public tools::CIPanelDelegate {
  public:
+  // Tags of the members among the main view's children.
+  enum Tag : int {
+    kTagBackgroundPanel = 101,
+    kTagAddBrushPanel = 102,
+    kTagToolPanel = 103,
+    kTagColorPanel = 104,
+    kTagLayerPanel = 105,
+    kTagTextSpacingMarker = 1000,
+  };
+
+  // Runs in init after the document view exists and before the observers are registered, so that
+  // the members it creates receive their notifications. The program sets none; tests do.
+  using ToolBuilder = std::function<void(MainView&)>;
+  static void setToolBuilder(ToolBuilder builder);
+  // For the builder: the main view keeps one reference of each.
+  void setToolPanel(tools::ToolPanel* panel);
+  void setColorPanel(tools::ColorPanel* panel);
+  void setLayerPanel(tools::LayerPanel* panel);
+  void setBackgroundPanel(tools::BackgroundPanel* panel);
+  tools::ToolPanel* toolPanel() const { return m_pToolPanel; }
+  tools::ColorPanel* colorPanel() const { return m_pColorPanel; }
+  tools::LayerPanel* layerPanel() const { return m_pLayerPanel; }
+  tools::BackgroundPanel* backgroundPanel() const { return m_pBackgroundPanel; }
+  const std::map<std::string, tools::CIPanel*>& openPanels() const { return m_mapOpenPanel; }
+
   // Owned by the caller (not autoreleased); null when init fails.
   static MainView* create();
   bool init() override;
@@ -76,27 +105,36 @@ class MainView : public scene::Layer {
   int loadPlugin(SK_PLUGIN_MODULE module, void* parentWindow);
   int runPlugin(int pluginID);
 
-  // Panels, bars and tools.
-  void hidePropertyBars() {}
-  void showPropertyBar(bool) {}
-  void showToolPanel(bool) {}
-  void showColorPanel(bool) {}
-  void showLayerPanel(bool) {}
-  bool isPropertyBarShown() const { return false; }
-  bool isToolPanelShown() const { return false; }
-  bool isColorPanelShown() const { return false; }
-  bool isLayerPanelShown() const { return false; }
-  void setColorPanelColor(int, int, int) {}
-  void selectSelectionTool() {}
-  void selectBrushTool() {}
-  void selectEraserTool() {}
-  void selectTextTool() {}
-  void selectEffectTool() {}
-  void selectPlaybackTool() {}
-  void selectPickColorTool() {}
-  void selectZoomTool() {}
-  void showTextSpacingMarker(scene::Point) {}
-  void removeTextSpacingMarker() {}
+  // Panels, bars and tools (MainViewTools.cpp).
+  void hidePropertyBars();
+  void showPropertyBar(bool shown);
+  void showToolPanel(bool shown);
+  void showColorPanel(bool shown);
+  void showLayerPanel(bool shown);
+  bool isPropertyBarShown() const { return m_bPropertyBarShown; }
+  bool isToolPanelShown() const { return m_bToolPanelShown; }
+  bool isColorPanelShown() const { return m_bColorPanelShown; }
+  bool isLayerPanelShown() const { return m_bLayerPanelShown; }
+  void setColorPanelColor(int red, int green, int blue);
+  void selectSelectionTool();
+  void selectBrushTool();
+  void selectEraserTool();
+  void selectTextTool();
+  void selectEffectTool();
+  void selectPlaybackTool();
+  void selectPickColorTool();
+  void selectZoomTool();
+  // The blinking text insertion marker, child tag 1000, where a new text will start.
+  void showTextSpacingMarker(scene::Point point);
+  void removeTextSpacingMarker();
+  scene::Node* textSpacingMarker() const;
+  bool hasTextSpacingMarker() const { return textSpacingMarker() != nullptr; }
+
+  // Panel delegate.
+  void panelClosed(tools::CIPanel* panel) override;
+  void panelAction1(tools::CIPanel*) override {}
+  void panelAction2(tools::CIPanel*) override {}
+  void panelDone(tools::CIPanel* panel) override;
 
   void addObservers();
   void removeObservers();
@@ -104,9 +142,9 @@ class MainView : public scene::Layer {
   // Observers of the main view's own names.
   void onUndo(scene::Ref*);
   void onRedo(scene::Ref*);
-  void onColorPickerValueChanged(scene::Ref*) {}
-  void onBackgroundPanelOpen(scene::Ref*) {}
-  void onBackgroundPanelDone(scene::Ref*) {}
+  void onColorPickerValueChanged(scene::Ref*);
+  void onBackgroundPanelOpen(scene::Ref*);
+  void onBackgroundPanelDone(scene::Ref*);
   void onActiveAddBrushPanel(scene::Ref*) {}
   void onBarTextAppear(scene::Ref*) {}
   void onBarImageAppear(scene::Ref*) {}
@@ -122,33 +160,36 @@ class MainView : public scene::Layer {
   void onPlay(scene::Ref*) {}
   void onPlayEdit(scene::Ref*) {}
   void onPlayExit(scene::Ref*) {}
-  void onStateSelection(scene::Ref*) {}
-  void onStateLayerPos(scene::Ref*) {}
-  void onStateTransformLayer(scene::Ref*) {}
-  void onStateDraw(scene::Ref*) {}
-  void onStateEraser(scene::Ref*) {}
-  void onStateText(scene::Ref*) {}
-  void onStateCanvasZoom(scene::Ref*) {}
-  void onStateLayerZoom(scene::Ref*) {}
-  void onStatePickColor(scene::Ref*) {}
-  void onStateImage(scene::Ref*) {}
-  void onPopUpPanelDisappear(scene::Ref*) {}
-  void onScrollWheel(scene::Ref*) {}
+  void onStateSelection(scene::Ref*);
+  void onStateLayerPos(scene::Ref*);
+  void onStateTransformLayer(scene::Ref*);
+  void onStateDraw(scene::Ref*);
+  void onStateEraser(scene::Ref*);
+  void onStateText(scene::Ref*);
+  void onStateCanvasZoom(scene::Ref*);
+  void onStateLayerZoom(scene::Ref*);
+  void onStatePickColor(scene::Ref*);
+  void onStateImage(scene::Ref*);
+  void onPopUpPanelDisappear(scene::Ref*);
+  void onScrollWheel(scene::Ref*);
 
  protected:
   MainView() = default;
 
  private:
+  void runToolBuilder();
+  void switchState(int state, const char* name);
+  void releaseToolMembers();
   template <class F>
   void forEachMemberObserver(F&& apply);
 
   DrawView* m_pDrawView = nullptr;
-  ToolPanel* m_pToolPanel = nullptr;
-  ColorPanel* m_pColorPanel = nullptr;
-  LayerPanel* m_pLayerPanel = nullptr;
+  tools::ToolPanel* m_pToolPanel = nullptr;
+  tools::ColorPanel* m_pColorPanel = nullptr;
+  tools::LayerPanel* m_pLayerPanel = nullptr;
   BrushesBar* m_pBrushesBar = nullptr;
   ImageFiltersBar* m_pImageFiltersBar = nullptr;
-  BackgroundPanel* m_pBackgroundPanel = nullptr;
+  tools::BackgroundPanel* m_pBackgroundPanel = nullptr;
   AddBrushPanel* m_pAddBrushPanel = nullptr;
   LayerPosBar* m_pLayerPosBar = nullptr;
   TransformBar* m_pTransformBar = nullptr;
@@ -164,6 +205,6 @@ class MainView : public scene::Layer {
   bool m_bToolPanelShown = false;
   bool m_bColorPanelShown = false;
   bool m_bLayerPanelShown = false;
-  std::map<std::string, CIPanel*> m_mapOpenPanel;
+  std::map<std::string, tools::CIPanel*> m_mapOpenPanel;
   scene::Sprite* m_pTextSpacingMarker = nullptr;
 };

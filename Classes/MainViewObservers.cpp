@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "DrawView.h"
+#include "LayerPanel.h"
 #include "MainView.h"
 #include "NotificationCenter.h"
 
@@ -76,8 +77,6 @@ void MainView::forEachMemberObserver(F&& apply) {
   apply(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
   apply(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
   apply(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
-  apply(m_pLayerPanel, "notificationSetBackgroundCell");
-  apply(m_pLayerPanel, "notificationTableViewReloadCell");
   apply(m_pImageFiltersBar, "notificationSetImageFilterBar");
   apply(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
   apply(m_pZoomBar, "notificationSetZoomBar");
@@ -92,6 +91,8 @@ void MainView::addObservers() {
     using Member = std::remove_pointer_t<decltype(member)>;
     center.addObserver<Member>(member, nullptr, name);
   });
+  center.addObserver(m_pLayerPanel, &tools::LayerPanel::setBackgroundCell, "notificationSetBackgroundCell");
+  center.addObserver(m_pLayerPanel, &tools::LayerPanel::onReloadCell, "notificationTableViewReloadCell");
 }
 
 void MainView::removeObservers() {
@@ -99,4 +100,6 @@ void MainView::removeObservers() {
   for (const auto& r : kMainViewNames) center.removeObserver(this, r.name);
   for (const auto& r : kDrawViewNames) center.removeObserver(m_pDrawView, r.name);
   forEachMemberObserver([&](auto* member, const char* name) { center.removeObserver(member, name); });
+  center.removeObserver(m_pLayerPanel, "notificationSetBackgroundCell");
+  center.removeObserver(m_pLayerPanel, "notificationTableViewReloadCell");
 }

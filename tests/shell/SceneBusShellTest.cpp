@@ -16,7 +16,8 @@ namespace {
 
 scene::NotificationCenter& bus() { return scene::NotificationCenter::shared(); }
 
-// The main view's names that the painting tools handle; they reach nothing in this program.
+// The main view's names that the painting tools handle; they reach nothing in this program. The
+// state names do switch the document view's state, but nothing in the program posts them.
 const char* const kToolNames[] = {
     "notificationColorPickerValueChanged",
     "notificationBackgroundPanelOpen",
@@ -36,16 +37,6 @@ const char* const kToolNames[] = {
     "notificationPlay",
     "notificationPlayEdit",
     "notificationPlayExit",
-    "notificationStateSelection",
-    "notificationStateLayerPos",
-    "notificationStateTransformLayer",
-    "notificationStateDraw",
-    "notificationStateEraser",
-    "notificationStateText",
-    "notificationStateCanvasZoom",
-    "notificationStateLayerZoom",
-    "notificationStatePickColor",
-    "notificationStateImage",
     "notificationPopUpPanelDisappear",
     "notificationScrollWheel",
 };

@@ -5,6 +5,8 @@
 
 #include <QCursor>
 #include <QHelpEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
@@ -20,7 +22,7 @@ namespace {
 const char* const kControllerNames[] = {
     "closeToolPanel", "closeColorPanel",      "closeLayerPanel",         "importBackgroundImage",
     "clearLayer",     "addMouseTrackingArea", "removeMouseTrackingArea", "setSketoraState",
-    "setWindowTitle", "alertApplyTransform",
+    "setWindowTitle", "alertApplyTransform",  "showAlert",
 };
 
 struct Post {
@@ -55,6 +57,9 @@ TEST(ShellBridges, PostTheirNameAndPayload) {
       {"clear layer", [] { postClearLayer(); }, {{"clearLayer", kNone}}},
       {"UTF-8 title", [] { postSetWindowTitle("Straße"); }, {{"setWindowTitle", QString::fromUtf8("Straße")}}},
       {"apply transform", [] { postAlertApplyTransform(); }, {{"alertApplyTransform", kNone}}},
+      {"alert",
+       [] { postShowAlert("Müde", "b"); },
+       {{"showAlert", QVariantMap{{"message", QString::fromUtf8("Müde")}, {"informative", "b"}}}}},
   };
   WindowNotificationCenter& center = WindowNotificationCenter::shared();
   std::vector<Post> posts;
@@ -76,7 +81,7 @@ class ShellBridgesLaunched : public ::testing::Test {
   test::LaunchedShell shell;
 };
 
-TEST_F(ShellBridgesLaunched, ControllerObservesItsTenNamesInOrder) {
+TEST_F(ShellBridgesLaunched, ControllerObservesItsElevenNamesInOrder) {
   std::vector<std::string> expected(std::begin(kControllerNames), std::end(kControllerNames));
   EXPECT_EQ(WindowNotificationCenter::shared().observedNames(&shell.controller()), expected);
 }
@@ -99,6 +104,19 @@ TEST_F(ShellBridgesLaunched, NamesWithoutAnAnswerChangeNothing) {
   EXPECT_EQ(shell.window()->geometry(), geometry);
   EXPECT_FALSE(shell.view()->hasTrackingArea("K"));
   EXPECT_TRUE(shell.window()->isVisible());
+}
+
+TEST_F(ShellBridgesLaunched, AlertIsWindowModalWithOkAndReturnsAtOnce) {
+  postShowAlert("The curent Layer is hidden", "Please set the layer visible!");
+  QMessageBox* box = shell.window()->findChild<QMessageBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "The curent Layer is hidden");
+  EXPECT_EQ(box->informativeText(), "Please set the layer visible!");
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  ASSERT_EQ(box->buttons().size(), 1);
+  EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
+  box->buttons().front()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window()->findChild<QMessageBox*>() == nullptr; }, 5000));
 }
 
 TEST_F(ShellBridgesLaunched, RemovingATrackingAreaTakesItsKeyOnly) {

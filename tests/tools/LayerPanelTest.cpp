@@ -1,0 +1,134 @@
+// The layer panel: list offsets after reloads, the background thumbnail, its touches and buttons.
+
+#include "BusRecorder.h"
+#include "CITableViewCell.h"
+#include "FakeDrawView.h"
+#include "LayerPanel.h"
+#include "NotificationCenter.h"
+#include "String.h"
+#include "Texture2D.h"
+#include "ToolsFixture.h"
+#include "Touch.h"
+
+namespace {
+
+using tools::LayerPanel;
+
+// Rows of 50 points, as many as the stand-in document view has layers.
+struct Rows : tools::CITableViewDataSource, tools::CITableViewDelegate {
+  explicit Rows(tooltest::FakeDrawView& v) : view(v) {}
+  scene::Size cellSizeForTable(scene::TableView*) override { return {200, 50}; }
+  int numberOfCellsInTableView(scene::TableView*) override { return view.layerCount; }
+  scene::TableViewCell* tableCellAtIndex(scene::TableView* table, int) override {
+    scene::TableViewCell* cell = table->dequeueCell();
+    if (!cell) cell = tools::CITableViewCell::create();
+    cell->setContentSize({200, 50});
+    return cell;
+  }
+  void tableCellMoved(int, int) override {}
+  tooltest::FakeDrawView& view;
+};
+
+class LayerPanelTest : public tooltest::ToolsFixture<800, 600> {
+ protected:
+  // A 200-point list: 298 = 200 + 25 + 50 + the bar's 23.
+  LayerPanel* make(tooltest::FakeDrawView* v) {
+    LayerPanel* panel = LayerPanel::create({200, 298}, {200, 50}, v, v ? &rows : nullptr, v ? &rows : nullptr);
+    panel->setTag(105);
+    panel->setParentNode(root);
+    return panel;
+  }
+  float reloadFrom(LayerPanel* panel, float y) {
+    panel->table()->setContentOffset({0, y}, false);
+    scene::NotificationCenter::shared().post("notificationTableViewReload");
+    return panel->table()->contentOffset().y;
+  }
+  bool claims(LayerPanel* panel, float x, float y) {
+    scene::Touch touch(1, {x, 600 - y}, {x, y});
+    return panel->touchBegan(&touch);
+  }
+  scene::Size thumbnailSize(LayerPanel* panel) {
+    scene::Sprite* s = panel->backgroundThumbnail();
+    return s && s->texture() ? scene::Size{float(s->texture()->pixelsWide()), float(s->texture()->pixelsHigh())}
+                             : scene::Size{};
+  }
+  tooltest::FakeDrawView view;
+  Rows rows{view};
+};
+
+TEST_F(LayerPanelTest, ReloadKeepsTheRowsInTheView) {
+  LayerPanel* panel = make(&view);
+  ASSERT_FLOAT_EQ(panel->table()->viewSize().height, 200);
+  view.layerCount = 3;
+  EXPECT_FLOAT_EQ(reloadFrom(panel, 0), 50);
+  view.layerCount = 10;
+  EXPECT_FLOAT_EQ(reloadFrom(panel, 20), 0);
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -250), -250);
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -300), -300);
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -400), -300);
+
+  panel->addButton()->sendActionsForControlEvents(scene::Control::kEventTouchUpInside);
+  EXPECT_EQ(view.calls.back(), "addLayer");
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -100), -150) << "one row lower after an addition";
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -100), -100) << "once";
+  scene::NotificationCenter::shared().post("notificationTableViewAddLayer");
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -100), -150);
+}
+
+TEST_F(LayerPanelTest, BackgroundThumbnailFitsTheCell) {
+  resources.addPicture("wide.png", 1000, 500);
+  resources.addPicture("tall.png", 40, 1000);
+  resources.addFile("junk.png", "not a picture");
+  LayerPanel* panel = make(&view);
+  const auto show = [&](const char* name) { panel->setBackgroundCell(scene::String::create(name)); };
+  show("wide.png");
+  EXPECT_EQ(thumbnailSize(panel), (scene::Size{59, 29}));
+  show("tall.png");
+  EXPECT_EQ(thumbnailSize(panel), (scene::Size{1, 38}));
+  show("null");
+  EXPECT_EQ(thumbnailSize(panel), (scene::Size{20, 20})) << "cipanel_content.png";
+  scene::Sprite* before = panel->backgroundThumbnail();
+  show("junk.png");
+  show("../etc/passwd");
+  show((resources.path() / "missing.png").c_str());
+  EXPECT_EQ(panel->backgroundThumbnail(), before);
+  EXPECT_EQ(thumbnailSize(panel), (scene::Size{20, 20}));
+  show((resources.path() / "wide.png").c_str());
+  EXPECT_EQ(thumbnailSize(panel), (scene::Size{59, 29})) << "a path with a folder";
+}
+
+TEST_F(LayerPanelTest, BackgroundCellTouchOpensTheBackgroundPanel) {
+  LayerPanel* panel = make(&view);
+  tooltest::BusRecorder bus{"notificationBackgroundPanelOpen"};
+  EXPECT_TRUE(claims(panel, 100, 40));
+  EXPECT_EQ(bus.lines().size(), 1u);
+  EXPECT_TRUE(claims(panel, 150, 100));
+  EXPECT_EQ(bus.lines().size(), 1u);
+  EXPECT_FALSE(claims(panel, 300, 100)) << "outside the panel";
+}
+
+TEST_F(LayerPanelTest, ClearAsksTheControllerAndWithoutADocumentViewNothingHappens) {
+  LayerPanel* panel = make(nullptr);
+  panel->addButton()->sendActionsForControlEvents(scene::Control::kEventTouchUpInside);
+  panel->deleteButton()->sendActionsForControlEvents(scene::Control::kEventTouchUpInside);
+  EXPECT_FALSE(panel->justAdded());
+  EXPECT_FLOAT_EQ(reloadFrom(panel, -20), 200) << "no rows";
+  panel->clearButton()->sendActionsForControlEvents(scene::Control::kEventTouchUpInside);
+  EXPECT_EQ(host.linesStartingWith("postClearLayer").size(), 1u);
+}
+
+TEST_F(LayerPanelTest, WheelScrollsThreePointsANotchWithinTheList) {
+  view.layerCount = 10;
+  LayerPanel* panel = make(&view);
+  panel->table()->reloadData();
+  const float low = panel->table()->minContainerOffset().y, high = panel->table()->maxContainerOffset().y;
+  panel->table()->setContentOffset({0, low + 10}, false);
+  panel->scrollByWheel(5, 2);
+  EXPECT_FLOAT_EQ(panel->table()->contentOffset().y, low + 4);
+  panel->scrollByWheel(0, 5);
+  EXPECT_FLOAT_EQ(panel->table()->contentOffset().y, low);
+  panel->scrollByWheel(0, -1000);
+  EXPECT_FLOAT_EQ(panel->table()->contentOffset().y, high);
+}
+
+}  // namespace
