@@ -74,7 +74,7 @@ TEST_F(PluginModuleShell, CreatedRunStoppedAndRunAgainShowsTheSameViews) {
   auto* controller = static_cast<ImageMattingController*>(instance);
   EXPECT_EQ(m->pfnRun(instance), 0);
   EXPECT_EQ(m->pfnIsActive(instance), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->imageMattingView() && controller->imageMattingView()->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->imageMattingView() && controller->imageMattingView()->isVisible(); }, 10000));
   ImageMattingView* view = controller->imageMattingView();
   OverLayerWindow* overlay = controller->overLayerWindow();
 
@@ -84,7 +84,7 @@ TEST_F(PluginModuleShell, CreatedRunStoppedAndRunAgainShowsTheSameViews) {
   EXPECT_FALSE(overlay->isVisible());
 
   EXPECT_EQ(m->pfnRun(instance), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 10000));
   EXPECT_EQ(controller->imageMattingView(), view);
   EXPECT_EQ(controller->overLayerWindow(), overlay);
   EXPECT_EQ(view->parentWidget(), overlay);

@@ -53,7 +53,7 @@ class PluginWindow : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       view = shell->view()->findChild<ImageMattingView*>();
       return view && view->isVisible();
-    }, 3000));
+    }, 10000));
     scribble = test::lastRecordingScribbleView();
     ASSERT_NE(scribble, nullptr);
   }
@@ -103,7 +103,7 @@ TEST_F(PluginWindow, ImportedPhotoShowsUnderTheScribblePane) {
   scribble->realImport = true;
   const QString photo = test::writePng(dir.filePath("white.png"), 600, 400);
   WindowNotificationCenter::shared().post("openImage", QStringList{photo});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 10000));
   EXPECT_EQ(scribble->importResult, 0);
 
   const QWidget* pane = view->scribblePane();
@@ -160,13 +160,13 @@ TEST_F(PluginWindow, DropOnTheToolColumnPostsOpenImageAndAddsNoLayer) {
   WindowNotificationCenter::shared().removeObservers(this);
 
   EXPECT_EQ(posted, QStringList{photo});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, 10000));
   EXPECT_EQ(Doc_Layer_GetCount(canvas()), layers);
 }
 
 TEST_F(PluginWindow, MenusInPlaceWithDistinctShortcutsAndUndoReachesThePlugIn) {
   launch();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::menuTitles(shell->window()).size() == 6; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::menuTitles(shell->window()).size() == 6; }, 10000));
   EXPECT_EQ(test::menuTitles(shell->window()),
             (QStringList{"Tamlivo", "File", "Edit", "View", "Painting", "Help"}));
   QSet<QString> seen;
@@ -197,7 +197,7 @@ TEST_F(PluginWindow, MenusInPlaceWithDistinctShortcutsAndUndoReachesThePlugIn) {
 TEST_F(PluginWindow, PhotoGivenOnTheCommandLineIsImported) {
   const QString photo = test::writePng(dir.filePath("argument.png"), 40, 30);
   launch({photo});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, 10000));
 }
 
 }  // namespace

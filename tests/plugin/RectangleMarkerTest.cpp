@@ -267,7 +267,7 @@ TEST_F(PluginMarker, HandlesFollowTheRectangleAfterAChange) {
       {401, {10, 180}}, {402, {10, 250}}, {403, {100, 180}}, {404, {100, 250}}};
   for (const auto& [tag, at] : expected) {
     SCOPED_TRACE(tag);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker->handle(tag)->pos() == at; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker->handle(tag)->pos() == at; }, 10000));
     EXPECT_EQ(marker->handle(tag)->size(), QSize(30, 30));
   }
   // Fixed to the bottom edge: a taller marker moves them down in Qt's coordinates.

@@ -79,7 +79,13 @@ class PluginSave : public ::testing::Test {
     QFileDialog* dialog = openDialog(save().lastSaveName());
     if (!dialog) return false;
     if (type != kPng) chooseType(dialog, type);
-    if (!name.isEmpty()) nameField(dialog)->setText(name);
+    if (!name.isEmpty()) {
+      // Drops the proposed file's selection in the list, which the dialog clears only while its
+      // name field has the focus: another window on the display may hold it, and the dialog would
+      // then take the selected file and ask to replace it.
+      dialog->selectFile(name);
+      nameField(dialog)->setText(name);
+    }
     QTest::keyClick(nameField(dialog), Qt::Key_Return);
     return QTest::qWaitFor([&] { return fs::exists(expected); }, 5000);
   }
