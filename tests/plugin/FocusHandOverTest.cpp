@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -149,10 +150,14 @@ TEST(FocusHandOver, StormShowsAndKeepsOnlyTheNewestOncePerPayload) {
     const std::uint64_t last = engine.newestRequestNumber();
     centre.post("displayMattImage", HandOverBridge::cutOutPayload(engine, numberedImage(last, kPosts + 1), last));
     centre.post("refreshTrimapMask", HandOverBridge::trimapMaskPayload(engine, numberedMask(last, counter), last));
-    for (int i = 0; i < 100 && engine.keptTrimapMaskNumber() != last; ++i) {
+    // Until both are drained: a mask of the poster's under the same number may have been kept
+    // already, so the kept number alone does not tell.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
       QCoreApplication::processEvents();
       noteKept();
-    }
+    } while (!(engine.isEndThreadStatus() && engine.keptTrimapMaskNumber() == last) &&
+             std::chrono::steady_clock::now() < deadline);
     shown = view.shown;
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(numberOf(*shown.back()), last);

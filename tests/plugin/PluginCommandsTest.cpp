@@ -25,6 +25,9 @@ namespace {
 
 using test::RecordingScribbleView;
 
+// The limit for what the event loop delivers: generous, since frames on a loaded machine take long.
+constexpr int kDueMs = 10000;
+
 class PluginCommands : public testing::Test {
  protected:
   void SetUp() override {
@@ -36,18 +39,19 @@ class PluginCommands : public testing::Test {
     WindowNotificationCenter::shared().addObserver(this, "changeTrimap", [this](const QVariant&) { ++trimaps; });
     // The view empties its status line once, shortly after it is made: texts posted before that
     // would be cleared with it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->versionLabel()->text().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->versionLabel()->text().isEmpty(); }, kDueMs));
   }
   void TearDown() override {
     WindowNotificationCenter::shared().removeObservers(this);
     view.reset();
   }
 
-  // An import as the notification makes it; true once the scribble view was asked.
-  bool openAndWait(const QStringList& paths) {
+  // An import as the notification makes it; true once the scribble view was asked. A loaded
+  // machine delivers late: wait long where an import is due, briefly where none may come.
+  bool openAndWait(const QStringList& paths, int limitMs = kDueMs) {
     const int before = static_cast<int>(scribble->importedPaths.size());
     WindowNotificationCenter::shared().post("openImage", paths);
-    return QTest::qWaitFor([&] { return scribble->importedPaths.size() > before; }, 1000);
+    return QTest::qWaitFor([&] { return scribble->importedPaths.size() > before; }, limitMs);
   }
   void loadPhoto() {
     scribble->importResult = 0;
@@ -77,7 +81,7 @@ TEST_F(PluginCommands, OpenImageTakesExistingPhotosByTheirNamesEnd) {
       {{}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(openAndWait(c.paths), c.imports) << c.paths.join(',').toStdString();
+    EXPECT_EQ(openAndWait(c.paths, c.imports ? kDueMs : 1000), c.imports) << c.paths.join(',').toStdString();
   }
   const QString a = test::writePng(dir.filePath("a.png"), 4, 4);
   const QString b = test::writePng(dir.filePath("b.png"), 4, 4);
@@ -157,11 +161,11 @@ TEST_F(PluginCommands, StatusTextsEndingEmptyLeaveNoSpinner) {
   for (const char* text : {"a", "b"}) {
     WindowNotificationCenter::shared().post("refreshInfoStatus", QString(text));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoLabel()->text() == "b"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoLabel()->text() == "b"; }, kDueMs));
   EXPECT_NE(view->statusSpinner(), nullptr);
   EXPECT_EQ(view->findChildren<StatusSpinner*>().size(), 1);
   WindowNotificationCenter::shared().post("refreshInfoStatus", QString());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusSpinner() == nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusSpinner() == nullptr; }, kDueMs));
   EXPECT_TRUE(view->findChildren<StatusSpinner*>().isEmpty());
 }
 
@@ -176,7 +180,7 @@ TEST_F(PluginCommands, PasteWritesThePictureAndImportsIt) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(QImage(pasted).size(), QSize(6, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, kDueMs));
   EXPECT_EQ(scribble->importedPaths.last(), pasted);
 }
 

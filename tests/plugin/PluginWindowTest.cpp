@@ -53,7 +53,7 @@ class PluginWindow : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       view = shell->view()->findChild<ImageMattingView*>();
       return view && view->isVisible();
-    }, 3000));
+    }, 10000));
     scribble = test::lastRecordingScribbleView();
     ASSERT_NE(scribble, nullptr);
   }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 #include <memory>
@@ -295,15 +294,16 @@ TEST_F(PluginMarker, OutlineIsBlueOutsideAndWhiteOnTheEdgeOnScreen) {
       {"3 outside the top edge", {150, 97}, QColor(59, 154, 253)},
       {"on the top edge", {150, 100}, Qt::white},
   };
-  QScreen* screen = host.screen();
   for (const Probe& probe : probes) {
     SCOPED_TRACE(probe.name);
     const QPoint inWindow = marker->mapTo(&host, probe.at);
     QColor seen;
     const bool matched = QTest::qWaitFor(
         [&] {
-          host.raise();
-          seen = screen->grabWindow(host.winId()).toImage().pixelColor(inWindow);
+          // The window's own rendering: another test's window on the shared display cannot
+          // cover the probe.
+          const QImage shot = host.grab().toImage();
+          seen = shot.pixelColor(inWindow * shot.devicePixelRatio());
           return std::abs(seen.red() - probe.colour.red()) <= 3 &&
                  std::abs(seen.green() - probe.colour.green()) <= 3 &&
                  std::abs(seen.blue() - probe.colour.blue()) <= 3;

@@ -85,7 +85,13 @@ class PluginSave : public ::testing::Test {
     QFileDialog* dialog = openDialog(save().lastSaveName(), expected.parent_path());
     if (!dialog) return false;
     if (type != kPng) chooseType(dialog, type);
-    if (!name.isEmpty()) nameField(dialog)->setText(name);
+    if (!name.isEmpty()) {
+      // Drops the proposed file's selection in the list, which the dialog clears only while its
+      // name field has the focus: another window on the display may hold it, and the dialog would
+      // then take the selected file and ask to replace it.
+      dialog->selectFile(name);
+      nameField(dialog)->setText(name);
+    }
     // A question the test does not expect (the dialog's "replace?") would block the key click
     // for good: answer it and fail instead.
     QTimer::singleShot(10000, dialog, [] {

@@ -12,5 +12,4 @@ set_target_properties(plugin_main_tests PROPERTIES AUTOMOC ON)
 target_link_libraries(plugin_main_tests PRIVATE photofocus plugin_artwork_list testsupport_shell
   testsupport_qt_main Qt6::Test)
 add_dependencies(plugin_main_tests tamlivo_resources brush_package)
-# The X clipboard is one for the whole display: its suites take turns.
-tamlivo_discover_qt_tests(plugin_main_tests TIMEOUT 300 RESOURCE_LOCK clipboard)
+tamlivo_discover_qt_tests(plugin_main_tests TIMEOUT 300 CLIPBOARD_TESTS "PluginCommands.Paste*")

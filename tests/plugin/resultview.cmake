@@ -8,5 +8,5 @@ add_executable(resultview_tests
 set_target_properties(resultview_tests PROPERTIES AUTOMOC ON)
 target_include_directories(resultview_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/shell)
 target_link_libraries(resultview_tests PRIVATE photofocus imageio bundle testsupport_qt_main Qt6::Test)
-# The X clipboard is one for the whole display: its suites take turns.
-tamlivo_discover_qt_tests(resultview_tests RESOURCE_LOCK clipboard)
+tamlivo_discover_qt_tests(resultview_tests CLIPBOARD_TESTS
+  "PluginResultView.Copy*:PluginResultView.WithoutBothImagesNothingIsSavedOrCopied:PluginSave.*Copy*")
