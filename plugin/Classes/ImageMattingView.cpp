@@ -158,16 +158,16 @@ void ImageMattingView::buildInterface() {
     });
     m_scribbleView->setMarkerMoveState([this] { return markerMovable(); });
   }
+  // Before the working views: the result view puts its controls into the bar's right half.
+  m_controlBar = new QWidget(this);
+  fill(m_controlBar, kToolColumnColour);
+  m_controlBarRight = new QWidget(m_controlBar);
   buildWorkingViews();
 
   m_helpLeftView = helpPanel(this, QStringLiteral("Open, paste or drop a photo to begin.\n\n"
                                                   "Then mark the subject with the foreground brush\n"
                                                   "and the background around it."));
   m_helpRightView = helpPanel(this, QStringLiteral("The photo with its new focus shows here."));
-
-  m_controlBar = new QWidget(this);
-  fill(m_controlBar, kToolColumnColour);
-  m_controlBarRight = new QWidget(m_controlBar);
 
   buildToolColumn();
   buildStatusLine();

@@ -66,6 +66,30 @@ TEST_F(FocusPaint, AForegroundStrokeIsOneStepUnderThePointerAndStopsTheRunningCu
   EXPECT_GT(view->engine().shownCutOutNumber(), pressNumber);
 }
 
+TEST_F(FocusPaint, DragsAtAHandsPaceAreUnbrokenLines) {
+  view->setPaintStatus(1);
+  view->changeColor(0x0000FF);
+  view->changeBrush("pen_1.bru");
+  // Events as far apart in time as a user's and a loaded machine's; the interval the brush gets
+  // must not turn the drag into separate dabs.
+  const int startY[] = {120, 260};
+  const int pauseMs[] = {50, 150};
+  for (int k = 0; k < 2; ++k) {
+    QPoint p(100, startY[k]);
+    QTest::mousePress(view, Qt::LeftButton, {}, at(p.x(), p.y()));
+    for (int i = 0; i < 20; ++i) {
+      QTest::qWait(pauseMs[k]);
+      p += QPoint(10, 6);
+      QTest::mouseMove(view, at(p.x(), p.y()));
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at(p.x(), p.y()));
+    for (int x = 100; x <= 300; x += 4) {
+      const int y = startY[k] + (x - 100) * 6 / 10;
+      EXPECT_GT(pixel(scribble(), x, y)[3], 0) << "gap at (" << x << ", " << y << ") with " << pauseMs[k] << " ms";
+    }
+  }
+}
+
 TEST_F(FocusPaint, LevelToolsPaintTheirColoursAndTheEraserClearsThem) {
   view->setBlurMode(2);
   ASSERT_TRUE(settle());

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <memory>
 
@@ -22,6 +23,9 @@
 #include "MainView.h"
 #include "OverLayerWindow.h"
 #include "RecordingScribbleView.h"
+#include "MyCustomedSliderCell.h"
+#include "ResultControlBar.h"
+#include "ShowImageView.h"
 #include "StartTamlivo.h"
 #include "WindowNotificationCenter.h"
 
@@ -96,6 +100,23 @@ TEST_F(PluginWindow, OverlayAndMainViewCoverThePaintingViewExactly) {
   EXPECT_EQ(view->scribblePane()->geometry().bottom(), h - 93);
   EXPECT_EQ(view->scribbleView()->size(), view->scribblePane()->size());
   EXPECT_EQ(view->helpLeftView()->geometry(), view->scribblePane()->geometry());
+}
+
+TEST_F(PluginWindow, ResultControlsShowInTheControlBarsRightHalf) {
+  launch();
+  ResultControlBar* controls = view->showImageView()->controls();
+  ASSERT_NE(controls, nullptr);
+  ASSERT_TRUE(view->controlBar()->isAncestorOf(controls));
+  const QRect bar = view->controlBar()->geometry();
+  for (int tag = 401; tag <= 404; ++tag) {
+    QToolButton* button = controls->blurTypeButton(tag);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible()) << tag;
+    const QRect inView(button->mapTo(view, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(bar.contains(inView)) << tag;
+    EXPECT_GE(inView.left(), bar.left() + bar.width() / 2) << tag;
+  }
+  EXPECT_TRUE(controls->blurMetricsSlider()->isVisible());
 }
 
 TEST_F(PluginWindow, ImportedPhotoShowsUnderTheScribblePane) {
