@@ -42,8 +42,14 @@ ForegroundFilterControls::ForegroundFilterControls(QWidget* area, QObject* paren
   m_filterParaPopBtnForeground = new QComboBox(area);
   m_sliderFilterForeground = new QSlider(Qt::Horizontal, area);
   m_sliderFilterForeground->setRange(0, kSliderSteps);
+  // The lists are as wide as their longest entry ("Unsharp Mask", "Sharpness"), so no name is
+  // cut; the slider takes what is left, short of the window's edge.
+  for (QComboBox* list : {m_filterPopBtnForeground, m_filterParaPopBtnForeground})
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_sliderFilterForeground->setMinimumWidth(48);
   auto* layout = new QHBoxLayout(area);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(0, 0, 8, 0);
+  layout->setSpacing(6);
   layout->addWidget(m_filterPopBtnForeground);
   layout->addWidget(m_filterParaPopBtnForeground);
   layout->addWidget(m_sliderFilterForeground, 1);

@@ -14,8 +14,8 @@ constexpr int kButtonWidth = 48, kButtonHeight = 36;  // the drawn size of the b
 constexpr int kPanelPadding = 2;
 constexpr int kPanelWidth = 4 * kButtonWidth + 5 * kPanelPadding;
 constexpr int kPanelHeight = kButtonHeight + 2 * kPanelPadding;
-constexpr int kGap = 12;
-constexpr int kSliderWidth = 110;
+constexpr int kGap = 8;
+constexpr int kSliderWidth = 96;
 constexpr int kFirstTag = 401;
 
 QString imageName(int tag, bool selected) {
