@@ -65,10 +65,6 @@ void ImageMattingController::loadViews() {
     m_imageMattingView->addTrackingArea();
     m_imageMattingView->setSKContext(m_SKContext);
   }
-  if (m_overLayerWindow) {
-    m_overLayerWindow->show();
-    m_overLayerWindow->raise();
-  }
   QTimer::singleShot(milliseconds(kAddViewDelay), this, &ImageMattingController::addView);
   QTimer::singleShot(milliseconds(kHelpWindowDelay), this, &ImageMattingController::showHelpWindow);
 }
@@ -77,6 +73,10 @@ void ImageMattingController::addView() {
   // A stop before the delay has passed leaves the view off.
   if (!m_bActive || !m_overLayerWindow || !m_imageMattingView) return;
   if (QWidget* painting = paintingView()) m_overLayerWindow->setGeometry(painting->rect());
+  // Shown with its content, not at run: shown empty it would cost a whole-window composition
+  // over the painting view that delays the main view's first frame.
+  m_overLayerWindow->show();
+  m_overLayerWindow->raise();
   m_overLayerWindow->setContentView(m_imageMattingView);
   m_overLayerWindow->update();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The focus plug-in's controller, the instance behind its module record. Running it lays the
 // plug-in over the host window: an OverLayerWindow on the painting view (the main window's
-// central widget), the ImageMattingView inside it 0.05 s later, and the tutorial 0.8 s after run
-// unless the user switched it off. Stopping takes both off again; they stay alive, so the next
+// central widget), shown 0.05 s later with the ImageMattingView inside it, and the tutorial
+// 0.8 s after run unless the user switched it off. Stopping takes both off again; they stay alive, so the next
 // run shows the same views. Its teardown removes the plug-in's working folder.
 //
 // The overlay and the main view have Qt parents (the painting view may go first), so the
