@@ -89,16 +89,9 @@ TEST_F(MainViewTools, StateNamesSwitchTheDocumentViewAndAnnounceTheState) {
 }
 
 TEST_F(MainViewTools, ModuleTwoStopsOnLeavingTheSelectionAndRunsOnEnteringIt) {
-  static int runs = 0, stops = 0;
-  runs = stops = 0;
-  SK_PLUGIN_MODULE module;
-  module.pfnCreate = [](void*, void*) -> void* { return reinterpret_cast<void*>(1); };
-  module.pfnRelease = [](void*) { return 0; };
-  module.pfnRun = [](void*) { return ++runs, 0; };
-  module.pfnStop = [](void*) { return ++stops, 0; };
-  module.pfnIsActive = [](void*) { return 1; };
-  module.pfnGetPluginID = [](void*) { return 2; };
-  ASSERT_EQ(Doc_Plugin_Register(view->canvas(), module, nullptr), 0);
+  const int& runs = tooltest::CountingModuleTwo::runs;
+  const int& stops = tooltest::CountingModuleTwo::stops;
+  ASSERT_EQ(Doc_Plugin_Register(view->canvas(), tooltest::CountingModuleTwo::record(), nullptr), 0);
   bus().post("notificationStateSelection");
   EXPECT_EQ(runs, 1);
   bus().post("notificationStateEraser");

@@ -110,4 +110,20 @@ class ToolShellTest : public ::testing::Test {
   DrawView* view = nullptr;
 };
 
+// A plug-in module with id 2 that counts its runs and stops; one at a time.
+struct CountingModuleTwo {
+  static inline int runs = 0, stops = 0;
+  static SK_PLUGIN_MODULE record() {
+    runs = stops = 0;
+    SK_PLUGIN_MODULE module;
+    module.pfnCreate = [](void*, void*) -> void* { return reinterpret_cast<void*>(1); };
+    module.pfnRelease = [](void*) { return 0; };
+    module.pfnRun = [](void*) { return ++runs, 0; };
+    module.pfnStop = [](void*) { return ++stops, 0; };
+    module.pfnIsActive = [](void*) { return 1; };
+    module.pfnGetPluginID = [](void*) { return 2; };
+    return module;
+  }
+};
+
 }  // namespace tooltest
