@@ -40,14 +40,30 @@ void RecordingToolHost::postShowAlert(const std::string& message, const std::str
   lines.push_back("postShowAlert " + message + " | " + informative);
 }
 
+namespace {
+
+// Writes its closing line when dropped; the host outlives the connections it hands out.
+class RecordingConnection : public tools::PanelConnection {
+ public:
+  RecordingConnection(std::vector<std::string>& lines, std::string closing)
+      : lines_(lines), closing_(std::move(closing)) {}
+  ~RecordingConnection() override { lines_.push_back(closing_); }
+
+ private:
+  std::vector<std::string>& lines_;
+  std::string closing_;
+};
+
+}  // namespace
+
 std::unique_ptr<tools::PanelConnection> RecordingToolHost::openColorPanel(int tag) {
   lines.push_back("openColorPanel " + std::to_string(tag));
-  return std::make_unique<tools::PanelConnection>();
+  return std::make_unique<RecordingConnection>(lines, "closeColorPanel " + std::to_string(tag));
 }
 
 std::unique_ptr<tools::PanelConnection> RecordingToolHost::openFontPanel() {
   lines.push_back("openFontPanel");
-  return std::make_unique<tools::PanelConnection>();
+  return std::make_unique<RecordingConnection>(lines, "closeFontPanel");
 }
 
 std::vector<std::string> RecordingToolHost::linesStartingWith(const std::string& prefix) const {

@@ -3,7 +3,7 @@
 // installs itself while it lives.
 //   "refreshToolTipArea 3 1 10 20 30 40 Brush"  (key, enable, x, y, width, height, text)
 //   "postAddMouseTrackingArea Layers 10 10 200 300"
-//   "openColorPanel 551"
+//   "openColorPanel 551", and "closeColorPanel 551" when that connection is dropped
 
 #include <string>
 #include <vector>
