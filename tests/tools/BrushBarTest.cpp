@@ -201,6 +201,25 @@ TEST_F(BrushBarTest, CancelMidDragRestoresThePreviewsAndWritesNothing) {
   EXPECT_EQ(bar->selectedIndex(), 1);
 }
 
+TEST_F(BrushBarTest, LeavingTheStageAbandonsTheDragAndWritesAWaitingCommitAtOnce) {
+  BrushesBar* bar = make("a b c");
+  touches.drag({100, kRow}, {{104, kRow}, {300, kRow}});  // b c a, waiting
+  touches.press(180, kRow);
+  touches.move(184, kRow);
+  touches.move(50, kRow);  // a back to the front, held
+  ASSERT_NE(bar->dragGhost(), nullptr);
+  scene::RefPtr<BrushesBar> kept(bar);
+  bar->removeFromParent(false);
+  EXPECT_EQ(readFile(favourites), "b\nc\na\n");
+  EXPECT_EQ(bar->dragGhost(), nullptr);
+  EXPECT_TRUE(bar->previews()[0]->isVisible());
+  root->addChild(bar, 1);
+  touches.release(50, kRow);
+  frames(40);
+  EXPECT_EQ(readFile(favourites), "b\nc\na\n");
+  EXPECT_EQ(bar->previews()[0]->position(), (scene::Point{180, 26}));
+}
+
 TEST_F(BrushBarTest, SecondDragBeforeTheCommitEndsInItsFinalOrderEachNameOnce) {
   BrushesBar* bar = make("a b c");
   touches.drag({100, kRow}, {{104, kRow}, {300, kRow}});  // b c a

@@ -46,11 +46,14 @@ TEST_F(EraserBarTest, TwelvePresetsStandInOneRowPastTheBarsWidth) {
               i == 0 ? (scene::Color3B{166, 166, 166}) : (scene::Color3B{255, 255, 255}));
   }
   EXPECT_EQ(bar->ruleSprite()->position().x, 580);
-  // A later layout remakes the buttons and adds no second set of sliders.
+  // A later layout places the same buttons and sliders again and adds nothing.
   const std::size_t children = bar->children().size();
-  bar->setContentSize({1200, 50});
+  const scene::ControlButton* last = bar->presetButtons()[11];
+  bar->setContentSize({1200, 60});
   EXPECT_EQ(bar->children().size(), children);
-  EXPECT_EQ(bar->presetButtons()[11]->parent(), bar);
+  EXPECT_EQ(bar->presetButtons()[11], last);
+  EXPECT_EQ(last->position(), (scene::Point{60.0f + 12 * 50.0f, 31}));
+  EXPECT_EQ(last->contentSize(), (scene::Size{40, 40}));
 }
 
 TEST_F(EraserBarTest, ChosenPresetPressedAgainCallsNothingAndApplySelectsPresetZero) {
