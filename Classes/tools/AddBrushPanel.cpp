@@ -332,6 +332,8 @@ void AddBrushPanel::touchMoved(scene::Touch* touch) {
 
 void AddBrushPanel::touchEnded(scene::Touch* touch) {
   if (m_dragged.button) {
+    // The drop is where the touch ends, whether or not a move reported that point.
+    dragTo(convertToNodeSpace(touch->location()));
     if (m_dragFromLibrary)
       endDragInsertBrush();
     else
