@@ -110,7 +110,7 @@ void BM_SelectorFirstLayout(benchmark::State& state) {
   Stage stage;
   if (!stage.window.ok()) return state.SkipWithError("no GL");
   Library library;
-  std::size_t buttons = 0;
+  std::size_t buttons = 0, textures = 0;
   for (auto _ : state) {
     state.PauseTiming();
     scene::TextureCache::shared().removeAll();
@@ -119,6 +119,7 @@ void BM_SelectorFirstLayout(benchmark::State& state) {
     panel->setContentSize({300, 480});
     glFinish();
     state.PauseTiming();
+    textures = scene::TextureCache::shared().size();
     buttons = 0;
     for (int tab = 0; tab < tools::AddBrushPanel::kTabs; ++tab) buttons += panel->libraryList(tab).size();
     panel.reset();
@@ -126,6 +127,7 @@ void BM_SelectorFirstLayout(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["library buttons"] = double(buttons);
+  state.counters["textures"] = double(textures);
 }
 
 void BM_DecodePreviewTextures(benchmark::State& state) {
