@@ -8,6 +8,9 @@
 #include "AddBrushPanel.h"
 #include "CMyITabView.h"
 #include "RecordingDocCalls.h"
+#include "Resources.h"
+#include "SelectorArtwork.h"
+#include "Texture2D.h"
 #include "ToolsFixture.h"
 
 namespace {
@@ -320,6 +323,15 @@ TEST_F(FavouriteSelector, UnwritableFileIsLeftAndTheSelectorStillCloses) {
   EXPECT_EQ(delegate.events, (std::vector<std::string>{"done", "closed"}));
   EXPECT_FALSE(std::filesystem::exists(resources.home() / "missing"));
   EXPECT_TRUE(words(favouritesFile()).empty());
+}
+
+TEST(SelectorPictures, ResolveWithTheirListedSizes) {
+  for (const auto& image : artwork::selector::kImages) {
+    scene::RefPtr<scene::Texture2D> texture(scene::Texture2D::createWithFile(scene::Resources::fullPath(image.name)));
+    ASSERT_TRUE(texture) << image.name;
+    EXPECT_EQ(texture->pixelsWide(), image.width) << image.name;
+    EXPECT_EQ(texture->pixelsHigh(), image.height) << image.name;
+  }
 }
 
 }  // namespace
