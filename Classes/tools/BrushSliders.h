@@ -12,7 +12,7 @@
 
 namespace tools {
 
-struct BrushValueRecord;
+class BrushDelegate;
 
 class BrushSliders {
  public:
@@ -38,9 +38,12 @@ class BrushSliders {
   scene::Label* label(int kind) const;
   // The label of the kind shows its prefix and the value's first four characters.
   void showValue(int kind, float value);
-  // Sets radius, opaque, pressure and hardness from the record, in this order; each change runs
-  // the bar's action. Nothing before the first layout.
-  void load(const BrushValueRecord& record);
+  // Sets radius, opaque, pressure and hardness from the brush's record, in this order; each
+  // change runs the bar's action. Nothing without a record or before the first layout.
+  void load(const std::string& brush);
+  // The bar's slider action: the label shows the value, the delegate (when set) takes the
+  // setting, and the chosen brush's record (when it has one; null: no brush) the value.
+  void changed(scene::Ref* sender, BrushDelegate* delegate, const std::string* brush);
 
   // "Radius:2.71": the first four characters of a default-formatted stream.
   static std::string labelText(int kind, float value);

@@ -73,13 +73,15 @@ class BrushesBar : public CIBar {
   BrushesBar();
 
  private:
+  void makePreviews();
   scene::ControlButton* makePreview(int tag, scene::Size size, scene::Point at);
+  void arrange();
   void choose(scene::ControlButton* preview);
   void loadSliders();
   void startDrag(scene::ControlButton* preview);
   void reorderTo(float x);
-  void endDrag(bool dropped);
   void placeInSlots(bool animated, int from, int to);
+  void scheduleCommit();
   void commit();
   void forgetDrag();
 
@@ -92,6 +94,7 @@ class BrushesBar : public CIBar {
   std::vector<scene::Point> m_slots;
   std::vector<int> m_order, m_orderBeforeDrag;
   bool m_commitPending = false;
+  bool m_laidOut = false;
   BrushSliders m_sliders;
   scene::Sprite* m_icon = nullptr;
   scene::Sprite* m_rule = nullptr;
