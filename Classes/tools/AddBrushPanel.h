@@ -92,7 +92,7 @@ class AddBrushPanel : public CIPanel {
     scene::RefPtr<scene::ControlButton> button;
   };
 
-  void build(float W, float H, float hb);
+  void build(scene::Size library);
   void placeFavourites(float H, float b);
   scene::ControlButton* makeBrushButton(const std::string& name, float side);
   void moveToSlot(scene::ControlButton* button, int slot);
@@ -104,7 +104,6 @@ class AddBrushPanel : public CIPanel {
   void settleButton(scene::ControlButton* button);
   int freeFavouriteTag() const;
   const Favourite* favouriteWithTag(int tag) const;
-  bool writeFavourites(const std::vector<std::string>& names) const;
 
   DocCalls m_calls;
   CMyITabView* m_tabView = nullptr;

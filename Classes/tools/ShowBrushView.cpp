@@ -7,6 +7,7 @@
 
 #include "Director.h"
 #include "Log.h"
+#include "ResourceLocator.h"
 #include "ToolHost.h"
 
 namespace tools {
@@ -44,13 +45,7 @@ ShowBrushView::~ShowBrushView() {
   removeAllChildren();
 }
 
-bool ShowBrushView::isPlainName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name) {
-    if (c == '/' || c == '\\' || c == '\0') return false;
-  }
-  return true;
-}
+bool ShowBrushView::isPlainName(std::string_view name) { return bundle::isBareResourceName(name); }
 
 void ShowBrushView::setContentSize(scene::Size size) {
   scene::Layer::setContentSize(size);
