@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "CCMyControlSlider.h"
 #include "CIBar.h"
 #include "ControlButton.h"
 #include "DrawViewServices.h"
@@ -18,8 +19,6 @@
 #include "MyColorPanelMac.h"
 
 namespace tools {
-
-class CCMyControlSlider;
 
 class ImageFiltersBar : public CIBar {
  public:
