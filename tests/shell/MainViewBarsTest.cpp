@@ -15,6 +15,7 @@
 #include "ImageFiltersNamePanel.h"
 #include "LayerPosBar.h"
 #include "NotificationCenter.h"
+#include "RefPtr.h"
 #include "TempDir.h"
 #include "ToolShellFixture.h"
 #include "TransformBar.h"
@@ -106,6 +107,31 @@ TEST_F(MainViewBars, EachAppearNameLeavesOnlyItsBar) {
   EXPECT_EQ(main->zoomBar()->children().empty(), false) << "taken down without clean-up";
 }
 
+// A stand-in bar that notes when it leaves the main view.
+class LeavingNode : public scene::Node {
+ public:
+  explicit LeavingNode(std::vector<int>& left) : m_left(left) {}
+  void onExit() override {
+    m_left.push_back(tag());
+    scene::Node::onExit();
+  }
+
+ private:
+  std::vector<int>& m_left;
+};
+
+TEST_F(MainViewBars, BarsComeDownInTheirOrderWhicheverBarTheyAre) {
+  std::vector<int> left;
+  for (int tag : {201, 202, 203, 204, 205, 206, 207, 208}) {
+    scene::RefPtr<LeavingNode> bar(new LeavingNode(left));
+    bar->release();
+    main->addChild(bar.get(), 1, tag);
+  }
+  main->hidePropertyBars();
+  EXPECT_EQ(left, (std::vector<int>{208, 207, 201, 202, 203, 204, 205, 206}));
+  EXPECT_TRUE(barsShown().empty());
+}
+
 TEST_F(MainViewBars, EraserWithBarsHiddenThenShown) {
   tooltest::WindowRecorder window{"setSketoraState", "addMouseTrackingArea"};
   bus().post("notificationStateEraser");
@@ -169,6 +195,11 @@ TEST_F(MainViewBars, SelectorSlidesInOnceAndOutOnADocumentTouch) {
   bus().post("notificationActiveAddBrushPanel");
   EXPECT_EQ(main->addBrushPanel(), selector) << "made once";
   EXPECT_EQ(main->childByTag(102), selector);
+  run(15);
+  // Its close button slides it out as well.
+  selector->close();
+  run(16);
+  EXPECT_EQ(main->childByTag(102), nullptr);
 }
 
 TEST_F(MainViewBars, WheelOverNoPanelZooms) {
