@@ -2,6 +2,7 @@
 
 #include "InterfaceImages.h"
 #include "Label.h"
+#include "RefPtr.h"
 #include "TableViewCell.h"
 #include "docapi.h"
 
@@ -112,7 +113,14 @@ void ImageFiltersNamePanel::tableCellTouched(scene::TableView*, scene::TableView
   scheduleOnce(&ImageFiltersNamePanel::closeAfterSelection, 0.3f);
 }
 
+void ImageFiltersNamePanel::onExit() {
+  unschedule(&ImageFiltersNamePanel::closeAfterSelection);
+  CIPanel::onExit();
+}
+
 void ImageFiltersNamePanel::closeAfterSelection(float) {
+  // The parent may hold the last reference.
+  scene::RefPtr<ImageFiltersNamePanel> self(this);
   removeFromParent(false);
   if (scene::TableView* t = table()) t->reloadData();
 }

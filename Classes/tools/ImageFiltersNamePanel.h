@@ -29,6 +29,8 @@ class ImageFiltersNamePanel : public CIPanel, public scene::TableViewDataSource,
   void setContentSize(scene::Size size) override;
   void setDrawView(DrawViewServices* view) { m_pDrawView = view; }
   void closeAfterSelection(float dt = 0);
+  // A close still pending when the panel is taken down would close it at its next opening.
+  void onExit() override;
 
   // Row 0 "Null", row r the name of filter r - 1.
   static std::string rowName(int row);

@@ -6,6 +6,7 @@
 #include "ImageFiltersBar.h"
 #include "ImageFiltersNamePanel.h"
 #include "Integer.h"
+#include "RefPtr.h"
 #include "ToolsFixture.h"
 #include "docapi.h"
 
@@ -135,7 +136,9 @@ TEST_F(ImageFilterBarTest, ASecondColourButtonClosesTheFirstConnection) {
 }
 
 TEST_F(ImageFilterBarTest, ListChoosesAFilterAndLeavesAfterThreeTenths) {
-  ImageFiltersNamePanel* list = ImageFiltersNamePanel::create();
+  // Kept as its owner keeps it.
+  scene::RefPtr<ImageFiltersNamePanel> kept(ImageFiltersNamePanel::create());
+  ImageFiltersNamePanel* list = kept.get();
   list->setTag(108);
   list->setDrawView(&view);
   list->setContentSize({240, 300});
@@ -153,6 +156,14 @@ TEST_F(ImageFilterBarTest, ListChoosesAFilterAndLeavesAfterThreeTenths) {
   EXPECT_EQ(root->childByTag(108), list) << "still there before 0.3 s";
   tool.step();
   EXPECT_EQ(root->childByTag(108), nullptr);
+
+  // Taken down before its close, it stays open when shown again.
+  list->show(true);
+  touches.tap(350, 100 + 300 - list->getBarHeight() - 15);
+  list->show(false);
+  list->show(true);
+  for (int frame = 0; frame < 12; ++frame) tool.step();
+  EXPECT_EQ(root->childByTag(108), list);
 }
 
 }  // namespace
