@@ -246,17 +246,34 @@ void BrushesBar::touchEnded(scene::Touch* touch) {
 
 void BrushesBar::touchCancelled(scene::Touch* touch) {
   scene::RefPtr<scene::ControlButton> touched = m_touched;
-  if (touched) {
-    if (m_dragStart >= 0) {
-      // Back to the order before this drag; an earlier drop's commit resumes.
-      m_order = m_orderBeforeDrag;
-      placeInSlots(false, 0, int(m_slots.size()) - 1);
-      if (m_commitPending) scheduleCommit();
-    }
-    touched->setVisible(true);
-    touched->touchCancelled(touch);
-  }
+  abandonDrag();
+  if (touched) touched->touchCancelled(touch);
   forgetDrag();
+}
+
+// Off stage no touch ends and no action runs: a drag under way is abandoned, and a waiting
+// commit is written now rather than when the bar shows again.
+void BrushesBar::onExit() {
+  if (m_touched) {
+    abandonDrag();
+    m_touched->setHighlighted(false);
+    forgetDrag();
+  }
+  if (m_commitPending) {
+    stopActionByTag(kCommitActionTag);
+    commit();
+  }
+  CIBar::onExit();
+}
+
+// Back to the order before this drag, every preview shown; an earlier drop's commit resumes.
+void BrushesBar::abandonDrag() {
+  if (m_dragStart >= 0) {
+    m_order = m_orderBeforeDrag;
+    placeInSlots(false, 0, int(m_slots.size()) - 1);
+    if (m_commitPending) scheduleCommit();
+  }
+  if (m_touched) m_touched->setVisible(true);
 }
 
 void BrushesBar::startDrag(scene::ControlButton* preview) {

@@ -40,6 +40,7 @@ class BrushesBar : public CIBar {
   void touchMoved(scene::Touch* touch) override;
   void touchEnded(scene::Touch* touch) override;
   void touchCancelled(scene::Touch* touch) override;
+  void onExit() override;
 
   void setBrushDelegate(BrushDelegate* delegate) { m_delegate = delegate; }
   BrushDelegate* getBrushDelegate() const { return m_delegate; }
@@ -81,6 +82,7 @@ class BrushesBar : public CIBar {
   void startDrag(scene::ControlButton* preview);
   void reorderTo(float x);
   void placeInSlots(bool animated, int from, int to);
+  void abandonDrag();
   void scheduleCommit();
   void commit();
   void forgetDrag();

@@ -31,27 +31,29 @@ void EraserBar::setContentSize(scene::Size size) {
   const float H = size.height;
   const float y = H / 2 + 1, X0 = getSeparatorX();
   const float s = H - 20, step = s + 10;
-  for (scene::ControlButton* button : m_buttons) removeChild(button, true);
-  m_buttons.clear();
   if (!m_icon) {
     m_icon = interfaceSprite("tool_eraser.png");
     addChild(m_icon);
   }
   m_icon->setPosition(scene::Point{X0 / 2, y});
 
-  // One button a preset, however many: the row may run past the bar's end.
+  // One button a preset, however many: the row may run past the bar's end. Made on the first
+  // layout, placed on every one.
+  const bool first = m_buttons.empty();
   float x = X0;
   for (std::size_t i = 0; i < m_names.size(); ++i) {
     x += step;
-    scene::ControlButton* button = scene::ControlButton::create(interfaceScale9(m_names[i] + "_prev.png"));
-    button->setPreferredSize({s, s});
-    button->setTag(int(i));
-    button->setPosition(scene::Point{x, y});
-    button->setColor(int(i) == m_selected ? kChosen : kPlain);
-    addChild(button, 1);
-    button->addTarget(this, &EraserBar::onPreset, scene::Control::kEventTouchUpInside);
-    button->setTouchPriority(kControlPriority);
-    m_buttons.push_back(button);
+    if (first) {
+      scene::ControlButton* button = scene::ControlButton::create(interfaceScale9(m_names[i] + "_prev.png"));
+      button->setTag(int(i));
+      button->setColor(int(i) == m_selected ? kChosen : kPlain);
+      addChild(button, 1);
+      button->addTarget(this, &EraserBar::onPreset, scene::Control::kEventTouchUpInside);
+      button->setTouchPriority(kControlPriority);
+      m_buttons.push_back(button);
+    }
+    m_buttons[i]->setPreferredSize({s, s});
+    m_buttons[i]->setPosition(scene::Point{x, y});
   }
 
   if (!m_rule) {

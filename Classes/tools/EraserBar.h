@@ -23,7 +23,7 @@ class EraserBar : public CIBar {
   static EraserBar* create();
   ~EraserBar() override;
 
-  // Remakes the preset buttons and places the sliders.
+  // Makes the preset buttons and sliders on the first layout and places them on every one.
   void setContentSize(scene::Size size) override;
 
   void setBrushDelegate(BrushDelegate* delegate) { m_delegate = delegate; }
