@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
+#include "BrushNameFile.h"
 #include "CMyITabView.h"
 #include "DelayTime.h"
-#include "FavouriteBrushFile.h"
 #include "FadeOut.h"
 #include "InterfaceImages.h"
 #include "Log.h"
@@ -67,13 +66,6 @@ AddBrushPanel::~AddBrushPanel() {
   removeAllChildren();
   if (m_tabView) m_tabView->release();
   if (m_preview) m_preview->release();
-}
-
-std::vector<std::string> AddBrushPanel::readNames(const std::string& text, std::size_t limit) {
-  std::vector<std::string> names;
-  std::istringstream in(text);
-  for (std::string token; names.size() < limit && in >> token;) names.push_back(std::move(token));
-  return names;
 }
 
 void AddBrushPanel::pageColumns(float width, int& columns, float& gap) {
@@ -142,7 +134,7 @@ void AddBrushPanel::build(scene::Size library) {
   m_tabView->setContentSize(library);
   for (int tab = 0; tab < kTabs; ++tab) m_tabView->setTabButtonImage(tab, kTabFiles[tab].image);
   for (const int tab : kLoadOrder) {
-    std::vector<std::string> names = readNames(scene::Resources::readText(kTabFiles[tab].list).value_or(""), SIZE_MAX);
+    std::vector<std::string> names = splitBrushNames(scene::Resources::readText(kTabFiles[tab].list).value_or(""));
     if (names.size() > std::size_t(kMaxNamesPerList)) {
       scene::log("brush list %s: only the first %d of %zu names are shown", kTabFiles[tab].list, kMaxNamesPerList,
                  names.size());
@@ -151,7 +143,7 @@ void AddBrushPanel::build(scene::Size library) {
     m_lists[tab] = std::move(names);
   }
 
-  const std::vector<std::string> names = readFavouriteBrushFile(ToolHost::current().getFavouriteBrushConfigPath());
+  const std::vector<std::string> names = readBrushNames(ToolHost::current().getFavouriteBrushConfigPath());
   for (int i = 0; i < kSlots && i < int(names.size()); ++i) {
     scene::ControlButton* button = makeBrushButton(names[std::size_t(i)], kFavouriteSide);
     button->setTag(kFavouriteTag + i);
@@ -332,6 +324,8 @@ void AddBrushPanel::touchMoved(scene::Touch* touch) {
 
 void AddBrushPanel::touchEnded(scene::Touch* touch) {
   if (m_dragged.button) {
+    // The drop is where the touch ends, whether or not a move reported that point.
+    dragTo(convertToNodeSpace(touch->location()));
     if (m_dragFromLibrary)
       endDragInsertBrush();
     else
@@ -501,7 +495,7 @@ void AddBrushPanel::cancelDrag() {
 
 void AddBrushPanel::saveFavourites(scene::Ref*) {
   const std::string path = ToolHost::current().getFavouriteBrushConfigPath();
-  const std::vector<std::string> old = readFavouriteBrushFile(path);
+  const std::vector<std::string> old = readBrushNames(path);
   std::vector<std::string> names = favouriteNames();
   // Line 8 is the bar's pick after a reload; with a shorter row the bar takes its first preview
   // anyway, and a pick written there would become a favourite.
@@ -512,10 +506,11 @@ void AddBrushPanel::saveFavourites(scene::Ref*) {
       names.push_back(old[std::size_t(kFavouriteLines)]);
     for (std::size_t i = std::size_t(kFavouriteLines) + 1; i < old.size(); ++i) names.push_back(old[i]);
   }
+  // A failed write logs and leaves the old file whole; the selector closes either way.
   if (path.empty())
     scene::log("favourite brushes: no file to write");
-  else if (!writeFavouriteBrushFile(path, names))
-    scene::log("favourite brushes: %s could not be written; it is left as it was", path.c_str());
+  else
+    writeBrushNames(path, names);
   done();
   close();
 }

@@ -63,8 +63,6 @@ class AddBrushPanel : public CIPanel {
 
   // Columns and gap of a library page `width` wide: at least one column.
   static void pageColumns(float width, int& columns, float& gap);
-  // The names of a list text, white-space separated, at most `limit`.
-  static std::vector<std::string> readNames(const std::string& text, std::size_t limit);
 
   CMyITabView* tabView() const { return m_tabView; }
   ShowBrushView* preview() const { return m_preview; }

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <numbers>
 
+#include "BrushNameFile.h"
 #include "Director.h"
 #include "Log.h"
-#include "ResourceLocator.h"
 #include "ToolHost.h"
 
 namespace tools {
@@ -44,8 +44,6 @@ ShowBrushView::~ShowBrushView() {
   }
   removeAllChildren();
 }
-
-bool ShowBrushView::isPlainName(std::string_view name) { return bundle::isBareResourceName(name); }
 
 void ShowBrushView::setContentSize(scene::Size size) {
   scene::Layer::setContentSize(size);
@@ -114,7 +112,8 @@ void ShowBrushView::showBrush(const std::string& name) {
   endStroke();
   if (m_brush) m_calls.brushDestroy(m_document, m_brush);
   m_brush = nullptr;
-  if (isPlainName(name)) {
+  // Names come from user files: only bare ones reach the package.
+  if (isUsableBrushName(name)) {
     const std::string entry = name + ".bru";
     m_brush = m_calls.brushCreateFromPackage(m_document, entry.c_str());
   } else {

@@ -9,7 +9,6 @@
 // the view; its file stays until that folder goes. Main thread only, inside the frame's GL scope.
 
 #include <string>
-#include <string_view>
 
 #include "DocCalls.h"
 #include "Geometry.h"
@@ -48,10 +47,6 @@ class ShowBrushView : public scene::Layer {
   int step() const { return m_step; }
   int scale() const { return m_scale; }
   const std::string& documentPath() const { return m_path; }
-
-  // A brush name that may reach the bundle and the brush package: no folder part, no "." or
-  // "..", nothing empty. Names come from user files.
-  static bool isPlainName(std::string_view name);
 
  protected:
   explicit ShowBrushView(const DocCalls& calls);
