@@ -7,7 +7,9 @@
 //
 // The painting tools are not built in this program: no tool builder is set, their members stay
 // null (the observers registered for them count but are never called), and every operation on
-// them does nothing. Tests set a builder that creates the panels. Main thread only.
+// them does nothing. Tests set a builder that creates the panels. The favourite-brush selector
+// is the one the main view makes itself, on "notificationActiveAddBrushPanel", which nothing in
+// the program posts. Main thread only.
 
 #include <functional>
 #include <map>

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BarControls.h"
 #include "CCMyControlSlider.h"
 #include "Dictionary.h"
 #include "Director.h"
@@ -16,11 +17,6 @@
 namespace tools {
 
 namespace {
-
-scene::Size imageSize(const char* name) {
-  const scene::Texture2D* texture = interfaceTexture(name);
-  return {float(texture->pixelsWide()), float(texture->pixelsHigh())};
-}
 
 int integerAt(const scene::Dictionary* d, const char* key, int fallback = 0) {
   const auto* value = d->get<scene::Integer>(key);
@@ -41,12 +37,6 @@ std::string filterName(int index) {
 
 std::string paramName(const UNI_VARIABLE& record) {
   return std::string(record.szName, strnlen(record.szName, sizeof record.szName));
-}
-
-scene::Label* blackLabel(const std::string& text, const char* font, float size) {
-  scene::Label* label = scene::Label::create(text, font, size);
-  if (label) label->setColor({0, 0, 0});
-  return label;
 }
 
 scene::Color3B lowBytes(int red, int green, int blue) {
@@ -93,19 +83,17 @@ void ImageFiltersBar::createControls(float W, float H) {
   if (!m_pIcon) {
     m_pIcon = interfaceSprite("tool_image.png");
     addChild(m_pIcon);
-    const scene::Size box = imageSize("image_combox_bg.png");
+    const scene::Size box = pictureSize("image_combox_bg.png");
     scene::Scale9Sprite* filterBox = interfaceScale9("image_combox_bg.png");
     filterBox->setPreferredSize({164, box.height});
     filterBox->setAnchorPoint({0, 0.5f});
     addChild(filterBox, 0, kTagFilterBox);
-    if (scene::Label* name = blackLabel("Null", "Arial-BoldMT", 14)) {
+    if (scene::Label* name = barLabel("Null", "Arial-BoldMT", 14)) {
       name->setAnchorPoint({0, 0.5f});
       addChild(name, 0, kTagFilterName);
     }
-    const scene::Size button = imageSize("image_combox_btn.png");
-    scene::ControlButton* list = scene::ControlButton::create(interfaceScale9("image_combox_btn.png"));
-    list->setPreferredSize({25, button.height});
-    list->setTouchPriority(-10);
+    scene::ControlButton* list = barButton("image_combox_btn.png");
+    list->setPreferredSize({25, pictureSize("image_combox_btn.png").height});
     list->addTarget(this, &ImageFiltersBar::openFilterList, scene::Control::kEventTouchUpInside);
     addChild(list, 0, kTagListButton);
     scene::Node* area = scene::Node::create();
@@ -153,7 +141,7 @@ void ImageFiltersBar::setImageFiltersBar(scene::Ref* object) {
     const UNI_VARIABLE record = Doc_Filter_GetParam2(n, i);
     const float x = float(i) * c;
     if (record.nType == 1) {
-      if (scene::Label* label = blackLabel(paramName(record), "Arial", 12)) {
+      if (scene::Label* label = barLabel(paramName(record), "Arial", 12)) {
         label->setAnchorPoint({0, 0.5f});
         label->setPosition(scene::Point{x + c / 8, H * 2 / 3});
         area->addChild(label, 0, kTagParamName + i);
@@ -173,14 +161,12 @@ void ImageFiltersBar::setImageFiltersBar(scene::Ref* object) {
                             scene::Control::kEventTouchUpOutside);
       area->addChild(slider, 0, kTagParamSlider + i);
     } else if (record.nType == 3 || record.nType == 4) {
-      if (scene::Label* label = blackLabel(paramName(record), "Arial", 12)) {
+      if (scene::Label* label = barLabel(paramName(record), "Arial", 12)) {
         label->setPosition(scene::Point{x + c / 4, y0});
         area->addChild(label, 0, kTagParamName + i);
       }
-      scene::ControlButton* button = scene::ControlButton::create(interfaceScale9("text_fontColor.png"));
-      button->setPreferredSize(imageSize("text_fontColor.png"));
+      scene::ControlButton* button = barButton("text_fontColor.png");
       button->setPosition(scene::Point{x + c / 2, y0});
-      button->setTouchPriority(-10);
       std::snprintf(key, sizeof key, "paramIndex%dRed", i);
       const int red = integerAt(d, key);
       std::snprintf(key, sizeof key, "paramIndex%dGreen", i);

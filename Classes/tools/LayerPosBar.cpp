@@ -1,34 +1,9 @@
 #include "LayerPosBar.h"
 
-#include <cmath>
-
+#include "BarControls.h"
 #include "InterfaceImages.h"
 
 namespace tools {
-
-namespace {
-
-scene::Size imageSize(const char* name) {
-  const scene::Texture2D* texture = interfaceTexture(name);
-  return {float(texture->pixelsWide()), float(texture->pixelsHigh())};
-}
-
-scene::Point at(float x, float y) { return {std::trunc(x), std::trunc(y)}; }
-
-scene::Sprite* wideTrack() {
-  scene::Sprite* track = interfaceSprite("property_sliderTrack.png");
-  const scene::Size size = imageSize("property_sliderTrack.png");
-  track->setContentSize({size.width * 1.5f, size.height});
-  return track;
-}
-
-scene::Label* blackLabel(const char* text, const char* font) {
-  scene::Label* label = scene::Label::create(text, font, 12);
-  if (label) label->setColor({0, 0, 0});
-  return label;
-}
-
-}  // namespace
 
 LayerPosBar* LayerPosBar::create() {
   auto* bar = new LayerPosBar;
@@ -44,7 +19,7 @@ LayerPosBar::~LayerPosBar() { removeAllChildren(true); }
 void LayerPosBar::build() {
   m_pIcon = interfaceSprite("tool_move.png");
   addChild(m_pIcon);
-  m_pAutoLabel = blackLabel("Auto Selection", "Arial-BoldMT");
+  m_pAutoLabel = barLabel("Auto Selection", "Arial-BoldMT", 12);
   if (m_pAutoLabel) {
     m_pAutoLabel->setAnchorPoint({0, m_pAutoLabel->anchorPoint().y});
     addChild(m_pAutoLabel);
@@ -56,9 +31,9 @@ void LayerPosBar::build() {
   m_pAutoSelectionButton->setTouchPriority(-10);
   m_pAutoSelectionButton->addTarget(this, &LayerPosBar::onAutoSelectionButton, scene::Control::kEventTouchUpInside);
   addChild(m_pAutoSelectionButton);
-  m_pAlphaLabel = blackLabel("Layer Alpha", "Arial");
+  m_pAlphaLabel = barLabel("Layer Alpha", "Arial", 12);
   if (m_pAlphaLabel) addChild(m_pAlphaLabel);
-  m_pAlphaSlider = CCMyControlSlider::create(wideTrack(), wideTrack(), interfaceSprite("property_sliderThumb.png"));
+  m_pAlphaSlider = CCMyControlSlider::create(wideSliderTrack(), wideSliderTrack(), interfaceSprite("property_sliderThumb.png"));
   m_pAlphaSlider->setMinimumValue(0);
   m_pAlphaSlider->setMaximumValue(1);
   m_pAlphaSlider->addTarget(this, &LayerPosBar::onAlphaSliderChanged,
@@ -72,11 +47,11 @@ void LayerPosBar::setContentSize(scene::Size size) {
   CIBar::setContentSize(size);
   const float h = size.height, S = getSeparatorX(), y = h * 0.5f + 1;
   if (!m_pIcon) build();
-  m_pIcon->setPosition(at(S * 0.5f, y));
-  if (m_pAutoLabel) m_pAutoLabel->setPosition(at(S + 11, y));
-  m_pAutoSelectionButton->setPosition(at(S + 100, y));
-  if (m_pAlphaLabel) m_pAlphaLabel->setPosition(at(S + 250, y));
-  m_pAlphaSlider->setPosition(at(S + 420, y));
+  m_pIcon->setPosition(wholePoint(S * 0.5f, y));
+  if (m_pAutoLabel) m_pAutoLabel->setPosition(wholePoint(S + 11, y));
+  m_pAutoSelectionButton->setPosition(wholePoint(S + 100, y));
+  if (m_pAlphaLabel) m_pAlphaLabel->setPosition(wholePoint(S + 250, y));
+  m_pAlphaSlider->setPosition(wholePoint(S + 420, y));
 }
 
 void LayerPosBar::onAutoSelectionButton(scene::Ref* sender) {

@@ -4,36 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "BarControls.h"
 #include "InterfaceImages.h"
 #include "Log.h"
 
 namespace tools {
-
-namespace {
-
-scene::Size imageSize(const char* name) {
-  const scene::Texture2D* texture = interfaceTexture(name);
-  return {float(texture->pixelsWide()), float(texture->pixelsHigh())};
-}
-
-scene::Point at(float x, float y) { return {std::trunc(x), std::trunc(y)}; }
-
-// A track one and a half times the picture's width.
-scene::Sprite* wideTrack() {
-  scene::Sprite* track = interfaceSprite("property_sliderTrack.png");
-  const scene::Size size = imageSize("property_sliderTrack.png");
-  track->setContentSize({size.width * 1.5f, size.height});
-  return track;
-}
-
-scene::ControlButton* imageButton(const char* image) {
-  scene::ControlButton* button = scene::ControlButton::create(interfaceScale9(image));
-  button->setPreferredSize(imageSize(image));
-  button->setTouchPriority(-10);
-  return button;
-}
-
-}  // namespace
 
 TransformBar* TransformBar::create() {
   auto* bar = new TransformBar;
@@ -62,9 +37,8 @@ float TransformBar::parseAngle(const std::string& text) {
 void TransformBar::build(float h) {
   m_pIcon = interfaceSprite("tool_transform.png");
   addChild(m_pIcon);
-  m_pLabel = scene::Label::create("Rotation angle", "Arial", 12);
+  m_pLabel = barLabel("Rotation angle", "Arial", 12);
   if (m_pLabel) {
-    m_pLabel->setColor({0, 0, 0});
     m_pLabel->setAnchorPoint({0, m_pLabel->anchorPoint().y});
     addChild(m_pLabel);
   }
@@ -79,7 +53,7 @@ void TransformBar::build(float h) {
   m_pRotationEditBox->setText("0.0");
   addChild(m_pRotationEditBox);
 
-  m_pRotationSlider = scene::ControlSlider::create(wideTrack(), wideTrack(), interfaceSprite("property_sliderThumb.png"));
+  m_pRotationSlider = scene::ControlSlider::create(wideSliderTrack(), wideSliderTrack(), interfaceSprite("property_sliderThumb.png"));
   m_pRotationSlider->setAnchorPoint({0, m_pRotationSlider->anchorPoint().y});
   m_pRotationSlider->setMinimumValue(0);
   m_pRotationSlider->setMaximumValue(360);
@@ -88,10 +62,10 @@ void TransformBar::build(float h) {
   m_pRotationSlider->setTouchPriority(-12);
   addChild(m_pRotationSlider);
 
-  m_pApplyButton = imageButton("transform_apply.png");
+  m_pApplyButton = barButton("transform_apply.png");
   m_pApplyButton->addTarget(this, &TransformBar::onApply, scene::Control::kEventTouchUpInside);
   addChild(m_pApplyButton);
-  m_pCancelButton = imageButton("transform_cancel.png");
+  m_pCancelButton = barButton("transform_cancel.png");
   m_pCancelButton->addTarget(this, &TransformBar::onCancel, scene::Control::kEventTouchUpInside);
   addChild(m_pCancelButton);
 }
@@ -100,13 +74,13 @@ void TransformBar::setContentSize(scene::Size size) {
   CIBar::setContentSize(size);
   const float h = size.height, S = getSeparatorX(), y = h * 0.5f + 1;
   if (!m_pIcon) build(h);
-  m_pIcon->setPosition(at(S * 0.5f, y));
-  if (m_pLabel) m_pLabel->setPosition(at(S + 11, y));
+  m_pIcon->setPosition(wholePoint(S * 0.5f, y));
+  if (m_pLabel) m_pLabel->setPosition(wholePoint(S + 11, y));
   m_pRotationEditBox->setPreferredSize({115, h * 3 / 5});
-  m_pRotationEditBox->setPosition(at(S + 100, y));
-  m_pRotationSlider->setPosition(at(S + 240, y));
-  m_pApplyButton->setPosition(at(S + 700, y));
-  m_pCancelButton->setPosition(at(S + 740, y));
+  m_pRotationEditBox->setPosition(wholePoint(S + 100, y));
+  m_pRotationSlider->setPosition(wholePoint(S + 240, y));
+  m_pApplyButton->setPosition(wholePoint(S + 700, y));
+  m_pCancelButton->setPosition(wholePoint(S + 740, y));
 }
 
 void TransformBar::setVisible(bool visible) {

@@ -2,27 +2,12 @@
 
 #include <cstdio>
 
+#include "BarControls.h"
 #include "InterfaceImages.h"
 #include "Integer.h"
 #include "NotificationCenter.h"
 
 namespace tools {
-
-namespace {
-
-scene::Size imageSize(const char* name) {
-  const scene::Texture2D* texture = interfaceTexture(name);
-  return {float(texture->pixelsWide()), float(texture->pixelsHigh())};
-}
-
-scene::ControlButton* makeButton(const char* image, scene::Size size) {
-  scene::ControlButton* button = scene::ControlButton::create(interfaceScale9(image));
-  button->setPreferredSize(size);
-  button->setTouchPriority(-10);
-  return button;
-}
-
-}  // namespace
 
 ZoomBar* ZoomBar::create() {
   auto* bar = new ZoomBar;
@@ -49,17 +34,19 @@ int ZoomBar::nextZoomStep(int percent, bool up) {
 void ZoomBar::setContentSize(scene::Size size) {
   CIBar::setContentSize(size);
   const float h = size.height, S = getSeparatorX(), y = h * 0.5f + 1;
-  const scene::Size out = imageSize("property_zoomout.png");
-  const scene::Size in = imageSize("property_zoomin.png");
+  const scene::Size out = pictureSize("property_zoomout.png");
+  const scene::Size in = pictureSize("property_zoomin.png");
   const float wo = out.width, ho = out.height;
   const float wi = in.height > 0 ? ho / in.height * in.width : 0;
   if (!m_pIcon) {
     m_pIcon = interfaceSprite("tool_canvaszoom.png");
     addChild(m_pIcon);
-    m_pZoomOutButton = makeButton("property_zoomout.png", {wo, ho});
+    m_pZoomOutButton = barButton("property_zoomout.png");
     m_pZoomOutButton->addTarget(this, &ZoomBar::zoomOut, scene::Control::kEventTouchUpInside);
     addChild(m_pZoomOutButton);
-    m_pZoomInButton = makeButton("property_zoomin.png", {wi, ho});
+    m_pZoomInButton = barButton("property_zoomin.png");
+    // As high as the zoom-out button.
+    m_pZoomInButton->setPreferredSize({wi, ho});
     m_pZoomInButton->addTarget(this, &ZoomBar::zoomIn, scene::Control::kEventTouchUpInside);
     addChild(m_pZoomInButton);
     m_pSeparator = interfaceSprite("property_separator.png");
@@ -73,9 +60,8 @@ void ZoomBar::setContentSize(scene::Size size) {
     m_pZoomSlider->setTouchPriority(-10);
     m_pZoomSlider->addTarget(this, &ZoomBar::onSliderChanged, scene::Control::kEventValueChanged);
     addChild(m_pZoomSlider);
-    m_pZoomLabel = scene::Label::create("", "Arial", 14);
+    m_pZoomLabel = barLabel("", "Arial", 14);
     if (m_pZoomLabel) {
-      m_pZoomLabel->setColor({0, 0, 0});
       m_pZoomLabel->setAnchorPoint({0, 0.5f});
       addChild(m_pZoomLabel);
     }
@@ -88,7 +74,7 @@ void ZoomBar::setContentSize(scene::Size size) {
   const scene::Size line = m_pSeparator->contentSize();
   m_pSeparator->setScaleY(line.height > 0 ? (h - 5) / line.height : 1);
   m_pSeparator->setPosition(scene::Point{separatorX, y});
-  const float t = imageSize("property_sliderTrack.png").width;
+  const float t = pictureSize("property_sliderTrack.png").width;
   m_pZoomSlider->setPosition(scene::Point{separatorX + t / 2 + 10, y});
   if (m_pZoomLabel) m_pZoomLabel->setPosition(scene::Point{separatorX + t / 2 + 10 + t / 2 + 10, y});
 }
