@@ -163,6 +163,13 @@ TEST_F(MainViewBars, DrawStateSelectsTheBrushBarsBrush) {
   EXPECT_TRUE(tools::hasBrushValues(tools::getBrushValueList(), "pen_1")) << "loaded from the package";
 }
 
+TEST_F(MainViewBars, ANewImageTakesTheBrushBarsBrush) {
+  EXPECT_FALSE(tools::hasBrushValues(tools::getBrushValueList(), "pen_1"));
+  main->newImage();
+  ASSERT_TRUE(view->hasCanvas());
+  EXPECT_TRUE(tools::hasBrushValues(tools::getBrushValueList(), "pen_1"));
+}
+
 TEST_F(MainViewBars, SelectorSlidesInOnceAndOutOnADocumentTouch) {
   bus().post("notificationActiveAddBrushPanel");
   tools::AddBrushPanel* selector = main->addBrushPanel();
