@@ -49,6 +49,7 @@ constexpr int kBarTags[] = {kTagLayerPosBar, kTagTransformBar, kTagBrushesBar, k
 // The selector: its size, where it rests below the bar strip, and its slide.
 constexpr float kSelectorWidth = 300, kSelectorHeight = 480, kSelectorX = 400, kBarStrip = 50;
 constexpr float kSlideSeconds = 0.5f;
+constexpr int kSlideActionTag = 0x4106;
 
 bool contains(const tools::CIPanel* panel, scene::Point p) {
   const scene::Point at = panel->position();
@@ -219,16 +220,22 @@ void MainView::slideAddBrushPanelIn() {
   const float H = scene::Director::shared().visibleSize().height;
   reorderChild(m_pAddBrushPanel, 0);
   m_pAddBrushPanel->setPosition(scene::Point{kSelectorX, H});
-  m_pAddBrushPanel->runAction(
-      scene::MoveTo::create(kSlideSeconds, scene::Point{kSelectorX, H - kSelectorHeight - kBarStrip}));
+  scene::Action* slide =
+      scene::MoveTo::create(kSlideSeconds, scene::Point{kSelectorX, H - kSelectorHeight - kBarStrip});
+  slide->setTag(kSlideActionTag);
+  m_pAddBrushPanel->runAction(slide);
 }
 
 void MainView::slideAddBrushPanelOut() {
   if (!m_pAddBrushPanel || !m_pAddBrushPanel->parent()) return;
+  // A second touch while it slides out must not queue a second hide.
+  if (m_pAddBrushPanel->actionByTag(kSlideActionTag)) m_pAddBrushPanel->stopActionByTag(kSlideActionTag);
   const float H = scene::Director::shared().visibleSize().height;
-  m_pAddBrushPanel->runAction(
+  scene::Action* slide =
       scene::Sequence::create({scene::MoveTo::create(kSlideSeconds, scene::Point{kSelectorX, H}),
-                               scene::CallFunc::create(this, &MainView::hideAddBrushPanel)}));
+                               scene::CallFunc::create(this, &MainView::hideAddBrushPanel)});
+  slide->setTag(kSlideActionTag);
+  m_pAddBrushPanel->runAction(slide);
 }
 
 void MainView::hideAddBrushPanel() {

@@ -193,9 +193,12 @@ TEST_F(MainViewBars, SelectorSlidesInOnceAndOutOnADocumentTouch) {
 
   touches.tap(100, 300);
   EXPECT_EQ(main->childByTag(102), selector) << "sliding out";
-  run(8);
+  run(4);
+  touches.tap(100, 300);
+  EXPECT_EQ(selector->numberOfRunningActions(), 1u) << "one slide, one hide";
+  run(4);
   EXPECT_GT(selector->position().y, 270);
-  run(8);
+  run(12);
   EXPECT_EQ(main->childByTag(102), nullptr);
   EXPECT_EQ(selector->position(), (scene::Point{400, 800}));
 
