@@ -38,6 +38,8 @@ class AddBrushPanel : public CIPanel {
   static constexpr int kMaxNamesPerList = 100;
   static constexpr float kMoveSeconds = 0.3f;
   static constexpr float kRowBand = 30;
+  static constexpr float kLibrarySide = 30;
+  static constexpr float kFavouriteSide = 36;
 
   // The preview reaches the document library through `calls`.
   static AddBrushPanel* create(const DocCalls& calls = DocCalls{});
