@@ -5,7 +5,7 @@
 //
 // Touches: a tap toggles; a drag moves the strip with the touch and, on release, the thumb's
 // side of the middle decides. Disabled or hidden, it declines touches. setOn always sends value
-// changed (256), whether the state changed or not.
+// changed (256), whether the state changed or not. The thumb greys while pressed.
 //
 // Drawing goes through one program of the cache ("ShaderPositionTextureMask"), built on first
 // use: the picture on unit 0, the mask on unit 1.
@@ -28,7 +28,7 @@ class ControlSwitch : public Control {
 
   void setOn(bool on);
   bool isOn() const { return m_on; }
-  // The thumb fades to half with the control.
+  // Disabled, the switch draws at half opacity.
   void setEnabled(bool enabled) override;
 
   // The strip's offset: 0 when on, offPosition() when off.
