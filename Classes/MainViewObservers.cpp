@@ -3,9 +3,13 @@
 #include <type_traits>
 
 #include "DrawView.h"
+#include "ImageFiltersBar.h"
 #include "LayerPanel.h"
+#include "LayerPosBar.h"
 #include "MainView.h"
 #include "NotificationCenter.h"
+#include "TransformBar.h"
+#include "ZoomBar.h"
 
 namespace {
 
@@ -76,11 +80,6 @@ void MainView::forEachMemberObserver(F&& apply) {
   apply(m_pTextBar, "notificationSetTextBarGeneralDrawingFormat");
   apply(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
   apply(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
-  apply(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
-  apply(m_pImageFiltersBar, "notificationSetImageFilterBar");
-  apply(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
-  apply(m_pZoomBar, "notificationSetZoomBar");
-  apply(m_pTransformBar, "notificationSetTransformBar");
 }
 
 void MainView::addObservers() {
@@ -93,6 +92,12 @@ void MainView::addObservers() {
   });
   center.addObserver(m_pLayerPanel, &tools::LayerPanel::setBackgroundCell, "notificationSetBackgroundCell");
   center.addObserver(m_pLayerPanel, &tools::LayerPanel::onReloadCell, "notificationTableViewReloadCell");
+  center.addObserver(m_pLayerPosBar, &tools::LayerPosBar::onSetLayerAlpha, "notificationLayerPosSetLayerAlpha");
+  center.addObserver(m_pImageFiltersBar, &tools::ImageFiltersBar::setImageFiltersBar, "notificationSetImageFilterBar");
+  center.addObserver(m_pImageFiltersBar, &tools::ImageFiltersBar::paramColorChanged,
+                     "notificationSetImageFilterBarColorBtn");
+  center.addObserver(m_pZoomBar, &tools::ZoomBar::resetZoom, "notificationSetZoomBar");
+  center.addObserver(m_pTransformBar, &tools::TransformBar::onSetTransformBar, "notificationSetTransformBar");
 }
 
 void MainView::removeObservers() {
@@ -102,4 +107,9 @@ void MainView::removeObservers() {
   forEachMemberObserver([&](auto* member, const char* name) { center.removeObserver(member, name); });
   center.removeObserver(m_pLayerPanel, "notificationSetBackgroundCell");
   center.removeObserver(m_pLayerPanel, "notificationTableViewReloadCell");
+  center.removeObserver(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
+  center.removeObserver(m_pImageFiltersBar, "notificationSetImageFilterBar");
+  center.removeObserver(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
+  center.removeObserver(m_pZoomBar, "notificationSetZoomBar");
+  center.removeObserver(m_pTransformBar, "notificationSetTransformBar");
 }
