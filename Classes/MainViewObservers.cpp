@@ -8,6 +8,9 @@
 #include "LayerPosBar.h"
 #include "MainView.h"
 #include "NotificationCenter.h"
+#include "PointBezierPathPanel.h"
+#include "TextAdvancedFeaturesPanel.h"
+#include "TextBar.h"
 #include "TransformBar.h"
 #include "ZoomBar.h"
 
@@ -67,19 +70,27 @@ constexpr DrawViewRegistration kDrawViewNames[] = {
     {"notificationTextFontChanged", &DrawView::onTextFontChanged},
 };
 
+// The text bar's five; the main view also hears "notificationSetTextBarFont", which nothing posts,
+// as a font colour.
+struct TextBarRegistration {
+  const char* name;
+  void (TextBar::*handler)(scene::Ref*);
+};
+
+constexpr TextBarRegistration kTextBarNames[] = {
+    {"notificationTextEdgeColorChanged", &TextBar::edgeColorChanged},
+    {"notificationTextFontColorChanged", &TextBar::fontColorChanged},
+    {"notificationSetTextBarFont", &TextBar::fontColorChanged},
+    {"notificationSetTextBarEditbox", &TextBar::setEditBoxText},
+    {"notificationSetTextBarGeneralDrawingFormat", &TextBar::setGeneralDrawingFormat},
+};
+
 }  // namespace
 
 // Each member's registration binds its value now, so a member still null is never called. Their
 // handlers belong to the members' own classes, which this program does not build.
 template <class F>
 void MainView::forEachMemberObserver(F&& apply) {
-  apply(m_pTextBar, "notificationTextEdgeColorChanged");
-  apply(m_pTextBar, "notificationTextFontColorChanged");
-  apply(m_pTextBar, "notificationSetTextBarFont");
-  apply(m_pTextBar, "notificationSetTextBarEditbox");
-  apply(m_pTextBar, "notificationSetTextBarGeneralDrawingFormat");
-  apply(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
-  apply(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
 }
 
 void MainView::addObservers() {
@@ -98,6 +109,10 @@ void MainView::addObservers() {
                      "notificationSetImageFilterBarColorBtn");
   center.addObserver(m_pZoomBar, &tools::ZoomBar::resetZoom, "notificationSetZoomBar");
   center.addObserver(m_pTransformBar, &tools::TransformBar::onSetTransformBar, "notificationSetTransformBar");
+  for (const auto& r : kTextBarNames) center.addObserver(m_pTextBar, r.handler, r.name);
+  center.addObserver(m_pTextAdvancedFeaturesPanel, &TextAdvancedFeaturesPanel::setAdvanceDrawingFormat,
+                     "notificationSetEdgePanelAdvanceDrawingFormat");
+  center.addObserver(m_pPointBezierPathPanel, &PointBezierPathPanel::setPoints, "notificationSetPointBezierPathPanel");
 }
 
 void MainView::removeObservers() {
@@ -112,4 +127,7 @@ void MainView::removeObservers() {
   center.removeObserver(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
   center.removeObserver(m_pZoomBar, "notificationSetZoomBar");
   center.removeObserver(m_pTransformBar, "notificationSetTransformBar");
+  for (const auto& r : kTextBarNames) center.removeObserver(m_pTextBar, r.name);
+  center.removeObserver(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
+  center.removeObserver(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
 }

@@ -60,7 +60,6 @@ float* coordinate(TEXT_DRAWING_FORMAT& f, int index) {
 PointBezierPathPanel::PointBezierPathPanel() { setName("PointBezierPathPanel"); }
 
 PointBezierPathPanel::~PointBezierPathPanel() {
-  stopAllActions();
   removeAllChildren(true);
 }
 

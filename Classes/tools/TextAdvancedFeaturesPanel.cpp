@@ -48,7 +48,6 @@ void setLabel(scene::Node* panel, int tag, const char* format, double value) {
 TextAdvancedFeaturesPanel::TextAdvancedFeaturesPanel() { setName("TextAdvancedFeaturesPanel"); }
 
 TextAdvancedFeaturesPanel::~TextAdvancedFeaturesPanel() {
-  unscheduleAllSelectors();
   removeAllChildren(true);
 }
 

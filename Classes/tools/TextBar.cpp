@@ -62,7 +62,6 @@ TextBar* TextBar::create() {
 }
 
 TextBar::~TextBar() {
-  unscheduleAllSelectors();
   // The edit box must not call back into a bar that is going.
   if (scene::EditBox* box = editBox()) box->setDelegate(nullptr);
   m_fontPanel.reset();
