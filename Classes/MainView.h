@@ -220,8 +220,6 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void slideAddBrushPanelIn();
   void slideAddBrushPanelOut();
   void hideAddBrushPanel();
-  template <class F>
-  void forEachMemberObserver(F&& apply);
 
   DrawView* m_pDrawView = nullptr;
   tools::ToolPanel* m_pToolPanel = nullptr;

@@ -1,7 +1,5 @@
 // The main view's 52 registrations on the scene notification bus.
 
-#include <type_traits>
-
 #include "DrawView.h"
 #include "ImageFiltersBar.h"
 #include "LayerPanel.h"
@@ -87,20 +85,11 @@ constexpr TextBarRegistration kTextBarNames[] = {
 
 }  // namespace
 
-// Each member's registration binds its value now, so a member still null is never called. Their
-// handlers belong to the members' own classes, which this program does not build.
-template <class F>
-void MainView::forEachMemberObserver(F&& apply) {
-}
-
+// Each member's registration binds its value now, so a member still null is never called.
 void MainView::addObservers() {
   scene::NotificationCenter& center = scene::NotificationCenter::shared();
   for (const auto& r : kMainViewNames) center.addObserver(this, r.handler, r.name);
   for (const auto& r : kDrawViewNames) center.addObserver(m_pDrawView, r.handler, r.name);
-  forEachMemberObserver([&](auto* member, const char* name) {
-    using Member = std::remove_pointer_t<decltype(member)>;
-    center.addObserver<Member>(member, nullptr, name);
-  });
   center.addObserver(m_pLayerPanel, &tools::LayerPanel::setBackgroundCell, "notificationSetBackgroundCell");
   center.addObserver(m_pLayerPanel, &tools::LayerPanel::onReloadCell, "notificationTableViewReloadCell");
   center.addObserver(m_pLayerPosBar, &tools::LayerPosBar::onSetLayerAlpha, "notificationLayerPosSetLayerAlpha");
@@ -119,7 +108,6 @@ void MainView::removeObservers() {
   scene::NotificationCenter& center = scene::NotificationCenter::shared();
   for (const auto& r : kMainViewNames) center.removeObserver(this, r.name);
   for (const auto& r : kDrawViewNames) center.removeObserver(m_pDrawView, r.name);
-  forEachMemberObserver([&](auto* member, const char* name) { center.removeObserver(member, name); });
   center.removeObserver(m_pLayerPanel, "notificationSetBackgroundCell");
   center.removeObserver(m_pLayerPanel, "notificationTableViewReloadCell");
   center.removeObserver(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
