@@ -106,7 +106,9 @@ void TextBar::build(float h) {
 
   place(tools::interfaceSprite("tool_text.png"), x0 / 2);
 
-  scene::EditBox* box = scene::EditBox::create({230, 3 * h / 5}, tools::interfaceScale9("text_editbox.png"));
+  // Stretched by its middle, so the rounded corners stay crisp at 230 points.
+
+  scene::EditBox* box = scene::EditBox::create({230, 3 * h / 5}, tools::interfaceScale9("text_editbox.png", scene::Rect(5, 5, 10, 10)));
   box->setAnchorPoint({0, 0.5f});
   box->setFontSize(13);
   box->setFontColor({0, 0, 0});
