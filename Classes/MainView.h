@@ -87,6 +87,14 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   tools::EraserBar* eraserBar() const { return m_pEraserBar; }
   // Made on the first "notificationActiveAddBrushPanel".
   tools::AddBrushPanel* addBrushPanel() const { return m_pAddBrushPanel; }
+  // The text bar (203) and the text-on-path (106) and edge-and-line (107) panels (MainViewText.cpp):
+  // each takes its tag and the document view; the panels take the main view as their delegate.
+  void setTextBar(TextBar* bar);
+  void setTextAdvancedFeaturesPanel(TextAdvancedFeaturesPanel* panel);
+  void setPointBezierPathPanel(PointBezierPathPanel* panel);
+  TextBar* textBar() const { return m_pTextBar; }
+  TextAdvancedFeaturesPanel* textAdvancedFeaturesPanel() const { return m_pTextAdvancedFeaturesPanel; }
+  PointBezierPathPanel* pointBezierPathPanel() const { return m_pPointBezierPathPanel; }
   const std::map<std::string, tools::CIPanel*>& openPanels() const { return m_mapOpenPanel; }
 
   // Owned by the caller (not autoreleased); null when init fails.
@@ -165,7 +173,7 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void onBackgroundPanelOpen(scene::Ref*);
   void onBackgroundPanelDone(scene::Ref*);
   void onActiveAddBrushPanel(scene::Ref*);
-  void onBarTextAppear(scene::Ref*) {}
+  void onBarTextAppear(scene::Ref*);
   void onBarImageAppear(scene::Ref*);
   void onBarLayerPosAppear(scene::Ref*);
   void onBarTransformAppear(scene::Ref*);
@@ -174,8 +182,8 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void onBarEraserAppear(scene::Ref*);
   void onBarPlayAppear(scene::Ref*) {}
   void onOpenImageFiltersPanel(scene::Ref*);
-  void onTextOpenPointBezierPathPanel(scene::Ref*) {}
-  void onTextOpenAdvancedFeaturesPanel(scene::Ref*) {}
+  void onTextOpenPointBezierPathPanel(scene::Ref*);
+  void onTextOpenAdvancedFeaturesPanel(scene::Ref*);
   void onPlay(scene::Ref*) {}
   void onPlayEdit(scene::Ref*) {}
   void onPlayExit(scene::Ref*) {}
@@ -200,14 +208,20 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void switchState(int state, const char* name);
   void releaseToolMembers();
   void releaseBarMembers();
+  void releaseTextMembers();
+  void hideTextBarField();
+  // A shown text panel with the tag hides, and the document view stops rendering the text frame.
+  void popDownTextPanel(int tag);
+  // The text part of the panel delegate's close.
+  void textPanelClosed(tools::CIPanel* panel);
+  // The text bar's edit box takes the typing.
+  void openTextEditBox();
   // Adds the bar at z 1 after taking every bar down; transform bar made visible.
   void showBar(scene::Node* bar);
   // Algorithms of the favourite-brush selector.
   void slideAddBrushPanelIn();
   void slideAddBrushPanelOut();
   void hideAddBrushPanel();
-  template <class F>
-  void forEachMemberObserver(F&& apply);
 
   DrawView* m_pDrawView = nullptr;
   tools::ToolPanel* m_pToolPanel = nullptr;

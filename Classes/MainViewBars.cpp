@@ -149,6 +149,7 @@ void MainView::hidePropertyBars() {
     if (!bar) continue;
     bar->retain();
     // The text bar hides its own text field here, before it leaves.
+    if (tag == kTagTextBar) hideTextBarField();
     removeChild(bar, false);
     if (tag == kTagTransformBar) bar->setVisible(false);
     bar->release();
@@ -264,6 +265,7 @@ void MainView::panelClosed(tools::CIPanel* panel) {
     postClosePanel(2);
   }
   // The two text panels turn the document view's text rendering off here.
+  textPanelClosed(panel);
 }
 
 void MainView::panelDone(tools::CIPanel* panel) {
@@ -290,8 +292,10 @@ void MainView::onPopUpPanelDisappear(scene::Ref*) {
     m_mapOpenPanel.erase("BackgroundPanel");
   }
   // 106: a text panel hides and the document view's text rendering goes off.
+  popDownTextPanel(106);
   if (isShownChild(*this, kTagAddBrushPanel)) slideAddBrushPanelOut();
   // 107: as 106.
+  popDownTextPanel(107);
   if (isShownChild(*this, kTagImageFiltersNamePanel)) {
     if (auto* panel = dynamic_cast<tools::CIPanel*>(childByTag(kTagImageFiltersNamePanel))) panel->show(false);
   }

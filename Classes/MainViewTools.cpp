@@ -47,6 +47,7 @@ void MainView::releaseToolMembers() {
   setLayerPanel(nullptr);
   setBackgroundPanel(nullptr);
   releaseBarMembers();
+  releaseTextMembers();
   m_mapOpenPanel.clear();
 }
 
@@ -174,7 +175,7 @@ void MainView::removeTextSpacingMarker() {
   m_pTextSpacingMarker = nullptr;
 }
 
-// The text bar's edit box, which takes the typing, comes with the text bar.
+// Typing goes to the text bar's edit box, opened at once.
 void MainView::showTextSpacingMarker(scene::Point point) {
   removeTextSpacingMarker();
   scene::Sprite* marker = tools::interfaceSprite("text_spacing.png");
@@ -183,4 +184,5 @@ void MainView::showTextSpacingMarker(scene::Point point) {
   addChild(marker, 0, kTagTextSpacingMarker);
   marker->runAction(scene::RepeatForever::create(scene::Blink::create(1.0f, 1)));
   m_pTextSpacingMarker = marker;
+  openTextEditBox();
 }
