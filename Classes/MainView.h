@@ -69,6 +69,11 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   tools::LayerPanel* layerPanel() const { return m_pLayerPanel; }
   tools::BackgroundPanel* backgroundPanel() const { return m_pBackgroundPanel; }
   const std::map<std::string, tools::CIPanel*>& openPanels() const { return m_mapOpenPanel; }
+  // Playback (MainViewPlayback.cpp): the bar is the builder's; the view lives from
+  // "notificationPlay" to "notificationPlayEdit" or "notificationPlayExit".
+  void setPlayBar(PlayBar* bar);
+  PlayBar* playBar() const { return m_pPlayBar; }
+  PlayView* playView() const { return m_pPlayView; }
 
   // Owned by the caller (not autoreleased); null when init fails.
   static MainView* create();
@@ -153,13 +158,13 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void onBarBrushAppear(scene::Ref*) {}
   void onBarZoomAppear(scene::Ref*) {}
   void onBarEraserAppear(scene::Ref*) {}
-  void onBarPlayAppear(scene::Ref*) {}
+  void onBarPlayAppear(scene::Ref*);
   void onOpenImageFiltersPanel(scene::Ref*) {}
   void onTextOpenPointBezierPathPanel(scene::Ref*) {}
   void onTextOpenAdvancedFeaturesPanel(scene::Ref*) {}
-  void onPlay(scene::Ref*) {}
-  void onPlayEdit(scene::Ref*) {}
-  void onPlayExit(scene::Ref*) {}
+  void onPlay(scene::Ref*);
+  void onPlayEdit(scene::Ref*);
+  void onPlayExit(scene::Ref*);
   void onStateSelection(scene::Ref*);
   void onStateLayerPos(scene::Ref*);
   void onStateTransformLayer(scene::Ref*);
@@ -180,6 +185,8 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void runToolBuilder();
   void switchState(int state, const char* name);
   void releaseToolMembers();
+  void releasePlaybackMembers();
+  void removePlayView();
   template <class F>
   void forEachMemberObserver(F&& apply);
 
