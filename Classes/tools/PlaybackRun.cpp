@@ -43,8 +43,10 @@ std::string PlaybackRun::freshWorkingPath() {
 
 bool PlaybackRun::start(const std::string& source, DOC_CALLBACK callback) {
   stop(false);
+  // Named while the old scratch still exists, so the new one never takes its name.
+  std::string scratch = freshWorkingPath();
   removeScratch();
-  m_strScratch = freshWorkingPath();
+  m_strScratch = std::move(scratch);
   m_nCurrent = 0;
   m_nCount = 0;
   m_bPaused = false;
