@@ -4,6 +4,7 @@
 #include "InterfaceImages.h"
 #include "Integer.h"
 #include "NotificationCenter.h"
+#include "PlayArtwork.h"
 #include "PlayBar.h"
 #include "ToolsFixture.h"
 
@@ -136,6 +137,15 @@ TEST_F(PlayBarTest, PlayPauseSwapsTheImageAndResetStartsPlaying) {
   tap(bar->playPauseButton());
   EXPECT_EQ(playPauseTexture(), pause);
   EXPECT_FALSE(bar->isPlaying());
+}
+
+// A missing picture would shrink to a 1 × 1 placeholder and upset the layout.
+TEST_F(PlayBarTest, EveryPlaybackPictureResolvesAtItsListedSize) {
+  for (const auto& image : artwork::play::kImages) {
+    scene::Texture2D* texture = tools::interfaceTexture(std::string(image.name));
+    EXPECT_EQ(texture->pixelsWide(), image.width) << image.name;
+    EXPECT_EQ(texture->pixelsHigh(), image.height) << image.name;
+  }
 }
 
 }  // namespace
