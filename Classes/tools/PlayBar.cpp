@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kPlayImage = "property_play_play.png";
 constexpr const char* kPauseImage = "property_play_pause.png";
-constexpr float kButtonPriority = -10;
+constexpr int kButtonPriority = -10;
 
 // A button's picture: the whole image stretched, as the button's own size.
 scene::Scale9Sprite* wholeImage(const char* name) {
@@ -50,7 +50,7 @@ void PlayBar::setContentSize(scene::Size size) {
 scene::ControlButton* PlayBar::makeButton(const char* image, void (PlayBar::*action)(scene::Ref*)) {
   scene::ControlButton* button = scene::ControlButton::create(wholeImage(image));
   button->addTarget(this, action, scene::Control::kEventTouchUpInside);
-  button->setTouchPriority(int(kButtonPriority));
+  button->setTouchPriority(kButtonPriority);
   addChild(button, 1);
   return button;
 }
