@@ -52,6 +52,7 @@ MainView::~MainView() {
   removeObservers();
   removeAllChildren(true);
   releaseToolMembers();
+  releasePlaybackMembers();
   // Its destructor closes the canvas and, with it, the plug-in.
   if (m_pDrawView) m_pDrawView->release();
   m_pDrawView = nullptr;

@@ -96,6 +96,11 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   TextAdvancedFeaturesPanel* textAdvancedFeaturesPanel() const { return m_pTextAdvancedFeaturesPanel; }
   PointBezierPathPanel* pointBezierPathPanel() const { return m_pPointBezierPathPanel; }
   const std::map<std::string, tools::CIPanel*>& openPanels() const { return m_mapOpenPanel; }
+  // Playback (MainViewPlayback.cpp): the bar is the builder's; the view lives from
+  // "notificationPlay" to "notificationPlayEdit" or "notificationPlayExit".
+  void setPlayBar(PlayBar* bar);
+  PlayBar* playBar() const { return m_pPlayBar; }
+  PlayView* playView() const { return m_pPlayView; }
 
   // Owned by the caller (not autoreleased); null when init fails.
   static MainView* create();
@@ -180,13 +185,13 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void onBarBrushAppear(scene::Ref*);
   void onBarZoomAppear(scene::Ref*);
   void onBarEraserAppear(scene::Ref*);
-  void onBarPlayAppear(scene::Ref*) {}
+  void onBarPlayAppear(scene::Ref*);
   void onOpenImageFiltersPanel(scene::Ref*);
   void onTextOpenPointBezierPathPanel(scene::Ref*);
   void onTextOpenAdvancedFeaturesPanel(scene::Ref*);
-  void onPlay(scene::Ref*) {}
-  void onPlayEdit(scene::Ref*) {}
-  void onPlayExit(scene::Ref*) {}
+  void onPlay(scene::Ref*);
+  void onPlayEdit(scene::Ref*);
+  void onPlayExit(scene::Ref*);
   void onStateSelection(scene::Ref*);
   void onStateLayerPos(scene::Ref*);
   void onStateTransformLayer(scene::Ref*);
@@ -222,6 +227,8 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void slideAddBrushPanelIn();
   void slideAddBrushPanelOut();
   void hideAddBrushPanel();
+  void releasePlaybackMembers();
+  void removePlayView();
 
   DrawView* m_pDrawView = nullptr;
   tools::ToolPanel* m_pToolPanel = nullptr;
