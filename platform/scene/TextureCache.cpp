@@ -13,15 +13,31 @@ TextureCache& TextureCache::shared() {
 }
 
 Texture2D* TextureCache::addImage(const std::string& file) {
-  const std::string path = bundle::isBareResourceName(file) ? Resources::fullPath(file) : file;
+  if (!bundle::isBareResourceName(file)) return addFile(file);
+  // Widgets ask again for the same pictures at every state change (a selected row, a pressed
+  // button); searching the bundle's subfolders each time costs more than the redraw.
+  std::string root = bundle::resourceRoot().string();
+  if (auto it = m_names.find(file); it != m_names.end() && it->second.root == root) return it->second.texture.get();
+  const std::string path = Resources::fullPath(file);
   if (path.empty()) {
     std::fprintf(stderr, "scene: no picture \"%s\" among the resources\n", file.c_str());
     return nullptr;
   }
+  Texture2D* texture = addFile(path);
+  if (texture) m_names.insert_or_assign(file, Found{std::move(root), RefPtr<Texture2D>(texture)});
+  return texture;
+}
+
+Texture2D* TextureCache::addFile(const std::string& path) {
   if (auto it = m_textures.find(path); it != m_textures.end()) return it->second.get();
   Texture2D* texture = Texture2D::createWithFile(path);
   if (texture) m_textures.emplace(path, RefPtr<Texture2D>(texture));
   return texture;
+}
+
+void TextureCache::removeAll() {
+  m_names.clear();
+  m_textures.clear();
 }
 
 }  // namespace scene
