@@ -1,7 +1,8 @@
 // The painting tools' layer list and background panel against bare peers in the same run, on
 // llvmpipe in an EGL window (no X):
 // - reloading a 300-point layer list over 50 painted layers against the same thumbnail
-//   read-backs and crops alone, and one row update against one read-back;
+//   read-backs and crops alone, one row update against one read-back, and a row's selection
+//   swap (its pictures looked up by name) against the same;
 // - the first layout of a background panel over 100 pictures of 1 MP against decoding the same
 //   files into textures alone.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
@@ -17,6 +18,7 @@
 
 #include "AutoreleasePool.h"
 #include "BackgroundPanel.h"
+#include "CITableViewCell.h"
 #include "DrawView.h"
 #include "InterfaceRoot.h"
 #include "LayerPanel.h"
@@ -138,6 +140,23 @@ void BM_LayerRowUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayerRowUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_RowSelectionSwap(benchmark::State& state) {
+  LayerWorld& w = layers();
+  w.panel->table()->reloadData();
+  auto* cell = dynamic_cast<tools::CITableViewCell*>(w.panel->table()->cellAtIndex(2));
+  if (!cell) {
+    state.SkipWithError("no row 2");
+    return;
+  }
+  bool selected = false;
+  for (auto _ : state) {
+    selected = !selected;
+    cell->setSelected(selected);
+  }
+  cell->setSelected(false);
+}
+BENCHMARK(BM_RowSelectionSwap)->Unit(benchmark::kMicrosecond);
 
 void BM_OneThumbnailReadBack(benchmark::State& state) {
   LayerWorld& w = layers();

@@ -16,15 +16,14 @@ Texture2D* TextureCache::addImage(const std::string& file) {
   if (!bundle::isBareResourceName(file)) return addFile(file);
   // Widgets ask again for the same pictures at every state change (a selected row, a pressed
   // button); searching the bundle's subfolders each time costs more than the redraw.
-  std::string root = bundle::resourceRoot().string();
-  if (auto it = m_names.find(file); it != m_names.end() && it->second.root == root) return it->second.texture.get();
+  if (auto it = m_names.find(file); it != m_names.end()) return it->second.get();
   const std::string path = Resources::fullPath(file);
   if (path.empty()) {
     std::fprintf(stderr, "scene: no picture \"%s\" among the resources\n", file.c_str());
     return nullptr;
   }
   Texture2D* texture = addFile(path);
-  if (texture) m_names.insert_or_assign(file, Found{std::move(root), RefPtr<Texture2D>(texture)});
+  if (texture) m_names.emplace(file, RefPtr<Texture2D>(texture));
   return texture;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Pictures by file: a bare name is a bundle resource, anything else a file path. Each file is
-// decoded once and kept until removeAll(). A bundle name found once answers from memory while the
-// resources root stays the same, without searching the bundle's folders again; a name not found is
-// searched for at every call, so a file that appears later is picked up.
+// decoded once and kept until removeAll(). A bundle name found once answers from memory, without
+// searching the bundle's folders again; a name not found is searched for at every call, so a file
+// that appears later is picked up. Whoever points the resources root elsewhere empties the cache
+// first, as the director's purge and the tests' roots do.
 
 #include <map>
 #include <string>
@@ -24,15 +25,10 @@ class TextureCache {
   std::size_t size() const { return m_textures.size(); }
 
  private:
-  struct Found {
-    std::string root;
-    RefPtr<Texture2D> texture;
-  };
-
   Texture2D* addFile(const std::string& path);
 
   std::map<std::string, RefPtr<Texture2D>> m_textures;  // by full path
-  std::map<std::string, Found, std::less<>> m_names;    // bundle names already found
+  std::map<std::string, RefPtr<Texture2D>> m_names;     // bundle names already found
 };
 
 }  // namespace scene

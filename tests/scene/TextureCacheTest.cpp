@@ -1,13 +1,14 @@
-// The texture cache's bundle names: a name found once answers from memory under the same
-// resources root, a missing one is looked for again, another root and removeAll() start afresh.
+// The texture cache's bundle names: a name found once answers from memory, a missing one is
+// looked for again, and after removeAll() a name is found afresh under the root of the moment.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
 #include "AutoreleasePool.h"
 #include "InterfaceRoot.h"
+#include "Resources.h"
+#include "TempDir.h"
 #include "TextureCache.h"
 
 namespace {
@@ -60,17 +61,20 @@ TEST_F(SceneTextureCache, AMissingNameIsLookedForAgain) {
   EXPECT_EQ(texture->contentSize(), (scene::Size{3, 3}));
 }
 
-TEST_F(SceneTextureCache, AnotherResourcesRootGivesItsOwnPicture) {
-  auto first = std::make_unique<tooltest::InterfaceRoot>();
-  addNested(*first, "same.png", 2);
-  ASSERT_NE(cache.addImage("same.png"), nullptr);
-  {
-    tooltest::InterfaceRoot second;
-    addNested(second, "same.png", 5);
-    scene::Texture2D* texture = cache.addImage("same.png");
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->contentSize(), (scene::Size{5, 5}));
-  }
+TEST_F(SceneTextureCache, AnotherResourcesRootCountsOnceTheCacheIsEmptied) {
+  tooltest::InterfaceRoot first;
+  addNested(first, "same.png", 2);
+  scene::Texture2D* old = cache.addImage("same.png");
+  ASSERT_NE(old, nullptr);
+  test::TempDir second;
+  scene::Resources::setRoot(second.path());
+  first.addPicture("same.png", 5, 5);
+  fs::rename(first.path() / "same.png", second.path() / "same.png");
+  EXPECT_EQ(cache.addImage("same.png"), old) << "the root is the bundle's for as long as pictures are cached";
+  cache.removeAll();
+  scene::Texture2D* texture = cache.addImage("same.png");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->contentSize(), (scene::Size{5, 5}));
 }
 
 }  // namespace
