@@ -104,11 +104,11 @@ void readAndCrop(CANVAS_HANDLE c, int id, std::vector<std::uint8_t>& full, std::
 
 void BM_LayerListReload(benchmark::State& state) {
   LayerWorld& w = layers();
+  // Drains timed, here and in the peer: pausing the clock costs about 10 us an iteration on this
+  // machine, which would hide a tenth of the difference.
   for (auto _ : state) {
     w.panel->table()->reloadData();
-    state.PauseTiming();
     scene::AutoreleasePool::shared().drain();
-    state.ResumeTiming();
   }
   state.counters["rows"] = double(w.shownIds().size());
 }
@@ -121,9 +121,7 @@ void BM_ThumbnailReadBacksAlone(benchmark::State& state) {
   std::vector<std::uint8_t> full(std::size_t(kThumbnail) * kThumbnail * 4), crop(full.size());
   for (auto _ : state) {
     for (int id : ids) readAndCrop(w.view->canvas(), id, full, crop);
-    state.PauseTiming();
     scene::AutoreleasePool::shared().drain();
-    state.ResumeTiming();
   }
   state.counters["rows"] = double(ids.size());
 }
@@ -132,11 +130,11 @@ BENCHMARK(BM_ThumbnailReadBacksAlone)->Unit(benchmark::kMillisecond);
 void BM_LayerRowUpdate(benchmark::State& state) {
   LayerWorld& w = layers();
   w.panel->table()->reloadData();
+  // The drain is timed: releasing the replaced thumbnail is part of the update, and pausing the
+  // clock would cost twice a read-back.
   for (auto _ : state) {
     w.panel->table()->updateCellAtIndex(2);
-    state.PauseTiming();
     scene::AutoreleasePool::shared().drain();
-    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_LayerRowUpdate)->Unit(benchmark::kMicrosecond);
