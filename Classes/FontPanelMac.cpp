@@ -33,7 +33,7 @@ int slant(QFont::Style style) {
 // fontconfig compares family names without blanks and case.
 QString familyKey(const QString& family) { return QString(family).remove(QLatin1Char(' ')).toCaseFolded(); }
 
-bool hasFamily(FcPattern* match, const QByteArray& family) {
+bool hasFamily(const FcPattern* match, const QByteArray& family) {
   const QString wanted = familyKey(QString::fromUtf8(family));
   FcChar8* value = nullptr;
   for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
@@ -78,22 +78,31 @@ std::string FontPanelMac::fontFile(const QFont& font) {
   FcPattern* match = FcFontMatch(nullptr, query, &result);
   FcPatternDestroy(query);
 
-  std::string file;
-  const char* refusal = "no font file";
+  std::string file = match ? fileOfMatch(match, family.toStdString()) : std::string();
   if (match) {
-    FcChar8* path = nullptr;
-    int index = 0;
-    // fontconfig always answers: a stand-in family would set another font than the one chosen,
-    // and a collection's later face would open as its first.
-    if (!hasFamily(match, family)) {
-      refusal = "only a stand-in family";
-    } else if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index != 0) {
-      refusal = "a face inside a collection";
-    } else if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-      file = reinterpret_cast<const char*>(path);
-    }
     FcPatternDestroy(match);
+  } else {
+    qWarning().noquote() << QStringLiteral("Font \"%1\": no match").arg(QString::fromUtf8(family));
   }
-  if (file.empty()) qWarning().noquote() << QStringLiteral("Font \"%1\": %2").arg(QString::fromUtf8(family), refusal);
   return file;
+}
+
+std::string FontPanelMac::fileOfMatch(const FcPattern* match, const std::string& family) {
+  FcChar8* path = nullptr;
+  int index = 0;
+  const char* refusal = nullptr;
+  // fontconfig always answers: a stand-in family would set another font than the one chosen,
+  // and a collection's later face would open as its first.
+  if (!hasFamily(match, QByteArray::fromStdString(family))) {
+    refusal = "only a stand-in family";
+  } else if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index != 0) {
+    refusal = "a face inside a collection";
+  } else if (FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch || !path || !*path) {
+    refusal = "no font file";
+  }
+  if (refusal) {
+    qWarning().noquote() << QStringLiteral("Font \"%1\": %2").arg(QString::fromStdString(family), refusal);
+    return {};
+  }
+  return reinterpret_cast<const char*>(path);
 }

@@ -13,6 +13,7 @@
 
 class QFont;
 class QFontDialog;
+struct _FcPattern;  // fontconfig's FcPattern
 
 class FontPanelMac : public QObject, public tools::PanelConnection {
   Q_OBJECT
@@ -27,4 +28,7 @@ class FontPanelMac : public QObject, public tools::PanelConnection {
   // The file of the face fontconfig matches for the font; empty, with one line logged, when the
   // match is a collection's later face or another family, or has no file.
   static std::string fontFile(const QFont& font);
+  // The file of a fontconfig match when it is a first face of the family asked for; empty, with
+  // one line logged, otherwise.
+  static std::string fileOfMatch(const _FcPattern* match, const std::string& family);
 };

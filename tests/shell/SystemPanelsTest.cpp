@@ -2,6 +2,7 @@
 // the scene bus for each tag, the font file fontconfig names, the dialogs' first font, and that a
 // dropped connection hears nothing.
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
@@ -198,6 +199,41 @@ TEST_F(SystemPanels, AFamilyFontconfigLacksPostsNothing) {
   EXPECT_TRUE(bus.posts.empty());
   EXPECT_TRUE(FontPanelMac::fontFile(font("Tamlivo No Such Family", 12)).empty());
 }
+
+struct MatchRow {
+  const char* label;
+  std::vector<const char*> families;
+  const char* file;  // null: none
+  int index;         // -1: none
+  bool accepted;
+};
+
+void PrintTo(const MatchRow& row, std::ostream* out) { *out << row.label; }
+
+class SystemPanelsFontMatch : public ::testing::TestWithParam<MatchRow> {};
+
+// fontconfig's answer for "DejaVu Sans", built by hand: only a first face of that family counts.
+TEST_P(SystemPanelsFontMatch, OnlyAFirstFaceOfTheFamilyAskedForGivesAFile) {
+  const MatchRow& row = GetParam();
+  FcPattern* match = FcPatternCreate();
+  const auto text = [](const char* s) { return reinterpret_cast<const FcChar8*>(s); };
+  for (const char* family : row.families) FcPatternAddString(match, FC_FAMILY, text(family));
+  if (row.file) FcPatternAddString(match, FC_FILE, text(row.file));
+  if (row.index >= 0) FcPatternAddInteger(match, FC_INDEX, row.index);
+  EXPECT_EQ(FontPanelMac::fileOfMatch(match, "DejaVu Sans"), row.accepted ? row.file : "");
+  FcPatternDestroy(match);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SystemPanelsFontMatch,
+    ::testing::Values(MatchRow{"FirstFace", {"DejaVu Sans"}, "/fonts/DejaVuSans.ttf", 0, true},
+                      MatchRow{"NoIndexGiven", {"DejaVu Sans"}, "/fonts/DejaVuSans.ttf", -1, true},
+                      MatchRow{"FamilyAmongOthersCaseAndBlanks", {"Sans", "dejavusans"}, "/fonts/d.ttf", 0, true},
+                      MatchRow{"LaterFaceOfACollection", {"DejaVu Sans"}, "/fonts/all.ttc", 2, false},
+                      MatchRow{"StandInFamily", {"Liberation Sans"}, "/fonts/LiberationSans.ttf", 0, false},
+                      MatchRow{"NoFile", {"DejaVu Sans"}, nullptr, 0, false},
+                      MatchRow{"EmptyFile", {"DejaVu Sans"}, "", 0, false}),
+    [](const ::testing::TestParamInfo<MatchRow>& info) { return std::string(info.param.label); });
 
 TEST_F(SystemPanels, TheFontDialogStartsOnTheSeventyTwoPointSystemFontAndKeepsTheUsersChoice) {
   { tools::MyFontPanelMac wrapper; }
