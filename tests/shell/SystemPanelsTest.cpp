@@ -145,19 +145,20 @@ TEST_F(SystemPanels, TheDialogsOwnChangeReachesTheNewestConnectionOnly) {
 TEST_F(SystemPanels, AClosedConnectionHearsNothingAndTheDialogStaysOpenAndUnchanged) {
   QColorDialog& colors = host.colorDialog();
   QFontDialog& fonts = host.fontDialog();
+  colors.setCurrentColor(QColor(1, 2, 3));
   {
     tools::MyColorPanelMac colour(551);
     tools::MyFontPanelMac font;
     pickColor(Qt::red);
   }
   ASSERT_EQ(bus.posts.size(), 1u);
-  colors.setCurrentColor(QColor(1, 2, 3));
+  EXPECT_EQ(colors.currentColor(), QColor(1, 2, 3)) << "neither opening nor a choice sets the dialog's colour";
+  colors.setCurrentColor(QColor(4, 5, 6));
   pickColor(Qt::green);
   pickFont(font("DejaVu Sans", 20));
   EXPECT_EQ(bus.posts.size(), 1u);
   EXPECT_TRUE(colors.isVisible());
   EXPECT_TRUE(fonts.isVisible());
-  EXPECT_EQ(colors.currentColor(), QColor(1, 2, 3)) << "opening never sets the dialog's colour";
   EXPECT_EQ(&host.colorDialog(), &colors) << "one dialog for every open";
 }
 
