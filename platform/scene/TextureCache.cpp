@@ -13,17 +13,19 @@ TextureCache& TextureCache::shared() {
 }
 
 Texture2D* TextureCache::addImage(const std::string& file) {
-  if (!bundle::isBareResourceName(file)) return addFile(file);
+  const bool bundleName = bundle::isBareResourceName(file);
   // Widgets ask again for the same pictures at every state change (a selected row, a pressed
   // button); searching the bundle's subfolders each time costs more than the redraw.
-  if (auto it = m_names.find(file); it != m_names.end()) return it->second.get();
-  const std::string path = Resources::fullPath(file);
+  if (bundleName) {
+    if (auto it = m_names.find(file); it != m_names.end()) return it->second.get();
+  }
+  const std::string path = bundleName ? Resources::fullPath(file) : file;
   if (path.empty()) {
     std::fprintf(stderr, "scene: no picture \"%s\" among the resources\n", file.c_str());
     return nullptr;
   }
   Texture2D* texture = addFile(path);
-  if (texture) m_names.emplace(file, RefPtr<Texture2D>(texture));
+  if (texture && bundleName) m_names.emplace(file, RefPtr<Texture2D>(texture));
   return texture;
 }
 
