@@ -163,9 +163,10 @@ void DrawView::setTransformMode(bool on) {
     DocumentGlScope scope;
     const int active = Doc_Layer_GetActive(m_hCanvas);
     int x = 0, y = 0, w = 0, h = 0;
-    // An empty layer has nothing to transform: no quad.
-    if (on && Doc_GetBoundRect(m_hCanvas, active, &x, &y, &w, &h) >= 0 && w > 0 && h > 0) {
-      m_ptQuad = quad::fromBounds(x, y, w, h);
+    std::optional<quad::Quad> shown;
+    if (on && Doc_GetBoundRect(m_hCanvas, active, &x, &y, &w, &h) >= 0) shown = quad::layerQuad(x, y, w, h);
+    if (shown) {
+      m_ptQuad = *shown;
       m_ptQuadOrigin = m_ptQuad;
       showQuadSign(m_ptQuad, -1);
       m_bTransformMode = true;

@@ -41,6 +41,11 @@ Quad fromBounds(int x, int y, int width, int height) {
           Point{double(x + width / 2), double(y + height / 2)}};
 }
 
+std::optional<Quad> layerQuad(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return fromBounds(x, y, width, height);
+}
+
 Quad dragHandle(const Quad& in, int handle, Point d) {
   Quad out = in;
   if (handle < 0 || handle > 7) return out;

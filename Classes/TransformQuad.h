@@ -21,6 +21,10 @@ using Quad = std::array<Point, 5>;
 // The quad around a bound rectangle, the centre with integer halves.
 Quad fromBounds(int x, int y, int width, int height);
 
+// The quad transform mode shows around a layer's bounds; none for empty bounds, where an empty
+// layer has nothing to transform and a zero quad would give parallel lines.
+std::optional<Quad> layerQuad(int x, int y, int width, int height);
+
 // The quad after dragging `handle` by d. A step whose lines are parallel leaves the corners it
 // would move where they were; the centre is the midpoint of corners 0 and 2.
 Quad dragHandle(const Quad& quad, int handle, Point d);

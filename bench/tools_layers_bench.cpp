@@ -1,7 +1,8 @@
 // The painting tools' layer list and background panel against bare peers in the same run, on
 // llvmpipe in an EGL window (no X):
 // - reloading a 300-point layer list over 50 painted layers against the same thumbnail
-//   read-backs and crops alone, and one row update against one read-back;
+//   read-backs and crops alone, one row update against one read-back, and a row's selection
+//   swap (its pictures looked up by name) against the same;
 // - the first layout of a background panel over 100 pictures of 1 MP against decoding the same
 //   files into textures alone.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
@@ -17,6 +18,7 @@
 
 #include "AutoreleasePool.h"
 #include "BackgroundPanel.h"
+#include "CITableViewCell.h"
 #include "DrawView.h"
 #include "InterfaceRoot.h"
 #include "LayerPanel.h"
@@ -102,11 +104,11 @@ void readAndCrop(CANVAS_HANDLE c, int id, std::vector<std::uint8_t>& full, std::
 
 void BM_LayerListReload(benchmark::State& state) {
   LayerWorld& w = layers();
+  // Drains timed, here and in the peer: pausing the clock costs about 10 us an iteration on this
+  // machine, which would hide a tenth of the difference.
   for (auto _ : state) {
     w.panel->table()->reloadData();
-    state.PauseTiming();
     scene::AutoreleasePool::shared().drain();
-    state.ResumeTiming();
   }
   state.counters["rows"] = double(w.shownIds().size());
 }
@@ -119,9 +121,7 @@ void BM_ThumbnailReadBacksAlone(benchmark::State& state) {
   std::vector<std::uint8_t> full(std::size_t(kThumbnail) * kThumbnail * 4), crop(full.size());
   for (auto _ : state) {
     for (int id : ids) readAndCrop(w.view->canvas(), id, full, crop);
-    state.PauseTiming();
     scene::AutoreleasePool::shared().drain();
-    state.ResumeTiming();
   }
   state.counters["rows"] = double(ids.size());
 }
@@ -130,14 +130,31 @@ BENCHMARK(BM_ThumbnailReadBacksAlone)->Unit(benchmark::kMillisecond);
 void BM_LayerRowUpdate(benchmark::State& state) {
   LayerWorld& w = layers();
   w.panel->table()->reloadData();
+  // The drain is timed: releasing the replaced thumbnail is part of the update, and pausing the
+  // clock would cost twice a read-back.
   for (auto _ : state) {
     w.panel->table()->updateCellAtIndex(2);
-    state.PauseTiming();
     scene::AutoreleasePool::shared().drain();
-    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_LayerRowUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_RowSelectionSwap(benchmark::State& state) {
+  LayerWorld& w = layers();
+  w.panel->table()->reloadData();
+  auto* cell = dynamic_cast<tools::CITableViewCell*>(w.panel->table()->cellAtIndex(2));
+  if (!cell) {
+    state.SkipWithError("no row 2");
+    return;
+  }
+  bool selected = false;
+  for (auto _ : state) {
+    selected = !selected;
+    cell->setSelected(selected);
+  }
+  cell->setSelected(false);
+}
+BENCHMARK(BM_RowSelectionSwap)->Unit(benchmark::kMicrosecond);
 
 void BM_OneThumbnailReadBack(benchmark::State& state) {
   LayerWorld& w = layers();

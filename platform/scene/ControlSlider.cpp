@@ -103,7 +103,10 @@ Point ControlSlider::locationFromTouch(const Touch* touch) const {
 
 float ControlSlider::valueForLocation(Point location) const {
   const float track = m_background ? m_background->contentSize().width : 0;
-  const float fraction = track > 0 ? location.x / track : 0;
+  return valueForFraction(track > 0 ? location.x / track : 0);
+}
+
+float ControlSlider::valueForFraction(float fraction) const {
   const float value = m_minimum + fraction * (m_maximum - m_minimum);
   return std::max(std::min(value, m_maximumAllowed), m_minimumAllowed);
 }

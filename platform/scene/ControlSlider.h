@@ -47,9 +47,12 @@ class ControlSlider : public Control {
  protected:
   ControlSlider() = default;
   void needsLayout() override;
-  // The touch in node space, x clamped to the track.
-  Point locationFromTouch(const Touch* touch) const;
-  float valueForLocation(Point location) const;
+  // The touch in node space, x clamped to the track. A slider along another axis overrides this
+  // and valueForLocation, and keeps the value rules and the touch handling.
+  virtual Point locationFromTouch(const Touch* touch) const;
+  virtual float valueForLocation(Point location) const;
+  // The value a fraction of the track stands for, limited to the allowed range.
+  float valueForFraction(float fraction) const;
 
   RefPtr<Sprite> m_background, m_progress, m_thumb;
   float m_value = 0, m_minimum = 0, m_maximum = 1, m_minimumAllowed = 0, m_maximumAllowed = 1;

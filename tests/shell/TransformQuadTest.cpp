@@ -78,6 +78,25 @@ TEST(TransformQuad, ZeroQuadGivesNoNaN) {
   }
 }
 
+TEST(TransformQuad, EmptyLayerBoundsShowNoQuad) {
+  struct Bounds {
+    int x, y, w, h;
+  };
+  for (const Bounds b : {Bounds{0, 0, 0, 0}, Bounds{10, 20, 0, 40}, Bounds{10, 20, 30, 0}, Bounds{10, 20, -30, 40},
+                         Bounds{10, 20, 30, -1}}) {
+    EXPECT_FALSE(quad::layerQuad(b.x, b.y, b.w, b.h)) << b.x << "," << b.y << " " << b.w << "x" << b.h;
+  }
+  const std::optional<quad::Quad> one = quad::layerQuad(10, 20, 1, 1);
+  ASSERT_TRUE(one) << "a single pixel is a layer to transform";
+  const std::optional<quad::Quad> q = quad::layerQuad(10, 20, 30, 41);
+  ASSERT_TRUE(q);
+  const quad::Quad expected = quad::fromBounds(10, 20, 30, 41);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ((*q)[i].x, expected[i].x) << "point " << i;
+    EXPECT_EQ((*q)[i].y, expected[i].y) << "point " << i;
+  }
+}
+
 TEST(TransformQuad, HitTestGrabsWithinSevenPointsInTheOrderOfTheHandles) {
   const quad::Quad q = quad::fromBounds(100, 100, 100, 20);
   EXPECT_EQ(quad::hitTest(q, {107, 107}), 0);
