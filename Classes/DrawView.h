@@ -26,6 +26,7 @@
 
 namespace scene {
 class ControlButton;
+class Sprite;
 class Touch;
 }
 namespace tools {
@@ -228,6 +229,7 @@ class DrawView : public scene::Layer,
  private:
   MainView* mainView() const;
   void setRowButtonImages(scene::ControlButton* button, bool active);
+  void setRowThumbnail(const scene::Node* cell, scene::Sprite* thumbnail, int id);
   void readViewRect();
   // The quad's corners and centre on the canvas's sign, in window points.
   void showQuadSign(const quad::Quad& q, int handle);
@@ -278,6 +280,9 @@ class DrawView : public scene::Layer,
   std::array<scene::RefPtr<scene::Texture2D>, 4> m_rowButtonTextures;
   // The selection each row cell shows; a fresh cell is always set.
   std::map<const scene::Node*, bool> m_rowSelected;
-  std::vector<std::uint8_t> m_thumbnailPixels, m_cropPixels;
+  // The thumbnail texture each row cell made and may refill in place; an entry whose texture
+  // only this map still holds belongs to a cell that is gone.
+  std::map<const scene::Node*, scene::RefPtr<scene::Texture2D>> m_rowThumbnails;
+  std::vector<std::uint8_t> m_cropPixels;
   std::string m_strBackground = "null";
 };

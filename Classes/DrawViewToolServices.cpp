@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Bool.h"
@@ -62,10 +63,45 @@ void DrawView::setRowButtonImages(scene::ControlButton* button, bool active) {
   }
   scene::Texture2D* visible = m_rowButtonTextures[active ? 2 : 0].get();
   scene::Texture2D* hidden = m_rowButtonTextures[active ? 3 : 1].get();
+  const auto shows = [button](scene::Control::State state, scene::Texture2D* texture) {
+    const scene::Scale9Sprite* sprite = button->backgroundSpriteForState(state);
+    return sprite && sprite->texture() == texture;
+  };
+  // A refreshed row mostly keeps its activity: rebuilding the same three sprites is most of
+  // the row's own cost.
+  if (shows(scene::Control::kStateNormal, visible) && shows(scene::Control::kStateHighlighted, hidden) &&
+      shows(scene::Control::kStateSelected, hidden)) {
+    return;
+  }
   button->setBackgroundSpriteForState(wholeScale9(visible), scene::Control::kStateNormal);
   button->setBackgroundSpriteForState(wholeScale9(hidden), scene::Control::kStateHighlighted);
   button->setBackgroundSpriteForState(wholeScale9(hidden), scene::Control::kStateSelected);
   button->setPreferredSize({18, 12});
+}
+
+// The middle of the layer's thumbnail, the part of the canvas the window shows (at most all of
+// it), read back alone. A row that made its texture at this size before refills it in place.
+void DrawView::setRowThumbnail(const scene::Node* cell, scene::Sprite* thumbnail, int id) {
+  const scene::Size visible = scene::Director::shared().visibleSize();
+  const int cw = std::clamp(static_cast<int>(kThumbnail * visible.width / kCanvas), 1, kThumbnail);
+  const int ch = std::clamp(static_cast<int>(kThumbnail * visible.height / kCanvas), 1, kThumbnail);
+  int tw = 0, th = 0;
+  if (Doc_Layer_GetThumbnailSize(m_hCanvas, id, &tw, &th) < 0 || tw != kThumbnail || th != kThumbnail) return;
+  std::vector<std::uint8_t>& crop = m_cropPixels;
+  crop.resize(std::size_t(cw) * ch * 4);
+  const int top = (kThumbnail - ch) / 2, left = (kThumbnail - cw) / 2;
+  if (Doc_Layer_GetThumbnailRect(m_hCanvas, id, left, top, cw, ch, crop.data()) < 0) return;
+  scene::RefPtr<scene::Texture2D>& own = m_rowThumbnails[cell];
+  scene::Texture2D* texture = own.get();
+  if (texture && texture == thumbnail->texture() && texture->pixelsWide() == cw && texture->pixelsHigh() == ch &&
+      texture->updateWithData(crop)) {
+    return;
+  }
+  texture = scene::Texture2D::createWithData(crop, cw, ch);
+  if (!texture) return;
+  own = texture;
+  thumbnail->setTexture(texture);
+  thumbnail->setTextureRect(scene::Rect(0, 0, float(cw), float(ch)));
 }
 
 scene::Size DrawView::cellSizeForTable(scene::TableView*) { return m_layerRowSize; }
@@ -82,7 +118,9 @@ scene::TableViewCell* DrawView::tableCellAtIndex(scene::TableView* table, int ro
   const float W = m_layerRowSize.width, H = m_layerRowSize.height;
   const bool fresh = !cell;
   if (fresh) {
+    std::erase_if(m_rowThumbnails, [](const auto& entry) { return !entry.second || entry.second->referenceCount() == 1; });
     cell = tools::CITableViewCell::create();
+    m_rowThumbnails.erase(cell);
     cell->setDragEnabled(true);
     cell->setContentSize(m_layerRowSize);
     scene::ControlButton* button = scene::ControlButton::create();
@@ -122,27 +160,7 @@ scene::TableViewCell* DrawView::tableCellAtIndex(scene::TableView* table, int ro
     if (icon) icon->setVisible(true);
     if (thumbnail) thumbnail->setVisible(false);
   } else if (thumbnail) {
-    // The middle of the thumbnail: the part of the canvas the window shows, at most all of it.
-    const scene::Size visible = scene::Director::shared().visibleSize();
-    const int cw = std::clamp(static_cast<int>(kThumbnail * visible.width / kCanvas), 1, kThumbnail);
-    const int ch = std::clamp(static_cast<int>(kThumbnail * visible.height / kCanvas), 1, kThumbnail);
-    // Kept between rows: a reload reads one thumbnail a row.
-    std::vector<std::uint8_t>& full = m_thumbnailPixels;
-    std::vector<std::uint8_t>& crop = m_cropPixels;
-    full.resize(std::size_t(kThumbnail) * kThumbnail * 4);
-    crop.resize(std::size_t(cw) * ch * 4);
-    int tw = 0, th = 0;
-    if (Doc_Layer_GetThumbnailSize(m_hCanvas, id, &tw, &th) >= 0 && tw == kThumbnail && th == kThumbnail &&
-        Doc_Layer_GetThumbnail(m_hCanvas, id, full.data()) >= 0) {
-      const int top = (kThumbnail - ch) / 2, left = (kThumbnail - cw) / 2;
-      for (int y = 0; y < ch; ++y)
-        std::memcpy(&crop[std::size_t(y) * cw * 4], &full[(std::size_t(top + y) * kThumbnail + left) * 4],
-                    std::size_t(cw) * 4);
-      if (scene::Texture2D* texture = scene::Texture2D::createWithData(crop, cw, ch)) {
-        thumbnail->setTexture(texture);
-        thumbnail->setTextureRect(scene::Rect(0, 0, float(cw), float(ch)));
-      }
-    }
+    setRowThumbnail(cell, thumbnail, id);
     scene::Node* frame = cell->childByTag(kFrameTag);
     const scene::Size frameSize = frame ? frame->contentSize() : scene::Size{1, 1};
     const float tw2 = frameSize.height > 0 ? frameSize.width * (H - 10) / frameSize.height - 4 : 1;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "AffineTransform.h"
+#include "DisplayTexture.h"
 #include "DocApiCall.h"
 #include "ImageFilterInfo.h"
+#include "VirtualLayer.h"
 #include "docapi.h"
 
 using namespace docapi;
@@ -159,6 +161,20 @@ int Doc_Layer_GetThumbnail(CANVAS_HANDLE h, int id, uint8_t* rgba) {
     std::vector<uint8_t> scratch;
     if (!rgba) scratch.resize(std::size_t(kThumbnailSize) * kThumbnailSize * 4);
     return c.Layer_GetThumbnail(id, rgba ? rgba : scratch.data());
+  });
+}
+
+int Doc_Layer_GetThumbnailRect(CANVAS_HANDLE h, int id, int x, int y, int w, int hgt,
+                               uint8_t* rgba) {
+  return Call("Doc_Layer_GetThumbnailRect", h, kCanvasOnly, -1, [&](CPaintCanvas& c) {
+    const CVirtualLayer* layer = c.Layer_Find(id);
+    CDisplayTexture* thumbnail = layer ? layer->GetThumbnailTexture() : nullptr;
+    if (!thumbnail || !rgba || w <= 0 || hgt <= 0 || x < 0 || y < 0 ||
+        x > thumbnail->GetWidth() - w || y > thumbnail->GetHeight() - hgt) {
+      return -1;
+    }
+    const scene::PixelRect rect{x, y, w, hgt};
+    return thumbnail->ReadPixels(rgba, &rect);
   });
 }
 

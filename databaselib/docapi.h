@@ -243,6 +243,11 @@ int Doc_Layer_SetAlpha(CANVAS_HANDLE h, int id, int alpha, unsigned char commit)
 int Doc_Layer_GetAlpha(CANVAS_HANDLE h, int id);
 int Doc_Layer_GetThumbnailSize(CANVAS_HANDLE h, int id, int* w, int* hgt);
 int Doc_Layer_GetThumbnail(CANVAS_HANDLE h, int id, uint8_t* rgba);
+/* Only the rectangle (x, y) w x hgt of the thumbnail, origin bottom-left, into rgba (w x hgt x 4
+ * bytes), in the rows and pixels Doc_Layer_GetThumbnail gives for it. -1 when the rectangle is
+ * empty or leaves the thumbnail, or rgba is null. */
+int Doc_Layer_GetThumbnailRect(CANVAS_HANDLE h, int id, int x, int y, int w, int hgt,
+                               uint8_t* rgba);
 int Doc_Layer_Clear(CANVAS_HANDLE h, int id);
 int Doc_SetCellsColor(CANVAS_HANDLE h, int id, int cx, int cy, uint32_t colour, int columns,
                       int rows);

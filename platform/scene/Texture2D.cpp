@@ -62,7 +62,38 @@ bool Texture2D::initWithData(std::span<const std::uint8_t> rgba, int width, int 
   return true;
 }
 
+bool Texture2D::updateWithData(std::span<const std::uint8_t> rgba) {
+  const std::size_t bytes = std::size_t(m_width) * m_height * 4;
+  if (m_width == 0 || rgba.size() < bytes) return false;
+  if (m_name && RenderContext::current()) {
+    std::vector<std::uint8_t>().swap(m_pixels);
+    m_pending = false;
+    upload(rgba.data(), true);
+    return true;
+  }
+  m_pixels.assign(rgba.begin(), rgba.begin() + std::ptrdiff_t(bytes));
+  m_pending = m_name != 0;
+  return true;
+}
+
+void Texture2D::upload(const std::uint8_t* pixels, bool replace) {
+  gl::bindTexture2D(m_name);
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (replace)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
 unsigned Texture2D::name() {
+  if (m_pending && RenderContext::current()) {
+    upload(m_pixels.data(), true);
+    std::vector<std::uint8_t>().swap(m_pixels);
+    m_pending = false;
+  }
   if (m_name || !RenderContext::current() || m_width == 0) return m_name;
   glGenTextures(1, &m_name);
   gl::bindTexture2D(m_name);
@@ -70,11 +101,7 @@ unsigned Texture2D::name() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  GLint alignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  upload(m_pixels.data(), false);
   std::vector<std::uint8_t>().swap(m_pixels);
   return m_name;
 }

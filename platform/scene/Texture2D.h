@@ -22,6 +22,10 @@ class Texture2D : public Ref {
   ~Texture2D() override;
 
   bool initWithData(std::span<const std::uint8_t> rgba, int width, int height);
+  // Replaces the pixels, keeping the size and the GL name: at once when the GL texture exists
+  // and a RenderContext is current, else at the next name(). False (nothing changed) when rgba
+  // holds fewer than this texture's w × h × 4 bytes.
+  bool updateWithData(std::span<const std::uint8_t> rgba);
 
   int pixelsWide() const { return m_width; }
   int pixelsHigh() const { return m_height; }
@@ -31,10 +35,13 @@ class Texture2D : public Ref {
 
  private:
   Texture2D() = default;
+  // Binds m_name and fills it: replace keeps its storage (same size).
+  void upload(const std::uint8_t* pixels, bool replace);
 
   int m_width = 0, m_height = 0;
   std::vector<std::uint8_t> m_pixels;  // until uploaded
   unsigned m_name = 0;
+  bool m_pending = false;  // m_pixels replace the GL texture's at the next name()
 };
 
 }  // namespace scene

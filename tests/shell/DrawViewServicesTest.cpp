@@ -1,13 +1,17 @@
 // The document view's services for the painting tools on a real document in an EGL window.
 
+#include <epoxy/gl.h>
+
 #include <cstring>
 
 #include "BrushValueList.h"
 #include "CITableViewCell.h"
 #include "ControlButton.h"
 #include "Integer.h"
+#include "LayerPanel.h"
 #include "NotificationCenter.h"
 #include "Sprite.h"
+#include "TableView.h"
 #include "Texture2D.h"
 #include "ToolShellFixture.h"
 
@@ -223,6 +227,91 @@ TEST_F(DrawViewServices, RowsShowTheLayerKindVisibilityAndTheWindowsShare) {
   scene::TableViewCell* wide = view->tableCellAtIndex(nullptr, 1);
   thumbnail = dynamic_cast<scene::Sprite*>(wide->childByTag(123456));
   EXPECT_EQ(thumbnail->texture()->pixelsWide(), 256);
+  tool.view().setFrameSize(1200, 800);
+}
+
+// The texture's pixels as GL holds them, uploading it first; the binding is put back.
+std::vector<std::uint8_t> texturePixels(scene::Texture2D* texture) {
+  std::vector<std::uint8_t> pixels(std::size_t(texture->pixelsWide()) * texture->pixelsHigh() * 4);
+  const unsigned name = texture->name();
+  GLint bound = 0, alignment = 4;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  return pixels;
+}
+
+TEST_F(DrawViewServices, ThumbnailRectReadsThePartOfTheWholeThumbnail) {
+  const CANVAS_HANDLE c = view->canvas();
+  const int id = Doc_Layer_GetActive(c);
+  stroke(-300, -200, 300, 200);
+  std::vector<std::uint8_t> whole(256 * 256 * 4), part(150 * 100 * 4, 0x55);
+  ASSERT_EQ(Doc_Layer_GetThumbnail(c, id, whole.data()), 0);
+  ASSERT_EQ(Doc_Layer_GetThumbnailRect(c, id, 53, 78, 150, 100, part.data()), 0);
+  bool painted = false;
+  for (int y = 0; y < 100; ++y) {
+    const std::uint8_t* row = &whole[(std::size_t(78 + y) * 256 + 53) * 4];
+    ASSERT_EQ(std::memcmp(&part[std::size_t(y) * 150 * 4], row, 150 * 4), 0) << "row " << y;
+    for (int x = 0; x < 150; ++x) painted |= row[x * 4 + 3] != 0;
+  }
+  EXPECT_TRUE(painted) << "the stroke crosses the middle";
+
+  struct Case {
+    int id, x, y, w, h;
+  };
+  for (const Case k : {Case{id, -1, 0, 10, 10}, Case{id, 0, -1, 10, 10}, Case{id, 0, 0, 0, 10}, Case{id, 0, 0, 10, 0},
+                       Case{id, 247, 0, 10, 10}, Case{id, 0, 0, 256, 257}, Case{id + 1000, 0, 0, 10, 10}}) {
+    EXPECT_EQ(Doc_Layer_GetThumbnailRect(c, k.id, k.x, k.y, k.w, k.h, part.data()), -1)
+        << k.id << ": " << k.x << "," << k.y << " " << k.w << "x" << k.h;
+  }
+  EXPECT_EQ(Doc_Layer_GetThumbnailRect(c, id, 0, 0, 256, 256, whole.data()), 0) << "the whole thumbnail";
+  EXPECT_EQ(Doc_Layer_GetThumbnailRect(c, id, 0, 0, 10, 10, nullptr), -1);
+}
+
+TEST_F(DrawViewServices, ARefreshedRowShowsWhatAFreshRowShows) {
+  tools::LayerPanel* panel = tools::LayerPanel::create({200, 398}, {200, 50}, view, view, view);
+  main->addChild(panel);
+  scene::TableView* table = panel->table();
+  stroke(-300, -200, 300, 200);
+  table->reloadData();
+  scene::TableViewCell* row = table->cellAtIndex(0);
+  ASSERT_NE(row, nullptr);
+  auto* thumbnail = dynamic_cast<scene::Sprite*>(row->childByTag(123456));
+  ASSERT_TRUE(thumbnail && thumbnail->texture());
+  scene::Texture2D* made = thumbnail->texture();
+  ASSERT_EQ(made->pixelsWide(), 150);
+  const auto freshPixels = [&] {
+    auto* fresh = dynamic_cast<scene::Sprite*>(view->tableCellAtIndex(nullptr, 0)->childByTag(123456));
+    EXPECT_EQ(thumbnail->textureRect(), fresh->textureRect());
+    EXPECT_EQ(thumbnail->scaleX(), fresh->scaleX());
+    return texturePixels(fresh->texture());
+  };
+
+  // Painted over before the row was ever drawn, then after: each time the row refills the
+  // texture it made with what a new row would show.
+  std::vector<std::uint8_t> previous;
+  for (const int y : {200, 0}) {
+    stroke(-300, y, 300, -y);
+    table->updateCellAtIndex(0);
+    ASSERT_EQ(table->cellAtIndex(0), row);
+    EXPECT_EQ(thumbnail->texture(), made);
+    const std::vector<std::uint8_t> shown = texturePixels(made);
+    EXPECT_EQ(shown, freshPixels()) << "after the stroke through y " << y;
+    EXPECT_NE(shown, previous);
+    previous = shown;
+  }
+
+  // Another share of the window: a texture of the new size.
+  tool.view().setFrameSize(2560, 800);
+  table->updateCellAtIndex(0);
+  ASSERT_EQ(table->cellAtIndex(0), row);
+  EXPECT_NE(thumbnail->texture(), made);
+  EXPECT_EQ(thumbnail->texture()->pixelsWide(), 256);
+  EXPECT_EQ(texturePixels(thumbnail->texture()), freshPixels());
   tool.view().setFrameSize(1200, 800);
 }
 
