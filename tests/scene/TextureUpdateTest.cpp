@@ -57,7 +57,8 @@ TEST_F(SceneTextureUpdate, NewPixelsReachTheSameGlTexture) {
   EXPECT_EQ(texture->contentSize(), (scene::Size{kW, kH}));
 
   // Too few bytes: refused, nothing changes.
-  EXPECT_FALSE(texture->updateWithData(std::span(filled(4)).first(kW * kH * 4 - 1)));
+  const std::vector<std::uint8_t> other = filled(4);
+  EXPECT_FALSE(texture->updateWithData(std::span(other).first(other.size() - 1)));
   EXPECT_EQ(glPixels(name), filled(3));
 
   // No context current: kept until the next name() with one.

@@ -300,8 +300,8 @@ TEST_F(DrawViewServices, ARefreshedRowShowsWhatAFreshRowShows) {
     ASSERT_EQ(table->cellAtIndex(0), row);
     EXPECT_EQ(thumbnail->texture(), made);
     const std::vector<std::uint8_t> shown = texturePixels(made);
-    EXPECT_EQ(shown, freshPixels()) << "after the stroke through y " << y;
-    EXPECT_NE(shown, previous);
+    EXPECT_TRUE(shown == freshPixels()) << "after the stroke through y " << y;
+    EXPECT_TRUE(shown != previous) << "the stroke through y " << y << " shows";
     previous = shown;
   }
 
@@ -311,7 +311,7 @@ TEST_F(DrawViewServices, ARefreshedRowShowsWhatAFreshRowShows) {
   ASSERT_EQ(table->cellAtIndex(0), row);
   EXPECT_NE(thumbnail->texture(), made);
   EXPECT_EQ(thumbnail->texture()->pixelsWide(), 256);
-  EXPECT_EQ(texturePixels(thumbnail->texture()), freshPixels());
+  EXPECT_TRUE(texturePixels(thumbnail->texture()) == freshPixels());
   tool.view().setFrameSize(1200, 800);
 }
 
