@@ -80,23 +80,26 @@ void DrawView::setRowButtonImages(scene::ControlButton* button, bool active) {
 }
 
 // The middle of the layer's thumbnail, the part of the canvas the window shows (at most all of
-// it), read back alone. A row that made its texture at this size before refills it in place.
+// it), read back alone. A row that made its texture at this size before refills it in place,
+// copied on the GPU when it can be.
 void DrawView::setRowThumbnail(const scene::Node* cell, scene::Sprite* thumbnail, int id) {
   const scene::Size visible = scene::Director::shared().visibleSize();
   const int cw = std::clamp(static_cast<int>(kThumbnail * visible.width / kCanvas), 1, kThumbnail);
   const int ch = std::clamp(static_cast<int>(kThumbnail * visible.height / kCanvas), 1, kThumbnail);
   int tw = 0, th = 0;
   if (Doc_Layer_GetThumbnailSize(m_hCanvas, id, &tw, &th) < 0 || tw != kThumbnail || th != kThumbnail) return;
-  std::vector<std::uint8_t>& crop = m_cropPixels;
-  crop.resize(std::size_t(cw) * ch * 4);
   const int top = (kThumbnail - ch) / 2, left = (kThumbnail - cw) / 2;
-  if (Doc_Layer_GetThumbnailRect(m_hCanvas, id, left, top, cw, ch, crop.data()) < 0) return;
   scene::RefPtr<scene::Texture2D>& own = m_rowThumbnails[cell];
   scene::Texture2D* texture = own.get();
-  if (texture && texture == thumbnail->texture() && texture->pixelsWide() == cw && texture->pixelsHigh() == ch &&
-      texture->updateWithData(crop)) {
+  const bool reuse =
+      texture && texture == thumbnail->texture() && texture->pixelsWide() == cw && texture->pixelsHigh() == ch;
+  // On the GPU when the texture can be made now (a context is current): no read-back at all.
+  if (reuse && texture->name() && Doc_Layer_CopyThumbnailRect(m_hCanvas, id, left, top, cw, ch, texture->name()) >= 0)
     return;
-  }
+  std::vector<std::uint8_t>& crop = m_cropPixels;
+  crop.resize(std::size_t(cw) * ch * 4);
+  if (Doc_Layer_GetThumbnailRect(m_hCanvas, id, left, top, cw, ch, crop.data()) < 0) return;
+  if (reuse && texture->updateWithData(crop)) return;
   texture = scene::Texture2D::createWithData(crop, cw, ch);
   if (!texture) return;
   own = texture;

@@ -2,7 +2,9 @@
 // llvmpipe in an EGL window (no X):
 // - reloading a 300-point layer list over 50 painted layers against the same thumbnail
 //   read-backs and crops alone, one row update against one read-back, and a row's selection
-//   swap (its pictures looked up by name) against the same;
+//   swap (its pictures looked up by name) against the same. Rows read back only the part of
+//   the thumbnail they show; that read alone is measured too, to show the row's own cost. A
+//   row update whose thumbnail was drawn before refills its GL texture ("Shown");
 // - the first layout of a background panel over 100 pictures of 1 MP against decoding the same
 //   files into textures alone.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
@@ -24,6 +26,7 @@
 #include "LayerPanel.h"
 #include "MainView.h"
 #include "Resources.h"
+#include "Sprite.h"
 #include "TempDir.h"
 #include "Texture2D.h"
 #include "TextureCache.h"
@@ -139,6 +142,22 @@ void BM_LayerRowUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerRowUpdate)->Unit(benchmark::kMicrosecond);
 
+void BM_LayerRowUpdateShown(benchmark::State& state) {
+  LayerWorld& w = layers();
+  w.panel->table()->reloadData();
+  for (auto _ : state) {
+    w.panel->table()->updateCellAtIndex(2);
+    // What the next frame's draw does with the row's thumbnail.
+    auto* thumbnail = dynamic_cast<scene::Sprite*>(w.panel->table()->cellAtIndex(2)->childByTag(123456));
+    if (!thumbnail || thumbnail->texture()->name() == 0) {
+      state.SkipWithError("row 2 has no GL thumbnail");
+      break;
+    }
+    scene::AutoreleasePool::shared().drain();
+  }
+}
+BENCHMARK(BM_LayerRowUpdateShown)->Unit(benchmark::kMicrosecond);
+
 void BM_RowSelectionSwap(benchmark::State& state) {
   LayerWorld& w = layers();
   w.panel->table()->reloadData();
@@ -167,6 +186,19 @@ void BM_OneThumbnailReadBack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneThumbnailReadBack)->Unit(benchmark::kMicrosecond);
+
+void BM_OneThumbnailPartReadBack(benchmark::State& state) {
+  LayerWorld& w = layers();
+  const CANVAS_HANDLE c = w.view->canvas();
+  const int id = Doc_Layer_GetIDByOrder(c, kLayers - 3);
+  const int cw = kThumbnail * 1200 / 2048, ch = kThumbnail * 800 / 2048;
+  std::vector<std::uint8_t> part(std::size_t(cw) * ch * 4);
+  for (auto _ : state) {
+    Doc_Layer_GetThumbnailRect(c, id, (kThumbnail - cw) / 2, (kThumbnail - ch) / 2, cw, ch, part.data());
+    benchmark::DoNotOptimize(part.data());
+  }
+}
+BENCHMARK(BM_OneThumbnailPartReadBack)->Unit(benchmark::kMicrosecond);
 
 // ---- background panel ------------------------------------------------------------------------
 

@@ -1,12 +1,15 @@
 // The facade's layer functions: the layer list, content, previews, text layers, filter chains
 // and cells.
 
+#include <epoxy/gl.h>
+
 #include <vector>
 
 #include "AffineTransform.h"
 #include "DisplayTexture.h"
 #include "DocApiCall.h"
 #include "ImageFilterInfo.h"
+#include "RenderTexture.h"
 #include "VirtualLayer.h"
 #include "docapi.h"
 
@@ -175,6 +178,30 @@ int Doc_Layer_GetThumbnailRect(CANVAS_HANDLE h, int id, int x, int y, int w, int
     }
     const scene::PixelRect rect{x, y, w, hgt};
     return thumbnail->ReadPixels(rgba, &rect);
+  });
+}
+
+int Doc_Layer_CopyThumbnailRect(CANVAS_HANDLE h, int id, int x, int y, int w, int hgt,
+                                unsigned texture) {
+  return Call("Doc_Layer_CopyThumbnailRect", h, kCanvasOnly, -1, [&](CPaintCanvas& c) {
+    const CVirtualLayer* layer = c.Layer_Find(id);
+    CDisplayTexture* thumbnail = layer ? layer->GetThumbnailTexture() : nullptr;
+    const scene::RenderTexture* source = thumbnail ? thumbnail->GetRenderTexture() : nullptr;
+    // Parsed from the version string: once, on the first call with a context.
+    static const bool direct = epoxy_gl_version() >= 45;
+    if (!source || texture == 0 || w <= 0 || hgt <= 0 || x < 0 || y < 0 ||
+        x > thumbnail->GetWidth() - w || y > thumbnail->GetHeight() - hgt || !direct ||
+        !glIsTexture(texture)) {
+      return -1;
+    }
+    GLint width = 0, height = 0, format = 0;
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    if (width < w || height < hgt || format != GL_RGBA8) return -1;
+    glCopyImageSubData(source->textureName(), GL_TEXTURE_2D, 0, x, y, 0, texture, GL_TEXTURE_2D, 0,
+                       0, 0, 0, w, hgt, 1);
+    return 0;
   });
 }
 

@@ -248,6 +248,12 @@ int Doc_Layer_GetThumbnail(CANVAS_HANDLE h, int id, uint8_t* rgba);
  * empty or leaves the thumbnail, or rgba is null. */
 int Doc_Layer_GetThumbnailRect(CANVAS_HANDLE h, int id, int x, int y, int w, int hgt,
                                uint8_t* rgba);
+/* The same rectangle copied on the GPU to the origin of level 0 of the RGBA8 2D texture
+ * `texture` of the current GL context, rows as an upload of Doc_Layer_GetThumbnailRect's bytes
+ * would place them. -1, nothing copied, as above, for a texture smaller than w x hgt, or without
+ * GL 4.5. */
+int Doc_Layer_CopyThumbnailRect(CANVAS_HANDLE h, int id, int x, int y, int w, int hgt,
+                                unsigned texture);
 int Doc_Layer_Clear(CANVAS_HANDLE h, int id);
 int Doc_SetCellsColor(CANVAS_HANDLE h, int id, int cx, int cy, uint32_t colour, int columns,
                       int rows);

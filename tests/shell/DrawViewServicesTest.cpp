@@ -10,6 +10,7 @@
 #include "Integer.h"
 #include "LayerPanel.h"
 #include "NotificationCenter.h"
+#include "RefPtr.h"
 #include "Sprite.h"
 #include "TableView.h"
 #include "Texture2D.h"
@@ -270,6 +271,21 @@ TEST_F(DrawViewServices, ThumbnailRectReadsThePartOfTheWholeThumbnail) {
   }
   EXPECT_EQ(Doc_Layer_GetThumbnailRect(c, id, 0, 0, 256, 256, whole.data()), 0) << "the whole thumbnail";
   EXPECT_EQ(Doc_Layer_GetThumbnailRect(c, id, 0, 0, 10, 10, nullptr), -1);
+
+  // The same part copied on the GPU lands where an upload of the read bytes would.
+  ASSERT_EQ(Doc_Layer_GetThumbnailRect(c, id, 53, 78, 150, 100, part.data()), 0);
+  const std::vector<std::uint8_t> blank(150 * 100 * 4, 0);
+  const scene::RefPtr<scene::Texture2D> target(scene::Texture2D::createWithData(blank, 150, 100));
+  const scene::RefPtr<scene::Texture2D> small(scene::Texture2D::createWithData(blank, 149, 100));
+  ASSERT_NE(target->name(), 0u);
+  ASSERT_EQ(Doc_Layer_CopyThumbnailRect(c, id, 53, 78, 150, 100, target->name()), 0);
+  EXPECT_TRUE(texturePixels(target.get()) == part);
+  for (const Case k : {Case{id, 247, 0, 10, 10}, Case{id, 0, 0, 0, 10}, Case{id + 1000, 0, 0, 10, 10}})
+    EXPECT_EQ(Doc_Layer_CopyThumbnailRect(c, k.id, k.x, k.y, k.w, k.h, target->name()), -1) << k.x << " " << k.w;
+  EXPECT_EQ(Doc_Layer_CopyThumbnailRect(c, id, 53, 78, 150, 100, small->name()), -1) << "a texture too narrow";
+  EXPECT_EQ(Doc_Layer_CopyThumbnailRect(c, id, 53, 78, 150, 100, 0), -1);
+  EXPECT_EQ(Doc_Layer_CopyThumbnailRect(c, id, 53, 78, 150, 100, 987654), -1) << "no such texture";
+  EXPECT_TRUE(texturePixels(small.get()) == std::vector<std::uint8_t>(149 * 100 * 4, 0));
 }
 
 TEST_F(DrawViewServices, ARefreshedRowShowsWhatAFreshRowShows) {
