@@ -2,9 +2,10 @@
 // llvmpipe in an EGL window (no X):
 // - reloading a 300-point layer list over 50 painted layers against the same thumbnail
 //   read-backs and crops alone, one row update against one read-back, and a row's selection
-//   swap (its pictures looked up by name) against the same. Rows read back only the part of
-//   the thumbnail they show; that read alone is measured too, to show the row's own cost. A
-//   row update whose thumbnail was drawn before refills its GL texture ("Shown");
+//   swap (its pictures looked up by name) against the same. A row refills the texture it made
+//   from the layer's thumbnail on the GPU and reads back only the part it shows when it makes
+//   a new one; that read alone is measured too. "Shown" adds what the next frame's draw does
+//   with the row's texture;
 // - the first layout of a background panel over 100 pictures of 1 MP against decoding the same
 //   files into textures alone.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians.
