@@ -18,6 +18,14 @@ int CPaintCanvas::StopLayerLoaders() {
   return 0;
 }
 
+void CPaintCanvas::StartLayerRefresh(CVirtualLayer& layer) {
+  if (m_bLoadsOnCaller) {
+    layer.StartRefreshOnCaller();
+  } else {
+    layer.StartRefresh();
+  }
+}
+
 void CPaintCanvas::RefreshDisplay() {
   if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) return;
   CVirtualLayer* active = GetActiveLayer();
@@ -51,7 +59,7 @@ void CPaintCanvas::RefreshDisplay() {
     for (int k = i + 1; k < count; ++k) {
       if (m_vectorPaintLayer[k]->GetState() == kLayerStateReset) {
         std::printf("%d layers  to startRefresh\n", k);
-        m_vectorPaintLayer[k]->StartRefresh();
+        StartLayerRefresh(*m_vectorPaintLayer[k]);
         break;
       }
     }

@@ -54,6 +54,7 @@ class CPaintLayer : public CVirtualLayer {
   int SetActive(int flag) override;
   int ResetState() override;
   int StartRefresh() override;
+  int StartRefreshOnCaller() override;
   int UpdateInfoToTexture(CDisplayTexture* display) override;
   int RequestStopLoader() override;
   int StopLoader() override;
@@ -135,6 +136,8 @@ class CPaintLayer : public CVirtualLayer {
   std::vector<CELL_ITEM> m_vectorLoadedCells;
   // The drawing thread's turn of the loaded cells, kept for its capacity.
   std::vector<CELL_ITEM> m_vectorTakenCells;
+  // The loader's batch in the making, kept for its capacity.
+  std::vector<CELL_ITEM> m_vectorLoaderBatch;
   std::mutex m_mutexLayer;
   // Signalled when the drawing thread has taken the loaded cells.
   std::condition_variable m_cvDrained;
@@ -151,6 +154,9 @@ class CPaintLayer : public CVirtualLayer {
   // Where DrawCell puts a cell in display for the view: y measured down from the top.
   TextureRect CellQuad(const CDisplayTexture& display, const LayerRect& view, int cx, int cy) const;
   void LoaderTail();
+  int StartLoad(bool onCaller);
+  // Hands the loader's batch to the drawing thread: the layer mutex is held only to swap it in.
+  void HandOverLocked(std::vector<CELL_ITEM>& batch);
   void LoaderStopPath();
   // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
   void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,

@@ -329,8 +329,11 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   // cells, as it shows a painted one. Otherwise the view is reloaded and waited for: a reload cut
   // short by each next stroke's begin would never finish, and every stroke would reload it again.
   if (moved || GetDisplayState() != kDisplayDone || GetActiveLayer() != layer) {
+    // Waited for here: read on this thread, the cells come in one batch and are drawn at once.
+    SetLoadsOnCaller(s_bReloadOnCaller);
     RefreshLayers(false);
     WaitForDisplay();
+    SetLoadsOnCaller(false);
   }
   return e.StrokeID;
 }
