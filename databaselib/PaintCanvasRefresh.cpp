@@ -45,12 +45,14 @@ void CPaintCanvas::RefreshDisplay() {
     }
     const int rc = layer->UpdateInfoToTexture(ClearScratchForLayer());
     if (rc == -1) continue;
+    // Composing a scratch nothing was drawn into changes no pixel.
+    const bool drew = layer->LastUpdateDrew() || !s_bSkipEmptyComposites;
     CDisplayTexture* target = i < activePosition    ? m_pBelowTexture.get()
                               : i == activePosition ? m_pActiveTexture.get()
                                                     : m_pAboveTexture.get();
-    if (i < activePosition) m_bBelowInked = true;
-    if (i > activePosition) m_bAboveInked = true;
-    target->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
+    if (i < activePosition && drew) m_bBelowInked = true;
+    if (i > activePosition && drew) m_bAboveInked = true;
+    if (drew) target->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
     m_pScratchTexture->SetFilter(nullptr, 1.0f);
     if (rc != kLayerLoadApplied) return;
 

@@ -56,6 +56,7 @@ class CPaintLayer : public CVirtualLayer {
   int StartRefresh() override;
   int StartRefreshOnCaller() override;
   int UpdateInfoToTexture(CDisplayTexture* display) override;
+  bool LastUpdateDrew() const override { return m_bUpdateDrew; }
   int RequestStopLoader() override;
   int StopLoader() override;
   int WaitRefreshDone(CDisplayTexture* display) override;
@@ -148,6 +149,8 @@ class CPaintLayer : public CVirtualLayer {
   CellSpan m_loaderRows{0, 0};
   // Set while a load runs on the drawing thread because no thread could be started.
   bool m_bLoadInline = false;
+  // Whether the last UpdateInfoToTexture drew any cell into its display.
+  bool m_bUpdateDrew = true;
 
  private:
   void MaskBySelection(int cx, int cy, std::uint8_t* cell);

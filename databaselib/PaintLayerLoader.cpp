@@ -198,6 +198,7 @@ int CPaintLayer::LoaderThreadProc() {
 }
 
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
+  m_bUpdateDrew = true;
   if (GetState() == kLayerStateDone) return -1;
   // The loaded cells are taken in one swap: the loader goes on filling while they are drawn.
   std::vector<CELL_ITEM>& taken = m_vectorTakenCells;
@@ -210,7 +211,9 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   // Runs of cells are drawn together; a marker first draws the run before it.
   std::vector<CellToDraw> run;
   run.reserve(taken.size());
+  m_bUpdateDrew = false;
   auto drawRun = [&] {
+    m_bUpdateDrew = m_bUpdateDrew || !run.empty();
     DrawCells(display, run, 1);
     run.clear();
   };

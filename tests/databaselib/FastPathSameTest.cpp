@@ -316,8 +316,9 @@ struct Played {
 
 // Stored strokes scattered over 32 × 32 cells, so that nearly every one moves a 1024² view and
 // reloads it; the display a playback ends with equals a full reload of the same view, and a
-// playback loading those views on its own thread leaves what loader threads leave: the same
-// display and the same scratch document.
+// playback loading those views on its own thread, skipping the composition of layers that drew
+// nothing, leaves what loader threads composing every step leave: the same display and the same
+// scratch document.
 TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
   const std::string source = (dir / "scattered.skdb").string();
   {
@@ -348,6 +349,7 @@ TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
   }
   auto play = [&](bool onCaller, const std::string& scratch) {
     CPlayBackPaintCanvas::s_bReloadOnCaller = onCaller;
+    CPaintCanvas::s_bSkipEmptyComposites = onCaller;
     Played out;
     {
       CPlayBackPaintCanvas playback((dir / scratch).string(), source, -512, -512, 1024, 1024,
@@ -370,6 +372,7 @@ TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
       canvas.GetDatabase()->WaitQueuesEmpty();
     }
     CPlayBackPaintCanvas::s_bReloadOnCaller = true;
+    CPaintCanvas::s_bSkipEmptyComposites = true;
     const std::string path = (dir / scratch).string();
     out.layers = rowsOf(path, "SELECT * FROM Layer ORDER BY layerID");
     out.cells = rowsOf(path, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
