@@ -193,6 +193,9 @@ class DrawView : public scene::Layer,
   void setBackgroundImage(const char* path, int flag1, int flag2);
   void exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path);
   const std::string& getWorkingDocumentPath() const { return m_strWorkingDocument; }
+  // Stores every cell and event queued so far, so that a copy of the working document is whole.
+  // 0, or -1 without a canvas.
+  int flushDocument();
   const std::string& getDocumentPath() const { return m_strDocumentPath; }
   void setDocumentPath(const char* path) { m_strDocumentPath = path ? path : ""; }
   bool getDocumentChanged() const { return m_bDocumentChanged; }

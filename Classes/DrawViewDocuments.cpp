@@ -127,3 +127,9 @@ void DrawView::exportAll(std::uint8_t* buffer, int* width, int* height, std::str
   Doc_ExportAllToImageBuf(m_hCanvas, buffer, width, height);
   if (path) *path = m_strWorkingDocument;
 }
+
+int DrawView::flushDocument() {
+  if (!m_hCanvas) return -1;
+  DocumentGlScope scope;
+  return Doc_Flush(m_hCanvas);
+}

@@ -5,6 +5,7 @@
 
 #include "BackgroundPanel.h"
 #include "Bridges.h"
+#include "BrushesBar.h"
 #include "Director.h"
 #include "DrawView.h"
 #include "PathHelpers.h"
@@ -51,6 +52,7 @@ MainView::~MainView() {
   removeObservers();
   removeAllChildren(true);
   releaseToolMembers();
+  releasePlaybackMembers();
   // Its destructor closes the canvas and, with it, the plug-in.
   if (m_pDrawView) m_pDrawView->release();
   m_pDrawView = nullptr;
@@ -74,12 +76,15 @@ std::string MainView::importedImagePath(std::string_view documents, double t, st
 }
 
 void MainView::newImage() {
-  if (m_pDrawView) m_pDrawView->newImage();
+  if (!m_pDrawView) return;
+  m_pDrawView->newImage();
+  if (m_pBrushesBar) m_pBrushesBar->applySelectedBrush();
 }
 
 bool MainView::openDocument(const char* path) {
   if (!m_pDrawView || !m_pDrawView->openDocument(path)) return false;
   selectBrushTool();
+  if (m_pBrushesBar) m_pBrushesBar->applySelectedBrush();
   if (m_pBackgroundPanel) m_pBackgroundPanel->setZoomValue(-1.0f);
   return true;
 }

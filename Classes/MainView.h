@@ -7,7 +7,9 @@
 //
 // The painting tools are not built in this program: no tool builder is set, their members stay
 // null (the observers registered for them count but are never called), and every operation on
-// them does nothing. Tests set a builder that creates the panels. Main thread only.
+// them does nothing. Tests set a builder that creates the panels. The favourite-brush selector
+// is the one the main view makes itself, on "notificationActiveAddBrushPanel", which nothing in
+// the program posts. Main thread only.
 
 #include <functional>
 #include <map>
@@ -25,17 +27,17 @@ class ColorPanel;
 class LayerPanel;
 class BackgroundPanel;
 class CIPanel;
-}  // namespace tools
-class BrushesBar;
-class ImageFiltersBar;
-class AddBrushPanel;
-class LayerPosBar;
-class TransformBar;
-class TextBar;
 class ZoomBar;
-class EraserBar;
-class PointBezierPathPanel;
+class TransformBar;
+class LayerPosBar;
+class ImageFiltersBar;
 class ImageFiltersNamePanel;
+class BrushesBar;
+class EraserBar;
+class AddBrushPanel;
+}  // namespace tools
+class TextBar;
+class PointBezierPathPanel;
 class PlayBar;
 class PlayView;
 class TextAdvancedFeaturesPanel;
@@ -68,7 +70,37 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   tools::ColorPanel* colorPanel() const { return m_pColorPanel; }
   tools::LayerPanel* layerPanel() const { return m_pLayerPanel; }
   tools::BackgroundPanel* backgroundPanel() const { return m_pBackgroundPanel; }
+  // The bars and the filter list (MainViewBars.cpp): each takes its tag, and the document view.
+  void setZoomBar(tools::ZoomBar* bar);
+  void setTransformBar(tools::TransformBar* bar);
+  void setLayerPosBar(tools::LayerPosBar* bar);
+  void setImageFiltersBar(tools::ImageFiltersBar* bar);
+  void setImageFiltersNamePanel(tools::ImageFiltersNamePanel* panel);
+  void setBrushesBar(tools::BrushesBar* bar);
+  void setEraserBar(tools::EraserBar* bar);
+  tools::ZoomBar* zoomBar() const { return m_pZoomBar; }
+  tools::TransformBar* transformBar() const { return m_pTransformBar; }
+  tools::LayerPosBar* layerPosBar() const { return m_pLayerPosBar; }
+  tools::ImageFiltersBar* imageFiltersBar() const { return m_pImageFiltersBar; }
+  tools::ImageFiltersNamePanel* imageFiltersNamePanel() const { return m_pImageFiltersNamePanel; }
+  tools::BrushesBar* brushesBar() const { return m_pBrushesBar; }
+  tools::EraserBar* eraserBar() const { return m_pEraserBar; }
+  // Made on the first "notificationActiveAddBrushPanel".
+  tools::AddBrushPanel* addBrushPanel() const { return m_pAddBrushPanel; }
+  // The text bar (203) and the text-on-path (106) and edge-and-line (107) panels (MainViewText.cpp):
+  // each takes its tag and the document view; the panels take the main view as their delegate.
+  void setTextBar(TextBar* bar);
+  void setTextAdvancedFeaturesPanel(TextAdvancedFeaturesPanel* panel);
+  void setPointBezierPathPanel(PointBezierPathPanel* panel);
+  TextBar* textBar() const { return m_pTextBar; }
+  TextAdvancedFeaturesPanel* textAdvancedFeaturesPanel() const { return m_pTextAdvancedFeaturesPanel; }
+  PointBezierPathPanel* pointBezierPathPanel() const { return m_pPointBezierPathPanel; }
   const std::map<std::string, tools::CIPanel*>& openPanels() const { return m_mapOpenPanel; }
+  // Playback (MainViewPlayback.cpp): the bar is the builder's; the view lives from
+  // "notificationPlay" to "notificationPlayEdit" or "notificationPlayExit".
+  void setPlayBar(PlayBar* bar);
+  PlayBar* playBar() const { return m_pPlayBar; }
+  PlayView* playView() const { return m_pPlayView; }
 
   // Owned by the caller (not autoreleased); null when init fails.
   static MainView* create();
@@ -145,21 +177,21 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void onColorPickerValueChanged(scene::Ref*);
   void onBackgroundPanelOpen(scene::Ref*);
   void onBackgroundPanelDone(scene::Ref*);
-  void onActiveAddBrushPanel(scene::Ref*) {}
-  void onBarTextAppear(scene::Ref*) {}
-  void onBarImageAppear(scene::Ref*) {}
-  void onBarLayerPosAppear(scene::Ref*) {}
-  void onBarTransformAppear(scene::Ref*) {}
-  void onBarBrushAppear(scene::Ref*) {}
-  void onBarZoomAppear(scene::Ref*) {}
-  void onBarEraserAppear(scene::Ref*) {}
-  void onBarPlayAppear(scene::Ref*) {}
-  void onOpenImageFiltersPanel(scene::Ref*) {}
-  void onTextOpenPointBezierPathPanel(scene::Ref*) {}
-  void onTextOpenAdvancedFeaturesPanel(scene::Ref*) {}
-  void onPlay(scene::Ref*) {}
-  void onPlayEdit(scene::Ref*) {}
-  void onPlayExit(scene::Ref*) {}
+  void onActiveAddBrushPanel(scene::Ref*);
+  void onBarTextAppear(scene::Ref*);
+  void onBarImageAppear(scene::Ref*);
+  void onBarLayerPosAppear(scene::Ref*);
+  void onBarTransformAppear(scene::Ref*);
+  void onBarBrushAppear(scene::Ref*);
+  void onBarZoomAppear(scene::Ref*);
+  void onBarEraserAppear(scene::Ref*);
+  void onBarPlayAppear(scene::Ref*);
+  void onOpenImageFiltersPanel(scene::Ref*);
+  void onTextOpenPointBezierPathPanel(scene::Ref*);
+  void onTextOpenAdvancedFeaturesPanel(scene::Ref*);
+  void onPlay(scene::Ref*);
+  void onPlayEdit(scene::Ref*);
+  void onPlayExit(scene::Ref*);
   void onStateSelection(scene::Ref*);
   void onStateLayerPos(scene::Ref*);
   void onStateTransformLayer(scene::Ref*);
@@ -180,24 +212,39 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void runToolBuilder();
   void switchState(int state, const char* name);
   void releaseToolMembers();
-  template <class F>
-  void forEachMemberObserver(F&& apply);
+  void releaseBarMembers();
+  void releaseTextMembers();
+  void hideTextBarField();
+  // A shown text panel with the tag hides, and the document view stops rendering the text frame.
+  void popDownTextPanel(int tag);
+  // The text part of the panel delegate's close.
+  void textPanelClosed(tools::CIPanel* panel);
+  // The text bar's edit box takes the typing.
+  void openTextEditBox();
+  // Adds the bar at z 1 after taking every bar down; transform bar made visible.
+  void showBar(scene::Node* bar);
+  // Algorithms of the favourite-brush selector.
+  void slideAddBrushPanelIn();
+  void slideAddBrushPanelOut();
+  void hideAddBrushPanel();
+  void releasePlaybackMembers();
+  void removePlayView();
 
   DrawView* m_pDrawView = nullptr;
   tools::ToolPanel* m_pToolPanel = nullptr;
   tools::ColorPanel* m_pColorPanel = nullptr;
   tools::LayerPanel* m_pLayerPanel = nullptr;
-  BrushesBar* m_pBrushesBar = nullptr;
-  ImageFiltersBar* m_pImageFiltersBar = nullptr;
+  tools::BrushesBar* m_pBrushesBar = nullptr;
+  tools::ImageFiltersBar* m_pImageFiltersBar = nullptr;
   tools::BackgroundPanel* m_pBackgroundPanel = nullptr;
-  AddBrushPanel* m_pAddBrushPanel = nullptr;
-  LayerPosBar* m_pLayerPosBar = nullptr;
-  TransformBar* m_pTransformBar = nullptr;
+  tools::AddBrushPanel* m_pAddBrushPanel = nullptr;
+  tools::LayerPosBar* m_pLayerPosBar = nullptr;
+  tools::TransformBar* m_pTransformBar = nullptr;
   TextBar* m_pTextBar = nullptr;
-  ZoomBar* m_pZoomBar = nullptr;
-  EraserBar* m_pEraserBar = nullptr;
+  tools::ZoomBar* m_pZoomBar = nullptr;
+  tools::EraserBar* m_pEraserBar = nullptr;
   PointBezierPathPanel* m_pPointBezierPathPanel = nullptr;
-  ImageFiltersNamePanel* m_pImageFiltersNamePanel = nullptr;
+  tools::ImageFiltersNamePanel* m_pImageFiltersNamePanel = nullptr;
   PlayBar* m_pPlayBar = nullptr;
   PlayView* m_pPlayView = nullptr;
   TextAdvancedFeaturesPanel* m_pTextAdvancedFeaturesPanel = nullptr;

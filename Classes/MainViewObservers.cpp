@@ -1,11 +1,16 @@
 // The main view's 52 registrations on the scene notification bus.
 
-#include <type_traits>
-
 #include "DrawView.h"
+#include "ImageFiltersBar.h"
 #include "LayerPanel.h"
+#include "LayerPosBar.h"
 #include "MainView.h"
 #include "NotificationCenter.h"
+#include "PointBezierPathPanel.h"
+#include "TextAdvancedFeaturesPanel.h"
+#include "TextBar.h"
+#include "TransformBar.h"
+#include "ZoomBar.h"
 
 namespace {
 
@@ -63,43 +68,54 @@ constexpr DrawViewRegistration kDrawViewNames[] = {
     {"notificationTextFontChanged", &DrawView::onTextFontChanged},
 };
 
+// The text bar's five; the main view also hears "notificationSetTextBarFont", which nothing posts,
+// as a font colour.
+struct TextBarRegistration {
+  const char* name;
+  void (TextBar::*handler)(scene::Ref*);
+};
+
+constexpr TextBarRegistration kTextBarNames[] = {
+    {"notificationTextEdgeColorChanged", &TextBar::edgeColorChanged},
+    {"notificationTextFontColorChanged", &TextBar::fontColorChanged},
+    {"notificationSetTextBarFont", &TextBar::fontColorChanged},
+    {"notificationSetTextBarEditbox", &TextBar::setEditBoxText},
+    {"notificationSetTextBarGeneralDrawingFormat", &TextBar::setGeneralDrawingFormat},
+};
+
 }  // namespace
 
-// Each member's registration binds its value now, so a member still null is never called. Their
-// handlers belong to the members' own classes, which this program does not build.
-template <class F>
-void MainView::forEachMemberObserver(F&& apply) {
-  apply(m_pTextBar, "notificationTextEdgeColorChanged");
-  apply(m_pTextBar, "notificationTextFontColorChanged");
-  apply(m_pTextBar, "notificationSetTextBarFont");
-  apply(m_pTextBar, "notificationSetTextBarEditbox");
-  apply(m_pTextBar, "notificationSetTextBarGeneralDrawingFormat");
-  apply(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
-  apply(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
-  apply(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
-  apply(m_pImageFiltersBar, "notificationSetImageFilterBar");
-  apply(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
-  apply(m_pZoomBar, "notificationSetZoomBar");
-  apply(m_pTransformBar, "notificationSetTransformBar");
-}
-
+// Each member's registration binds its value now, so a member still null is never called.
 void MainView::addObservers() {
   scene::NotificationCenter& center = scene::NotificationCenter::shared();
   for (const auto& r : kMainViewNames) center.addObserver(this, r.handler, r.name);
   for (const auto& r : kDrawViewNames) center.addObserver(m_pDrawView, r.handler, r.name);
-  forEachMemberObserver([&](auto* member, const char* name) {
-    using Member = std::remove_pointer_t<decltype(member)>;
-    center.addObserver<Member>(member, nullptr, name);
-  });
   center.addObserver(m_pLayerPanel, &tools::LayerPanel::setBackgroundCell, "notificationSetBackgroundCell");
   center.addObserver(m_pLayerPanel, &tools::LayerPanel::onReloadCell, "notificationTableViewReloadCell");
+  center.addObserver(m_pLayerPosBar, &tools::LayerPosBar::onSetLayerAlpha, "notificationLayerPosSetLayerAlpha");
+  center.addObserver(m_pImageFiltersBar, &tools::ImageFiltersBar::setImageFiltersBar, "notificationSetImageFilterBar");
+  center.addObserver(m_pImageFiltersBar, &tools::ImageFiltersBar::paramColorChanged,
+                     "notificationSetImageFilterBarColorBtn");
+  center.addObserver(m_pZoomBar, &tools::ZoomBar::resetZoom, "notificationSetZoomBar");
+  center.addObserver(m_pTransformBar, &tools::TransformBar::onSetTransformBar, "notificationSetTransformBar");
+  for (const auto& r : kTextBarNames) center.addObserver(m_pTextBar, r.handler, r.name);
+  center.addObserver(m_pTextAdvancedFeaturesPanel, &TextAdvancedFeaturesPanel::setAdvanceDrawingFormat,
+                     "notificationSetEdgePanelAdvanceDrawingFormat");
+  center.addObserver(m_pPointBezierPathPanel, &PointBezierPathPanel::setPoints, "notificationSetPointBezierPathPanel");
 }
 
 void MainView::removeObservers() {
   scene::NotificationCenter& center = scene::NotificationCenter::shared();
   for (const auto& r : kMainViewNames) center.removeObserver(this, r.name);
   for (const auto& r : kDrawViewNames) center.removeObserver(m_pDrawView, r.name);
-  forEachMemberObserver([&](auto* member, const char* name) { center.removeObserver(member, name); });
   center.removeObserver(m_pLayerPanel, "notificationSetBackgroundCell");
   center.removeObserver(m_pLayerPanel, "notificationTableViewReloadCell");
+  center.removeObserver(m_pLayerPosBar, "notificationLayerPosSetLayerAlpha");
+  center.removeObserver(m_pImageFiltersBar, "notificationSetImageFilterBar");
+  center.removeObserver(m_pImageFiltersBar, "notificationSetImageFilterBarColorBtn");
+  center.removeObserver(m_pZoomBar, "notificationSetZoomBar");
+  center.removeObserver(m_pTransformBar, "notificationSetTransformBar");
+  for (const auto& r : kTextBarNames) center.removeObserver(m_pTextBar, r.name);
+  center.removeObserver(m_pTextAdvancedFeaturesPanel, "notificationSetEdgePanelAdvanceDrawingFormat");
+  center.removeObserver(m_pPointBezierPathPanel, "notificationSetPointBezierPathPanel");
 }

@@ -1,15 +1,12 @@
-// The main view's tool states, its floating and pop-up panels, the colour relay, the wheel router
-// and the text insertion marker. Every operation on a member does nothing while it is null; the
-// program leaves them all null.
+// The main view's tool states, its floating panels, the colour relay and the text insertion
+// marker; the property bars, the pop-ups and the wheel are in MainViewBars.cpp. Every operation
+// on a member does nothing while it is null; the program leaves them all null.
 
 #include "BackgroundPanel.h"
 #include "Blink.h"
 #include "Bridges.h"
 #include "ColorPanel.h"
-#include "Dictionary.h"
-#include "Director.h"
 #include "DrawView.h"
-#include "Float.h"
 #include "InterfaceImages.h"
 #include "LayerPanel.h"
 #include "MainView.h"
@@ -22,16 +19,6 @@ namespace {
 MainView::ToolBuilder& toolBuilder() {
   static MainView::ToolBuilder builder;
   return builder;
-}
-
-// Property bars by tag, in the order they are taken down.
-constexpr int kBarTags[] = {208, 207, 201, 202, 203, 204, 205, 206};
-constexpr int kTransformBarTag = 207;
-
-bool contains(const tools::CIPanel* panel, scene::Point p) {
-  const scene::Point at = panel->position();
-  const scene::Size size = panel->contentSize();
-  return scene::Rect(at.x, at.y, size.width, size.height).contains(p);
 }
 
 template <class T>
@@ -59,6 +46,8 @@ void MainView::releaseToolMembers() {
   setColorPanel(nullptr);
   setLayerPanel(nullptr);
   setBackgroundPanel(nullptr);
+  releaseBarMembers();
+  releaseTextMembers();
   m_mapOpenPanel.clear();
 }
 
@@ -82,9 +71,6 @@ void MainView::onStateTransformLayer(scene::Ref*) {
   switchState(DrawView::kSketoraStateTransform, "kSketoraStateTransform");
 }
 
-// The brush and eraser bars, which would apply their brush between the two steps, come later.
-void MainView::onStateDraw(scene::Ref*) { switchState(DrawView::kSketoraStateDraw, "kSketoraStateDraw"); }
-void MainView::onStateEraser(scene::Ref*) { switchState(DrawView::kSketoraStateEraser, "kSketoraStateEraser"); }
 void MainView::onStateText(scene::Ref*) { switchState(DrawView::kSketoraStateText, "kSketoraStateText"); }
 
 void MainView::onStateCanvasZoom(scene::Ref*) {
@@ -103,32 +89,6 @@ void MainView::onStatePickColor(scene::Ref*) {
 }
 
 void MainView::onStateImage(scene::Ref*) { switchState(DrawView::kSketoraStateImage, "kSketoraStateImage"); }
-
-// ---- property bars -------------------------------------------------------------------------------
-
-// Bars are taken down without clean-up: they keep their state for the next time.
-void MainView::hidePropertyBars() {
-  for (int tag : kBarTags) {
-    scene::Node* bar = childByTag(tag);
-    if (!bar) continue;
-    bar->retain();
-    removeChild(bar, false);
-    if (tag == kTransformBarTag) bar->setVisible(false);
-    bar->release();
-  }
-}
-
-void MainView::showPropertyBar(bool shown) {
-  m_bPropertyBarShown = shown;
-  if (!shown) {
-    hidePropertyBars();
-    postRemoveMouseTrackingArea("PropertyBar");
-    return;
-  }
-  // No bar exists yet to show for the current state.
-  const scene::Size visible = scene::Director::shared().visibleSize();
-  postAddMouseTrackingArea("PropertyBar", 0, visible.height - 50, visible.width, 50);
-}
 
 // ---- floating panels -----------------------------------------------------------------------------
 
@@ -156,28 +116,6 @@ void MainView::showLayerPanel(bool shown) {
   }
 }
 
-void MainView::panelClosed(tools::CIPanel* panel) {
-  if (!panel) return;
-  // The favourite-brush selector, which slides out instead, comes with the brush bar.
-  panel->show(false);
-  if (panel == m_pBackgroundPanel) m_mapOpenPanel.erase("BackgroundPanel");
-  if (panel == m_pToolPanel) {
-    m_bToolPanelShown = false;
-    postClosePanel(0);
-  } else if (panel == m_pColorPanel) {
-    m_bColorPanelShown = false;
-    postClosePanel(1);
-  } else if (panel == m_pLayerPanel) {
-    m_mapOpenPanel.erase("LayerPanel");
-    m_bLayerPanelShown = false;
-    postClosePanel(2);
-  }
-}
-
-void MainView::panelDone(tools::CIPanel* panel) {
-  if (panel && panel == m_pBackgroundPanel) panelClosed(panel);
-}
-
 // ---- pop-up panels -------------------------------------------------------------------------------
 
 void MainView::onBackgroundPanelOpen(scene::Ref*) {
@@ -187,15 +125,6 @@ void MainView::onBackgroundPanelOpen(scene::Ref*) {
 }
 
 void MainView::onBackgroundPanelDone(scene::Ref* panel) { panelDone(dynamic_cast<tools::CIPanel*>(panel)); }
-
-// The other pop-ups (text panels, filter list, brush selector) come with their members.
-void MainView::onPopUpPanelDisappear(scene::Ref*) {
-  scene::Node* background = childByTag(kTagBackgroundPanel);
-  if (background && background->isVisible()) {
-    if (auto* panel = dynamic_cast<tools::CIPanel*>(background)) panel->show(false);
-    m_mapOpenPanel.erase("BackgroundPanel");
-  }
-}
 
 // ---- colour --------------------------------------------------------------------------------------
 
@@ -237,28 +166,6 @@ void MainView::selectZoomTool() {
   if (m_pToolPanel) m_pToolPanel->selectZoomTool();
 }
 
-// ---- wheel ---------------------------------------------------------------------------------------
-
-// Over an open layer or background panel the wheel scrolls it. The zoom bar's share comes with
-// the zoom bar.
-void MainView::onScrollWheel(scene::Ref* object) {
-  auto* wheel = dynamic_cast<scene::Dictionary*>(object);
-  if (!wheel) return;
-  const auto number = [wheel](const char* key) {
-    const auto* value = wheel->get<scene::Float>(key);
-    return value ? value->value() : 0.0f;
-  };
-  const scene::Point p{number("MousePositionX"), number("MousePositionY")};
-  const float dx = number("WheelDeltaX"), dy = number("WheelDeltaY");
-  if (m_mapOpenPanel.count("LayerPanel") && m_pLayerPanel && contains(m_pLayerPanel, p)) {
-    m_pLayerPanel->scrollByWheel(dx, dy);
-    return;
-  }
-  if (m_mapOpenPanel.count("BackgroundPanel") && m_pBackgroundPanel && contains(m_pBackgroundPanel, p)) {
-    m_pBackgroundPanel->scrollByWheel(dx, dy);
-  }
-}
-
 // ---- text insertion marker -----------------------------------------------------------------------
 
 scene::Node* MainView::textSpacingMarker() const { return childByTag(kTagTextSpacingMarker); }
@@ -268,7 +175,7 @@ void MainView::removeTextSpacingMarker() {
   m_pTextSpacingMarker = nullptr;
 }
 
-// The text bar's edit box, which takes the typing, comes with the text bar.
+// Typing goes to the text bar's edit box, opened at once.
 void MainView::showTextSpacingMarker(scene::Point point) {
   removeTextSpacingMarker();
   scene::Sprite* marker = tools::interfaceSprite("text_spacing.png");
@@ -277,4 +184,5 @@ void MainView::showTextSpacingMarker(scene::Point point) {
   addChild(marker, 0, kTagTextSpacingMarker);
   marker->runAction(scene::RepeatForever::create(scene::Blink::create(1.0f, 1)));
   m_pTextSpacingMarker = marker;
+  openTextEditBox();
 }

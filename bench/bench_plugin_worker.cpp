@@ -35,6 +35,7 @@
 #include "CutFixture.h"
 #include "EglWindow.h"
 #include "ImageEncoder.h"
+#include "QuietResultView.h"
 #include "ScribbleEngine.h"
 #include "TempDir.h"
 #include "docapi.h"
@@ -89,24 +90,12 @@ class BenchHost final : public ScribbleHost {
   bool woken = false;
 };
 
-class BenchView final : public ResultViewLink {
+// Takes the cut-outs' times only; the GPU blur is measured on its own.
+class BenchView final : public QuietResultView {
  public:
   void setImage(SharedFocusImage cutOut) override {
     if (cutOut) lastImage = Clock::now();
   }
-  void setBGImage(SharedFocusImage) override {}
-  void setBgCGImage(SharedFocusImage) override {}
-  void setImageSize(int, int) override {}
-  void setSmallImageSize(int, int) override {}
-  void setImageCutAlgorithm(int) override {}
-  int getImageCutAlgorithm() const override { return 2; }
-  void setBlurMetrics(int) override {}
-  void changeImageRect(const FocusRect&) override {}
-  void refresh() override {}
-  void changeBlurTypeUI(int) override {}
-  void stopThread(bool) override {}
-  int blurMetrics() const override { return 2; }
-  void dealBlurBackgroundImage(bool, BlurJob&) override {}  // the GPU blur is measured on its own
 
   Clock::time_point lastImage{};
 };

@@ -74,11 +74,21 @@ function(tamlivo_add_artwork target)
     endif()
   endforeach()
 
-  # An SVG that no line names would never be rendered.
+  # An SVG that no line names would never be rendered. Several lists may share a folder, so a
+  # name in any list there counts.
+  set(folder_names ${names})
+  file(GLOB folder_lists CONFIGURE_DEPENDS ${set_dir}/*.txt)
+  foreach(other IN LISTS folder_lists)
+    file(STRINGS ${other} other_lines REGEX "^[ \t]*[A-Za-z0-9_-]+\\.png[ \t]")
+    foreach(other_line IN LISTS other_lines)
+      string(REGEX MATCH "[A-Za-z0-9_-]+\\.png" other_name "${other_line}")
+      list(APPEND folder_names ${other_name})
+    endforeach()
+  endforeach()
   file(GLOB svgs CONFIGURE_DEPENDS ${set_dir}/*.svg)
   foreach(svg IN LISTS svgs)
     get_filename_component(stem ${svg} NAME_WE)
-    if(NOT ${stem}.png IN_LIST names)
+    if(NOT ${stem}.png IN_LIST folder_names)
       message(FATAL_ERROR "${list_name}: no line names ${stem}.png, so ${stem}.svg would not be rendered")
     endif()
   endforeach()

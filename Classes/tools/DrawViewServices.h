@@ -66,6 +66,11 @@ class DrawViewServices : public BrushDelegate {
   // Zoom.
   virtual void zoomInStep() = 0;
   virtual void zoomOutStep() = 0;
+
+  // The transform quad around the active layer.
+  virtual void setTransformMode(bool on) = 0;
+  virtual void rotateTransform(float degrees, bool commit) = 0;
+  virtual void applyTransform() = 0;
 };
 
 }  // namespace tools

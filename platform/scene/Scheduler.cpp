@@ -17,14 +17,29 @@ void Scheduler::add(Ref* target, const Key& key, std::function<void(float)> call
 void Scheduler::markRemoved(Timer& timer) {
   if (timer.removed) return;
   timer.removed = true;
-  timer.target->release();
+  m_releases.push_back(timer.target);
+}
+
+// A release can destroy its target, and a destructor may call back in (unschedule, schedule):
+// the loops only mark, and the targets go once no loop walks the list.
+void Scheduler::settle() {
+  if (m_settling) return;
+  m_settling = true;
+  while (!m_releases.empty()) {
+    if (!m_updating) collect();
+    std::vector<Ref*> releases;
+    releases.swap(m_releases);
+    for (Ref* target : releases) target->release();
+  }
+  if (!m_updating) collect();
+  m_settling = false;
 }
 
 void Scheduler::remove(const Ref* target, const Key& key) {
   for (auto& timer : m_timers) {
     if (!timer->removed && timer->target == target && timer->key == key) markRemoved(*timer);
   }
-  if (!m_updating) collect();
+  settle();
 }
 
 const Scheduler::Timer* Scheduler::find(const Ref* target, const Key& key) const {
@@ -38,12 +53,12 @@ void Scheduler::unscheduleAllForTarget(const Ref* target) {
   for (auto& timer : m_timers) {
     if (timer->target == target) markRemoved(*timer);
   }
-  if (!m_updating) collect();
+  settle();
 }
 
 void Scheduler::unscheduleAll() {
   for (auto& timer : m_timers) markRemoved(*timer);
-  if (!m_updating) collect();
+  settle();
 }
 
 void Scheduler::pauseTarget(const Ref* target) {
@@ -78,13 +93,16 @@ void Scheduler::update(float dt) {
     // Keep the target alive through its own callback even when the callback unschedules it.
     Ref* target = timer->target;
     target->retain();
-    if (last) markRemoved(*timer);
+    if (last) {
+      markRemoved(*timer);
+      settle();
+    }
     timer->callback(elapsed);
     target->release();
   }
   for (auto& timer : m_timers) timer->fresh = false;
   m_updating = false;
-  collect();
+  settle();
 }
 
 }  // namespace scene

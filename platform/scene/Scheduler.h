@@ -3,7 +3,8 @@
 // elapsed, then at each interval, at most once a frame and without catching up; interval 0 fires
 // every frame. repeat n gives n + 1 calls (kRepeatForever: no end); the last call removes it.
 // Scheduling an existing (target, callback) replaces it with elapsed 0. Timers added during an
-// update start with the next one; unscheduling from a callback is safe. Targets are retained.
+// update start with the next one; unscheduling from a callback, or from the destructor of a
+// target being released, is safe. Targets are retained.
 
 #include <array>
 #include <climits>
@@ -74,10 +75,13 @@ class Scheduler {
   void remove(const Ref* target, const Key& key);
   const Timer* find(const Ref* target, const Key& key) const;
   void markRemoved(Timer& timer);
+  void settle();
   void collect();
 
   std::vector<std::shared_ptr<Timer>> m_timers;
+  std::vector<Ref*> m_releases;  // targets of timers marked removed, not yet released
   bool m_updating = false;
+  bool m_settling = false;
 };
 
 }  // namespace scene

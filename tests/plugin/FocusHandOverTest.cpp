@@ -15,29 +15,17 @@
 #include <vector>
 
 #include "HandOverBridge.h"
+#include "QuietResultView.h"
 #include "ScribbleEngine.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
 
-class RecordingResultView final : public ResultViewLink {
+class RecordingResultView final : public QuietResultView {
  public:
   void setImage(SharedFocusImage cutOut) override {
     if (cutOut) shown.push_back(std::move(cutOut));
   }
-  void setBGImage(SharedFocusImage) override {}
-  void setBgCGImage(SharedFocusImage) override {}
-  void setImageSize(int, int) override {}
-  void setSmallImageSize(int, int) override {}
-  void setImageCutAlgorithm(int) override {}
-  int getImageCutAlgorithm() const override { return 2; }
-  void setBlurMetrics(int) override {}
-  void changeImageRect(const FocusRect&) override {}
-  void refresh() override {}
-  void changeBlurTypeUI(int) override {}
-  void stopThread(bool) override {}
-  int blurMetrics() const override { return 2; }
-  void dealBlurBackgroundImage(bool, BlurJob&) override {}
 
   std::vector<SharedFocusImage> shown;
 };

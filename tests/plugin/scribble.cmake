@@ -2,6 +2,7 @@
 # bridge and engine on a QCoreApplication, no display (ThreadSanitizer runs it too).
 add_executable(focus_handover_tests ${CMAKE_CURRENT_LIST_DIR}/FocusHandOverTest.cpp)
 target_link_libraries(focus_handover_tests PRIVATE photofocus GTest::gtest)
+target_include_directories(focus_handover_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 gtest_discover_tests(focus_handover_tests PROPERTIES TIMEOUT 600 ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 
 # The scribble view in a test window over a real document (Xvfb): painting, zoom, cursors, the

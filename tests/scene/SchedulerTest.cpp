@@ -117,3 +117,28 @@ TEST_F(SceneScheduler, RemovedNodePausesWithoutCleanupAndStopsWithIt) {
   kept->release();
   cleaned->release();
 }
+
+namespace {
+
+// Unschedules another node's timers from its destructor, as a panel's clean-up can.
+struct Unscheduler : Ticker {
+  ~Unscheduler() override { other->unscheduleAllSelectors(); }
+  scene::Node* other = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneScheduler, TargetWhoseReleaseUnschedulesAnotherLeavesNoTimerBehind) {
+  auto* dying = new Unscheduler;
+  dying->frame = &frames;
+  std::vector<Ticker*> others;
+  for (int i = 0; i < 4; ++i) others.push_back(addTicker());
+  dying->other = others[0];
+  dying->schedule(&Ticker::tick, 0.1f);  // the scheduler now holds the only other reference
+  dying->release();
+  for (Ticker* t : others) t->schedule(&Ticker::tick, 0.1f);
+
+  director.scheduler().unscheduleAll();
+  stepTo(10);
+  for (Ticker* t : others) EXPECT_TRUE(t->calls.empty());
+}

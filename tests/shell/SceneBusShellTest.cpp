@@ -17,12 +17,12 @@ namespace {
 scene::NotificationCenter& bus() { return scene::NotificationCenter::shared(); }
 
 // The main view's names that the painting tools handle; they reach nothing in this program. The
-// state names do switch the document view's state, but nothing in the program posts them.
+// state names do switch the document view's state, but nothing in the program posts them. The
+// selector's name is left out: the main view makes the selector itself.
 const char* const kToolNames[] = {
     "notificationColorPickerValueChanged",
     "notificationBackgroundPanelOpen",
     "notificationBackgroundPanelDone",
-    "notificationActiveAddBrushPanel",
     "notificationBarTextAppear",
     "notificationBarImageAppear",
     "notificationBarLayerPosAppear",
@@ -73,6 +73,14 @@ TEST_F(SceneBusShell, NamesWithoutTheirPanelsChangeNothing) {
   EXPECT_EQ(shell.mainView()->children().size(), children);
   EXPECT_EQ(bus().observerCount(), 52u);
   EXPECT_FALSE(shell.controller().appDelegate()->isPropertyBarShown());
+}
+
+// Nothing in the program posts it, but the name alone brings the selector: the main view makes it.
+TEST_F(SceneBusShell, TheSelectorsNameMakesTheSelector) {
+  DocumentGlScope scope;
+  bus().post("notificationActiveAddBrushPanel");
+  EXPECT_NE(shell.mainView()->childByTag(MainView::kTagAddBrushPanel), nullptr);
+  EXPECT_EQ(bus().observerCount(), 52u);
 }
 
 TEST_F(SceneBusShell, UndoAndRedoEachPostTheirNameOnceWithoutAnObject) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "BrushBarsArtwork.h"
+#include "BrushNameFile.h"
 #include "InterfaceArtwork.h"
 #include "RefPtr.h"
 #include "Resources.h"
@@ -49,6 +53,39 @@ TEST(InterfaceResources, SelectedPicturesShareTheirNormalSize) {
     scene::RefPtr<scene::Texture2D> b(scene::Texture2D::createWithFile(scene::Resources::fullPath(selected)));
     ASSERT_TRUE(a && b) << normal;
     EXPECT_EQ(a->contentSize(), b->contentSize()) << selected;
+  }
+}
+
+// The bundle's brush lists name only brushes of our package, each with its drawn preview.
+TEST(InterfaceResources, EveryListedBrushHasItsPackageEntryAndPreview) {
+  const std::pair<const char*, std::vector<std::string>> lists[] = {
+      {"brush.txt", {"brush_1"}}, {"pen.txt", {"pen_1"}},   {"eraser.txt", {"eraser_1"}},
+      {"blur.txt", {}},           {"decoration.txt", {}}, {"other.txt", {}},
+  };
+  int error = 0;
+  zip_t* package = zip_open(scene::Resources::fullPath("brush.dat").c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(package, nullptr) << "brush.dat: " << error;
+  for (const auto& [list, expected] : lists) {
+    ASSERT_TRUE(scene::Resources::exists(list)) << list;
+    const std::vector<std::string> names = tools::splitBrushNames(scene::Resources::readText(list).value_or(""));
+    EXPECT_EQ(names, expected) << list;
+    for (const std::string& name : names) {
+      EXPECT_GE(zip_name_locate(package, (name + ".bru").c_str(), 0), 0) << name << ".bru is not in the package";
+      scene::RefPtr<scene::Texture2D> preview(
+          scene::Texture2D::createWithFile(scene::Resources::fullPath(name + "_prev.png")));
+      ASSERT_TRUE(preview) << name << "_prev.png";
+      EXPECT_EQ(preview->pixelsWide(), preview->pixelsHigh()) << "a square preview";
+    }
+  }
+  zip_discard(package);
+}
+
+TEST(InterfaceResources, BrushBarPicturesHaveTheirListedSizes) {
+  for (const auto& image : artwork::brushbars::kImages) {
+    scene::RefPtr<scene::Texture2D> texture(scene::Texture2D::createWithFile(scene::Resources::fullPath(image.name)));
+    ASSERT_TRUE(texture) << image.name;
+    EXPECT_EQ(texture->pixelsWide(), image.width) << image.name;
+    EXPECT_EQ(texture->pixelsHigh(), image.height) << image.name;
   }
 }
 

@@ -77,6 +77,7 @@ void FakeDrawView::postBezierPathPoints(int layer) { log("postBezierPathPoints "
 
 void FakeDrawView::selectImageFilter(const std::string& name) { log("selectImageFilter " + name); }
 int FakeDrawView::setImageFilterParams(int parameter, UNI_VALUE value, bool record) {
+  lastFilterValue = value;
   log("setImageFilterParams " + std::to_string(parameter) + " " + number(value.fValue) + " " + flag(record));
   return 0;
 }
@@ -84,5 +85,11 @@ void FakeDrawView::postImageFilterBar() { log("postImageFilterBar"); }
 
 void FakeDrawView::zoomInStep() { log("zoomInStep"); }
 void FakeDrawView::zoomOutStep() { log("zoomOutStep"); }
+
+void FakeDrawView::setTransformMode(bool on) { log("setTransformMode " + flag(on)); }
+void FakeDrawView::rotateTransform(float degrees, bool commit) {
+  log("rotateTransform " + number(degrees) + " " + flag(commit));
+}
+void FakeDrawView::applyTransform() { log("applyTransform"); }
 
 }  // namespace tooltest

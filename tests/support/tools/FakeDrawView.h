@@ -52,11 +52,17 @@ class FakeDrawView : public tools::DrawViewServices {
   void zoomInStep() override;
   void zoomOutStep() override;
 
+  void setTransformMode(bool on) override;
+  void rotateTransform(float degrees, bool commit) override;
+  void applyTransform() override;
+
   std::vector<std::string> calls;
   TEXT_DRAWING_FORMAT format{};
   int layerCount = 1, activeLayerOrder = 0, layerAlpha = 255, moveOffsetResult = 0;
   float backgroundZoom = 1;
   tools::IntRect viewRect{0, 0, 2048, 2048}, boundRect{0, 0, 0, 0};
+  // The last value setImageFilterParams took, whole: a colour is packed in its first word.
+  UNI_VALUE lastFilterValue{};
 
  private:
   void log(std::string line) { calls.push_back(std::move(line)); }
