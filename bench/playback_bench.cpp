@@ -214,6 +214,8 @@ const std::string& fourLayerSource() {
 
 void BM_PlaybackShowLayer(benchmark::State& state) {
   if (!ready(state)) return;
+  // threads:1 is the peer: the layers after the first loaded by loader threads, as before.
+  CPlayBackPaintCanvas::s_bReloadOnCaller = state.range(0) == 0;
   const std::string& source = fourLayerSource();
   const int newest = CDatabase(source).GetMaxEventIndex();
   double seconds = 0;
@@ -231,8 +233,9 @@ void BM_PlaybackShowLayer(benchmark::State& state) {
     playback.reset();
     state.ResumeTiming();
   }
+  CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   state.counters["step_ms"] = 1000 * seconds / double(state.iterations());
 }
-BENCHMARK(BM_PlaybackShowLayer)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackShowLayer)->ArgName("threads")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

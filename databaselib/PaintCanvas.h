@@ -265,6 +265,7 @@ class CPaintCanvas {
   // While set, layers load their cells on the thread that starts their refresh: for a caller
   // that waits for the whole refresh anyway, without a loader thread to hand cells over.
   void SetLoadsOnCaller(bool on) { m_bLoadsOnCaller = on; }
+  bool LoadsOnCaller() const { return m_bLoadsOnCaller; }
   // Tests only: false composes a layer's scratch after every refresh step, drawn into or not.
   static inline bool s_bSkipEmptyComposites = true;
   // Tests only: points during a refresh clear and compose the whole scratch texture.

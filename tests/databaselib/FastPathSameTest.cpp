@@ -396,4 +396,58 @@ TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
   EXPECT_EQ(fast.events, threads.events);
 }
 
+// Layers over and under the active one, one hidden and shown again, an offset and a half
+// transparent one: the layers a replay's wait loads on its own thread show what loader threads
+// show.
+TEST_F(FastPathSame, ReplayedLayerChangesEqualLoaderThreads) {
+  const std::string source = (dir / "layers.skdb").string();
+  {
+    canvasfix::Brush brush(dir, 8.0);
+    CPaintCanvas canvas(source, -128, -128, 256, 256, nullptr, 256, 256);
+    canvasfix::RefreshUntilDone(canvas);
+    canvas.SetRecordMode(1);
+    int top = canvas.GetActiveLayer()->GetLayerID();
+    for (int layer = 0; layer < 4; ++layer) {
+      if (layer > 0) {
+        top = canvas.Layer_Add(layer, kLayerTypePaint);
+        canvas.Layer_SetActive(top);
+      }
+      canvas.BeginOneStroke();
+      for (int i = 0; i <= 30; ++i)
+        canvas.StrokeTo(brush.get(), 0x2040c0u * (layer + 1), -120 + 8 * i, -100 + 50 * layer + 3 * i,
+                        1.0f, 0.01f, nullptr);
+      canvas.EndOneStroke();
+      canvasfix::RefreshUntilDone(canvas);
+    }
+    canvas.Layer_SetOffset(top, 20, -13);
+    canvas.Layer_SetAlpha(canvas.Layer_GetIDByOrder(1), 100, 1);
+    canvas.Layer_SetActive(canvas.Layer_GetIDByOrder(2));
+    canvas.Layer_SetVisible(top, 0);
+    canvas.Layer_SetVisible(top, 1);
+    canvasfix::RefreshUntilDone(canvas);
+    canvas.GetDatabase()->WaitQueuesEmpty();
+  }
+  auto play = [&](bool onCaller, const std::string& scratch) {
+    CPlayBackPaintCanvas::s_bReloadOnCaller = onCaller;
+    std::vector<std::vector<std::uint8_t>> shown;
+    CPlayBackPaintCanvas playback((dir / scratch).string(), source, -128, -128, 256, 256, nullptr);
+    CPaintCanvas& canvas = playback.Canvas();
+    canvas.WaitRefreshDone();
+    while (playback.Play_Step(0) != -1) {
+    }
+    canvas.WaitRefreshDone();
+    CPlayBackPaintCanvas::s_bReloadOnCaller = true;
+    return std::vector<std::vector<std::uint8_t>>{
+        pixelsOf(*canvas.GetActiveTexture()), pixelsOf(*canvas.GetBelowTexture()),
+        pixelsOf(*canvas.GetAboveTexture()), pixelsOf(*canvas.GetStrokeTexture())};
+  };
+  const auto fast = play(true, "layers-fast.skdb");
+  const auto threads = play(false, "layers-threads.skdb");
+  const char* names[] = {"active", "below", "above", "stroke"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(fast[k] == threads[k]) << names[k];
+    EXPECT_FALSE(canvasfix::AllZero(fast[k])) << names[k];
+  }
+}
+
 }  // namespace
