@@ -17,9 +17,11 @@ test:
 
 # AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer, in their own folders.
 # llvmpipe draws on the calling thread here too: its rasteriser threads, still running at exit,
-# crash LeakSanitizer's tracer.
+# crash LeakSanitizer's tracer. A session bus that does not exist: without one, libdbus tries to
+# start one for Qt and loses memory of its own on the way (scripts/lsan.supp).
 test-asan:
-	@LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	@LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+	 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	 scripts/test build-asan -- -DCMAKE_BUILD_TYPE=Debug -DTAMLIVO_SANITIZER=address

@@ -14,9 +14,11 @@ TabletProximityFilter::~TabletProximityFilter() {
 }
 
 bool TabletProximityFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (m_view) {
-    if (event->type() == QEvent::TabletEnterProximity) m_view->setEnteringProximity(true);
-    if (event->type() == QEvent::TabletLeaveProximity) m_view->setEnteringProximity(false);
-  }
+  // The view is looked at for proximity events only: others arrive while it is being destroyed
+  // (its base class's destructor sends some), when it is no longer a view to cast to.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::TabletEnterProximity && type != QEvent::TabletLeaveProximity)
+    return QObject::eventFilter(watched, event);
+  if (m_view) m_view->setEnteringProximity(type == QEvent::TabletEnterProximity);
   return QObject::eventFilter(watched, event);
 }

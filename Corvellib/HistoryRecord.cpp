@@ -6,7 +6,8 @@ namespace corvel {
 
 void HistoryRecord::append(std::string_view line) {
   if (line.size() > kBlockSize) line = line.substr(0, kBlockSize);
-  if (kBlockSize - m_used < line.size()) {
+  // The first line opens the first block, even an empty one: every line names a block.
+  if (m_blocks.empty() || kBlockSize - m_used < line.size()) {
     m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
     m_used = 0;
   }

@@ -159,6 +159,8 @@ std::string wholeStrokeSource(bool coherent) {
 void BM_PlaybackWholeStrokes(benchmark::State& state) {
   if (!ready(state)) return;
   const std::string source = wholeStrokeSource(state.range(0) != 0);
+  // threads:1 is the peer: each moved view loaded by loader threads, as before.
+  CPlayBackPaintCanvas::s_bReloadOnCaller = state.range(1) == 0;
   double seconds = 0;
   int strokes = 0, moves = 0;
   for (auto _ : state) {
@@ -175,13 +177,15 @@ void BM_PlaybackWholeStrokes(benchmark::State& state) {
     }
     seconds += secondsSince(start);
   }
+  CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   state.counters["strokes_per_s"] = strokes / seconds;
   state.counters["view_moves"] = double(moves) / double(state.iterations());
 }
 BENCHMARK(BM_PlaybackWholeStrokes)
-    ->ArgName("coherent")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"coherent", "threads"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
@@ -210,6 +214,8 @@ const std::string& fourLayerSource() {
 
 void BM_PlaybackShowLayer(benchmark::State& state) {
   if (!ready(state)) return;
+  // threads:1 is the peer: the layers after the first loaded by loader threads, as before.
+  CPlayBackPaintCanvas::s_bReloadOnCaller = state.range(0) == 0;
   const std::string& source = fourLayerSource();
   const int newest = CDatabase(source).GetMaxEventIndex();
   double seconds = 0;
@@ -227,8 +233,9 @@ void BM_PlaybackShowLayer(benchmark::State& state) {
     playback.reset();
     state.ResumeTiming();
   }
+  CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   state.counters["step_ms"] = 1000 * seconds / double(state.iterations());
 }
-BENCHMARK(BM_PlaybackShowLayer)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackShowLayer)->ArgName("threads")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,7 +43,8 @@ struct SpriteScene {
   scene::Director& director = scene::Director::shared();
   scene::Texture2D* texture = nullptr;
 
-  explicit SpriteScene(int count) {
+  // tints: 0 none on even sprites and one on odd ones, 1 one shared tint on all, 2 each its own.
+  explicit SpriteScene(int count, int tints = 0) {
     view.setFrameSize(kWidth, kHeight);
     director.setOpenGLView(&view);
     std::vector<std::uint8_t> pixels(kSide * kSide * 4, 200);
@@ -53,7 +54,13 @@ struct SpriteScene {
     for (int i = 0; i < count; ++i) {
       scene::Sprite* sprite = scene::Sprite::createWithTexture(texture);
       sprite->setPosition(placeOf(i));
-      if (i % 2) sprite->setColor({255, 128, 0});
+      if (tints == 1) {
+        sprite->setColor({255, 128, 0});
+      } else if (tints == 2) {
+        sprite->setColor({std::uint8_t(55 + i % 200), std::uint8_t(255 - i % 101), std::uint8_t(i * 7 % 256)});
+      } else if (i % 2) {
+        sprite->setColor({255, 128, 0});
+      }
       root->addChild(sprite);
     }
     director.runWithScene(root);
@@ -70,6 +77,20 @@ struct SpriteScene {
 void BM_SceneFrame(benchmark::State& state) {
   SpriteScene s(int(state.range(0)));
   if (!s.window.ok()) return state.SkipWithError("no GL");
+  for (auto _ : state) {
+    s.director.mainLoop();
+    glFinish();
+  }
+  cores(state);
+}
+
+// 200 sprites, one shared tint (0) against each its own (1), interleaved as a pair.
+void BM_SceneFrameTint(benchmark::State& state) {
+  SpriteScene s(200, state.range(0) ? 2 : 1);
+  if (!s.window.ok()) return state.SkipWithError("no GL");
+  // The first frames compile the shader variants.
+  for (int i = 0; i < 3; ++i) s.director.mainLoop();
+  glFinish();
   for (auto _ : state) {
     s.director.mainLoop();
     glFinish();
@@ -212,6 +233,7 @@ void BM_HitTestLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SceneFrame)->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneFrameTint)->ArgName("own")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawFrame)->Arg(50)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SceneFrameHeadless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TouchSequence)->Unit(benchmark::kMicrosecond);

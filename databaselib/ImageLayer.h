@@ -19,6 +19,7 @@ class CImageLayer : public CPaintLayer {
   int SetVisible(int flag) override;
   int ResetState() override;
   int StartRefresh() override;
+  int StartRefreshOnCaller() override { return StartRefresh(); }
   int UpdateInfoToTexture(CDisplayTexture* display) override;
   int ImportImageData(CDisplayTexture* display, const std::uint8_t* data, int width, int height,
                       int x, int y, int strokeID) override;

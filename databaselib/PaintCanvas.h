@@ -262,6 +262,12 @@ class CPaintCanvas {
   CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture.get(); }
   CDisplayTexture* GetStrokeTexture() const { return m_pStrokeTexture.get(); }
   CDisplayTexture* GetScratchTexture() const { return m_pScratchTexture.get(); }
+  // While set, layers load their cells on the thread that starts their refresh: for a caller
+  // that waits for the whole refresh anyway, without a loader thread to hand cells over.
+  void SetLoadsOnCaller(bool on) { m_bLoadsOnCaller = on; }
+  bool LoadsOnCaller() const { return m_bLoadsOnCaller; }
+  // Tests only: false composes a layer's scratch after every refresh step, drawn into or not.
+  static inline bool s_bSkipEmptyComposites = true;
   // Tests only: points during a refresh clear and compose the whole scratch texture.
   static inline bool s_bWholeScratchPoints = false;
 
@@ -305,6 +311,8 @@ class CPaintCanvas {
   void StrokeEnd(CPaintLayer* layer, bool refreshOnlyVisible);
   // The scratch texture cleared for a layer's content, which may cover all of it.
   CDisplayTexture* ClearScratchForLayer();
+  // Starts a layer's load, on this thread while m_bLoadsOnCaller is set.
+  void StartLayerRefresh(CVirtualLayer& layer);
   // Draws one point into the active texture, or while a refresh runs through the scratch into
   // the stroke texture.
   void DrawPoint(CPaintLayer* layer, CR_HBRUSH brush, std::uint32_t colour, int x, int y,
@@ -368,4 +376,5 @@ class CPaintCanvas {
     int x = 0;
     int y = 0;
   } m_lastPoint;
+  bool m_bLoadsOnCaller = false;
 };

@@ -354,7 +354,7 @@ int CPaintCanvas::RefreshLayers(bool activeOnly) {
     m_pBelowTexture->Clear(0, 0, 0, 0);
     m_bBelowInked = m_bAboveInked = false;
     for (const auto& layer : m_vectorPaintLayer) layer->ResetState();
-    if (!m_vectorPaintLayer.empty()) m_vectorPaintLayer.front()->StartRefresh();
+    if (!m_vectorPaintLayer.empty()) StartLayerRefresh(*m_vectorPaintLayer.front());
     return 0;
   }
   for (;;) {
@@ -367,7 +367,7 @@ int CPaintCanvas::RefreshLayers(bool activeOnly) {
   m_pActiveTexture->Clear(0, 0, 0, 0);
   if (CVirtualLayer* active = GetActiveLayer()) {
     active->ResetState();
-    active->StartRefresh();
+    StartLayerRefresh(*active);
   }
   return 0;
 }

@@ -18,6 +18,14 @@ int CPaintCanvas::StopLayerLoaders() {
   return 0;
 }
 
+void CPaintCanvas::StartLayerRefresh(CVirtualLayer& layer) {
+  if (m_bLoadsOnCaller) {
+    layer.StartRefreshOnCaller();
+  } else {
+    layer.StartRefresh();
+  }
+}
+
 void CPaintCanvas::RefreshDisplay() {
   if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) return;
   CVirtualLayer* active = GetActiveLayer();
@@ -37,12 +45,14 @@ void CPaintCanvas::RefreshDisplay() {
     }
     const int rc = layer->UpdateInfoToTexture(ClearScratchForLayer());
     if (rc == -1) continue;
+    // Composing a scratch nothing was drawn into changes no pixel.
+    const bool drew = layer->LastUpdateDrew() || !s_bSkipEmptyComposites;
     CDisplayTexture* target = i < activePosition    ? m_pBelowTexture.get()
                               : i == activePosition ? m_pActiveTexture.get()
                                                     : m_pAboveTexture.get();
-    if (i < activePosition) m_bBelowInked = true;
-    if (i > activePosition) m_bAboveInked = true;
-    target->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
+    if (i < activePosition && drew) m_bBelowInked = true;
+    if (i > activePosition && drew) m_bAboveInked = true;
+    if (drew) target->DrawTexture(m_pScratchTexture.get(), 0, 0, w, h, 1.0f, 1.0f, nullptr);
     m_pScratchTexture->SetFilter(nullptr, 1.0f);
     if (rc != kLayerLoadApplied) return;
 
@@ -51,7 +61,7 @@ void CPaintCanvas::RefreshDisplay() {
     for (int k = i + 1; k < count; ++k) {
       if (m_vectorPaintLayer[k]->GetState() == kLayerStateReset) {
         std::printf("%d layers  to startRefresh\n", k);
-        m_vectorPaintLayer[k]->StartRefresh();
+        StartLayerRefresh(*m_vectorPaintLayer[k]);
         break;
       }
     }

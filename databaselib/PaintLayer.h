@@ -54,7 +54,9 @@ class CPaintLayer : public CVirtualLayer {
   int SetActive(int flag) override;
   int ResetState() override;
   int StartRefresh() override;
+  int StartRefreshOnCaller() override;
   int UpdateInfoToTexture(CDisplayTexture* display) override;
+  bool LastUpdateDrew() const override { return m_bUpdateDrew; }
   int RequestStopLoader() override;
   int StopLoader() override;
   int WaitRefreshDone(CDisplayTexture* display) override;
@@ -135,6 +137,8 @@ class CPaintLayer : public CVirtualLayer {
   std::vector<CELL_ITEM> m_vectorLoadedCells;
   // The drawing thread's turn of the loaded cells, kept for its capacity.
   std::vector<CELL_ITEM> m_vectorTakenCells;
+  // The loader's batch in the making, kept for its capacity.
+  std::vector<CELL_ITEM> m_vectorLoaderBatch;
   std::mutex m_mutexLayer;
   // Signalled when the drawing thread has taken the loaded cells.
   std::condition_variable m_cvDrained;
@@ -145,12 +149,17 @@ class CPaintLayer : public CVirtualLayer {
   CellSpan m_loaderRows{0, 0};
   // Set while a load runs on the drawing thread because no thread could be started.
   bool m_bLoadInline = false;
+  // Whether the last UpdateInfoToTexture drew any cell into its display.
+  bool m_bUpdateDrew = true;
 
  private:
   void MaskBySelection(int cx, int cy, std::uint8_t* cell);
   // Where DrawCell puts a cell in display for the view: y measured down from the top.
   TextureRect CellQuad(const CDisplayTexture& display, const LayerRect& view, int cx, int cy) const;
   void LoaderTail();
+  int StartLoad(bool onCaller);
+  // Hands the loader's batch to the drawing thread: the layer mutex is held only to swap it in.
+  void HandOverLocked(std::vector<CELL_ITEM>& batch);
   void LoaderStopPath();
   // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
   void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,

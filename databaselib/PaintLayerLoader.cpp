@@ -54,7 +54,11 @@ int CPaintLayer::StopLoader() {
   return 0;
 }
 
-int CPaintLayer::StartRefresh() {
+int CPaintLayer::StartRefresh() { return StartLoad(false); }
+
+int CPaintLayer::StartRefreshOnCaller() { return StartLoad(true); }
+
+int CPaintLayer::StartLoad(bool onCaller) {
   StopLoader();
   SetState(kLayerStateLoading);
   m_bStopRequested = 0;
@@ -64,6 +68,12 @@ int CPaintLayer::StartRefresh() {
   const LayerRect view = GetRequestedViewRect();
   m_loaderCols = LoaderCellSpan(view.x, m_nOffsetX, view.w);
   m_loaderRows = LoaderCellSpan(view.y, m_nOffsetY, view.h);
+  if (onCaller) {
+    m_bLoadInline = true;
+    LoaderThreadProc();
+    m_bLoadInline = false;
+    return 0;
+  }
   try {
     m_loaderThread = std::thread([this] { LoaderThreadProc(); });
   } catch (const std::system_error&) {
@@ -101,20 +111,36 @@ void CPaintLayer::LoaderTail() {
   m_bLoaderDone = 1;
 }
 
+void CPaintLayer::HandOverLocked(std::vector<CELL_ITEM>& batch) {
+  if (m_vectorLoadedCells.empty()) {
+    m_vectorLoadedCells.swap(batch);
+  } else {
+    m_vectorLoadedCells.insert(m_vectorLoadedCells.end(), std::make_move_iterator(batch.begin()),
+                               std::make_move_iterator(batch.end()));
+  }
+  batch.clear();
+}
+
 int CPaintLayer::LoaderThreadProc() {
   std::printf("Thread Started %lx\n", threadTag());
   if (auto hook = s_loaderTestHook.load()) hook(m_nLayerID);
   const CellSpan cols = m_loaderCols, rows = m_loaderRows;
+  CellVersionMap cells;
+  m_pCache->GetCellStrokeMap(cells);
   {
     std::lock_guard lock(m_mutexLayer);
     DropLoadedCellsLocked();
-    // A batch and its markers without growing the vector under the lock.
-    m_vectorLoadedCells.reserve(kLoaderBatch + 2);
     m_vectorLoadedCells.push_back(marker(kCellItemStart));
+    if (m_bLoadInline) m_vectorLoadedCells.reserve(cells.size() + 2);
   }
-  CellVersionMap cells;
-  m_pCache->GetCellStrokeMap(cells);
-  CELL_ITEM item;
+  // A thread fills its batch without the layer mutex and hands it over whole; a load on the
+  // drawing thread fills the loaded cells themselves, nobody taking them meanwhile.
+  std::vector<CELL_ITEM>& batch = m_bLoadInline ? m_vectorLoadedCells : m_vectorLoaderBatch;
+  if (!m_bLoadInline) {
+    batch.clear();
+    batch.reserve(kLoaderBatch);
+  }
+  std::size_t loaded = 0;
   for (const auto& [pos, version] : cells) {
     if (m_bStopRequested.load()) {
       LoaderStopPath();
@@ -124,20 +150,27 @@ int CPaintLayer::LoaderThreadProc() {
     if (pos.posX < cols.first || pos.posX > cols.first + cols.count || pos.posY < rows.first ||
         pos.posY > rows.first + rows.count)
       continue;
+    CELL_ITEM& item = batch.emplace_back();
     {
       std::lock_guard pixels(m_mutexPixels);
-      if (m_pCache->GetCellBufferCopy(pos.posX, pos.posY, version, item.data.data()) != 0) continue;
+      if (m_pCache->GetCellBufferCopy(pos.posX, pos.posY, version, item.data.data()) != 0) {
+        batch.pop_back();
+        continue;
+      }
     }
     item.flag = 0;
     item.posX = pos.posX;
     item.posY = pos.posY;
-    std::size_t n = 0;
+    // Counted with the start marker, as the cells handed over one by one were.
+    if (++loaded % kLoaderBatch != kLoaderBatch - 1) continue;
+    if (m_bLoadInline) {
+      Notify(0, 2);
+      continue;
+    }
     {
       std::lock_guard lock(m_mutexLayer);
-      m_vectorLoadedCells.push_back(item);
-      n = m_vectorLoadedCells.size();
+      HandOverLocked(batch);
     }
-    if (n % kLoaderBatch != 0 || m_bLoadInline) continue;
     Notify(0, 2);
     for (;;) {
       {
@@ -152,9 +185,11 @@ int CPaintLayer::LoaderThreadProc() {
         return 0;
       }
     }
+    batch.reserve(kLoaderBatch);
   }
   {
     std::lock_guard lock(m_mutexLayer);
+    if (!m_bLoadInline) HandOverLocked(batch);
     m_vectorLoadedCells.push_back(marker(kCellItemEnd));
   }
   Notify(0, 100);
@@ -163,6 +198,7 @@ int CPaintLayer::LoaderThreadProc() {
 }
 
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
+  m_bUpdateDrew = true;
   if (GetState() == kLayerStateDone) return -1;
   // The loaded cells are taken in one swap: the loader goes on filling while they are drawn.
   std::vector<CELL_ITEM>& taken = m_vectorTakenCells;
@@ -175,7 +211,9 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   // Runs of cells are drawn together; a marker first draws the run before it.
   std::vector<CellToDraw> run;
   run.reserve(taken.size());
+  m_bUpdateDrew = false;
   auto drawRun = [&] {
+    m_bUpdateDrew = m_bUpdateDrew || !run.empty();
     DrawCells(display, run, 1);
     run.clear();
   };

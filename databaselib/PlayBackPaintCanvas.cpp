@@ -151,17 +151,22 @@ int CPlayBackPaintCanvas::PlayNextEvent(int mode) {
 void CPlayBackPaintCanvas::WaitForDisplay() {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(s_fWaitLimitSeconds);
+  // Waited for here: the layers this wait starts load on this thread.
+  const bool wasOnCaller = LoadsOnCaller();
+  SetLoadsOnCaller(s_bReloadOnCaller);
   // A view moved to follow the replay waits for a refresh nobody else starts.
   if (GetDisplayState() == kDisplayViewChanged) RefreshLayers(false);
   while (GetDisplayState() != kDisplayDone) {
     if (std::chrono::steady_clock::now() >= deadline) {
       std::fputs("playback: display refresh timed out\n", stderr);
+      SetLoadsOnCaller(wasOnCaller);
       return;
     }
     const std::uint64_t seen = LayerEventCount();
     RefreshDisplay();
     if (GetDisplayState() != kDisplayDone) WaitLayerEventAfter(seen, std::chrono::milliseconds(5));
   }
+  SetLoadsOnCaller(wasOnCaller);
 }
 
 void CPlayBackPaintCanvas::RefreshFor(int id) {
@@ -329,8 +334,11 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   // cells, as it shows a painted one. Otherwise the view is reloaded and waited for: a reload cut
   // short by each next stroke's begin would never finish, and every stroke would reload it again.
   if (moved || GetDisplayState() != kDisplayDone || GetActiveLayer() != layer) {
+    // Waited for here: read on this thread, the cells come in one batch and are drawn at once.
+    SetLoadsOnCaller(s_bReloadOnCaller);
     RefreshLayers(false);
     WaitForDisplay();
+    SetLoadsOnCaller(false);
   }
   return e.StrokeID;
 }

@@ -13,6 +13,9 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
  public:
   // A wait for the display gives up after this many seconds; tests lower it.
   static inline double s_fWaitLimitSeconds = 10.0;
+  // Tests only: false loads the layers a wait for the display starts, and the view a stroke
+  // moved to, on loader threads.
+  static inline bool s_bReloadOnCaller = true;
 
   CPlayBackPaintCanvas(const std::string& scratchPath, const std::string& sourcePath, int viewX,
                        int viewY, int viewW, int viewH, DOC_CALLBACK callback);

@@ -57,7 +57,9 @@ int CSelectionLayer::DrawSelectionCell(CDisplayTexture* display, int cx, int cy,
 }
 
 int CSelectionLayer::UpdateInfoToTexture(CDisplayTexture* display) {
+  m_bUpdateDrew = true;
   if (GetState() == kLayerStateDone) return -1;
+  m_bUpdateDrew = false;
   {
     std::lock_guard lock(m_mutexLayer);
     for (CELL_ITEM& item : m_vectorLoadedCells) {
@@ -79,6 +81,7 @@ int CSelectionLayer::UpdateInfoToTexture(CDisplayTexture* display) {
     } else if (item.flag == kCellItemStart) {
       m_pThumbnail->Clear(0, 0, 0, 0);
     } else if (item.flag == kCellItemEnd) {
+      m_bUpdateDrew = m_bHasContent;
       const LayerRect view = GetRequestedViewRect();
       if (m_bHasContent) {
         const CellSpan cols = LoaderCellSpan(view.x, m_nOffsetX, view.w);

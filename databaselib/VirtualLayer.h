@@ -75,8 +75,13 @@ class CVirtualLayer {
   virtual int GetThumbnail(std::uint8_t* dest);
   virtual int ResetState();
   virtual int StartRefresh();
+  // The same refresh with its cells read on the calling thread before it returns, for a caller
+  // that waits for the load anyway.
+  virtual int StartRefreshOnCaller() { return StartRefresh(); }
   // Applies what a refresh has brought: the state, 5 on the call that ends a load, or -1.
   virtual int UpdateInfoToTexture(CDisplayTexture* display);
+  // False when the last UpdateInfoToTexture left the display as it found it.
+  virtual bool LastUpdateDrew() const { return true; }
   virtual int RequestStopLoader() { return 0; }
   virtual int StopLoader() { return 0; }
   virtual int WaitRefreshDone(CDisplayTexture*) { return 0; }

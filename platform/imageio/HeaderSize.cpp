@@ -160,9 +160,59 @@ std::optional<PixelSize> radiance(Bytes b) {
   return std::nullopt;
 }
 
+// The bytes the OpenEXR library reads for a value of a fixed-size type, whatever size the
+// attribute claims; 0 for the types it reads by the claimed size.
+std::size_t openExrFixedSize(std::string_view type) {
+  static constexpr std::pair<std::string_view, std::size_t> kSizes[] = {
+      {"box2i", 16},  {"box2f", 16},          {"compression", 1}, {"chromaticities", 32},
+      {"double", 8},  {"envmap", 1},          {"float", 4},       {"int", 4},
+      {"keycode", 28}, {"lineOrder", 1},      {"m33f", 36},       {"m33d", 72},
+      {"m44f", 64},   {"m44d", 128},          {"rational", 8},    {"tiledesc", 9},
+      {"timecode", 8}, {"v2i", 8},            {"v2f", 8},         {"v2d", 16},
+      {"v3i", 12},    {"v3f", 12},            {"v3d", 24},        {"deepImageState", 1}};
+  for (const auto& [name, size] : kSizes)
+    if (name == type) return size;
+  return 0;
+}
+
+// Whether the library reads a value exactly as large as its attribute claims: a string vector's
+// strings and a preview's pixels carry sizes of their own, which it allocates as read, and a
+// channel list ends where its own terminator says.
+bool openExrValueFits(std::string_view type, Bytes value) {
+  if (type == "stringvector") {
+    std::size_t at = 0;
+    while (at < value.size()) {
+      if (value.size() - at < 4) return false;
+      const std::size_t length = le32(value, at);
+      at += 4;
+      if (length > value.size() - at) return false;
+      at += length;
+    }
+    return true;
+  }
+  if (type == "chlist") {  // channels (name, 16 bytes) up to an empty name, read by itself
+    std::size_t at = 0;
+    while (true) {
+      const void* end = at < value.size() ? std::memchr(value.data() + at, 0, value.size() - at) : nullptr;
+      if (!end) return false;
+      const std::size_t length = static_cast<const std::uint8_t*>(end) - (value.data() + at);
+      at += length + 1;
+      if (length == 0) return at == value.size();
+      if (value.size() - at < 16) return false;
+      at += 16;
+    }
+  }
+  if (type == "preview") {  // width, height, then four bytes a pixel
+    if (value.size() < 8 || (value.size() - 8) % 4) return false;
+    return std::uint64_t(le32(value, 0)) * le32(value, 4) == (value.size() - 8) / 4;
+  }
+  return true;
+}
+
 // OpenEXR: attributes (name, type, size, value) until an empty name; the size is dataWindow.
 // The library allocates each attribute's claimed size before reading it, so every attribute of
-// the header must fit in the file.
+// the header must fit in the file; and it reads a fixed-size value by its type, so a claim of
+// another size would set this walk and the library's apart.
 std::optional<PixelSize> openExr(Bytes b) {
   std::size_t pos = 8;
   auto cString = [&]() -> std::optional<std::string_view> {
@@ -183,6 +233,9 @@ std::optional<PixelSize> openExr(Bytes b) {
     const std::size_t length = le32(b, pos);
     pos += 4;
     if (length > b.size() - pos) return refuse("an OpenEXR attribute claims more than the file holds");
+    const std::size_t fixed = openExrFixedSize(*type);
+    if ((fixed && length != fixed) || !openExrValueFits(*type, b.subspan(pos, length)))
+      return refuse("an OpenEXR attribute does not hold what its type says");
     if (*name == "dataWindow") {
       if (size || *type != "box2i" || length != 16) return refuse("an OpenEXR data window is damaged");
       const auto minX = static_cast<std::int32_t>(le32(b, pos));

@@ -49,10 +49,35 @@ void main() {
 }
 )";
 
+// The same tint and opacity per vertex: quads of different tints need no uniform change between
+// them, which the software driver pays for on every draw.
+constexpr std::string_view kPositionTextureVColorVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_Position = CC_MVPMatrix * a_position;
+  v_texCoord = a_texCoord;
+  v_color = a_color;
+}
+)";
+
+constexpr std::string_view kPositionTextureVColorFragment = R"(
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = texture2D(CC_Texture0, v_texCoord) * vec4(v_color.rgb * v_color.a, v_color.a);
+}
+)";
+
 constexpr std::array kBuiltins{
     BuiltinShader{"ShaderPositionTexture", kPositionTextureVertex, kPositionTextureFragment, true},
     BuiltinShader{"ShaderPosition_uColor", kPositionUColorVertex, kPositionUColorFragment, false},
     BuiltinShader{"ShaderPositionTexture_uColor", kPositionTextureVertex, kPositionTextureUColorFragment, true},
+    BuiltinShader{"ShaderPositionTexture_vColor", kPositionTextureVColorVertex, kPositionTextureVColorFragment,
+                  true, true},
 };
 
 }  // namespace

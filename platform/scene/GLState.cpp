@@ -69,10 +69,18 @@ void deleteTexture(unsigned texture) {
 }
 
 void drawArrays(unsigned mode, std::span<const float> positions, std::span<const float> texCoords) {
+  drawArrays(mode, positions, texCoords, {});
+}
+
+void drawArrays(unsigned mode, std::span<const float> positions, std::span<const float> texCoords,
+                std::span<const float> colours) {
   auto& state = scene::detail::requireState("gl::drawArrays");
   const std::size_t count = positions.size() / 2;
   const bool textured = !texCoords.empty();
-  if (count == 0 || (textured && texCoords.size() < count * 2)) return;
+  const bool coloured = !colours.empty();
+  if (count == 0 || (textured && texCoords.size() < count * 2) ||
+      (coloured && colours.size() < count * 4))
+    return;
   // Without a linked program a compatibility context falls back to fixed function.
   if (currentProgram(state) == 0) return;
 
@@ -82,13 +90,15 @@ void drawArrays(unsigned mode, std::span<const float> positions, std::span<const
 
   const std::size_t floats = count * 2;
   std::size_t total = floats;
-  if (textured) {
-    total += floats;
+  if (textured) total += floats;
+  if (coloured) total += count * 4;
+  if (total != floats) {
     state.staging.resize(total);
-    std::copy_n(positions.data(), floats, state.staging.data());
-    std::copy_n(texCoords.data(), floats, state.staging.data() + floats);
+    float* out = std::copy_n(positions.data(), floats, state.staging.data());
+    if (textured) out = std::copy_n(texCoords.data(), floats, out);
+    if (coloured) std::copy_n(colours.data(), count * 4, out);
   }
-  const float* data = textured ? state.staging.data() : positions.data();
+  const float* data = total != floats ? state.staging.data() : positions.data();
 
   glBindVertexArray(state.vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, state.vertexBuffer);
@@ -101,7 +111,11 @@ void drawArrays(unsigned mode, std::span<const float> positions, std::span<const
                           reinterpret_cast<const void*>(floats * sizeof(float)));
   }
   setAttrib(state, kAttribTexCoords, textured);
-  setAttrib(state, kAttribColor, false);
+  if (coloured) {
+    const std::size_t offset = (textured ? 2 * floats : floats) * sizeof(float);
+    glVertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
+  }
+  setAttrib(state, kAttribColor, coloured);
   state.attribsKnown = true;
 
   glDrawArrays(mode, 0, GLsizei(count));

@@ -19,6 +19,9 @@ void deleteTexture(unsigned texture);
 // context's buffer, enables attribute 0 (and 2) on the kit's vertex array, draws and puts the
 // vertex array and array buffer bindings back as found.
 void drawArrays(unsigned mode, std::span<const float> positions, std::span<const float> texCoords = {});
+// The same with four colour floats a vertex on attribute 1; nothing drawn when too few are given.
+void drawArrays(unsigned mode, std::span<const float> positions, std::span<const float> texCoords,
+                std::span<const float> colours);
 // After GL state was changed behind the cache's back (the director calls it each frame).
 void invalidateStateCache();
 // Draws issued through drawArrays in the current context.

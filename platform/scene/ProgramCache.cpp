@@ -15,6 +15,7 @@ std::shared_ptr<Program> ProgramCache::get(std::string_view key) {
                                       std::string(key) + ".fsh");
   program->bindAttribute(kAttribNamePosition, kAttribPosition);
   if (builtin->texCoords) program->bindAttribute(kAttribNameTexCoord, kAttribTexCoords);
+  if (builtin->colours) program->bindAttribute(kAttribNameColor, kAttribColor);
   program->link();
   program->updateUniforms();
   m_programs.emplace(std::string(key), program);

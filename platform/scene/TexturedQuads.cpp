@@ -23,14 +23,26 @@ void TexturedQuads::draw(Texture2D& texture, Color3B colour, std::uint8_t opacit
   if (m_positions.empty()) return;
   const unsigned name = texture.name();
   if (!name) return;
-  const auto program = programCache().get("ShaderPositionTexture_uColor");
+  const std::array<float, 4> tint{colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, opacity / 255.0f};
+  if (s_bTintAsUniform) {
+    const auto program = programCache().get("ShaderPositionTexture_uColor");
+    if (!program || !program->isLinked()) return;
+    program->use();
+    program->setBuiltinUniforms();
+    program->setUniform(program->uniformLocation("u_color"), tint);
+    gl::bindTexture2D(name);
+    gl::drawArrays(GL_TRIANGLES, m_positions, m_texCoords);
+    return;
+  }
+  const auto program = programCache().get("ShaderPositionTexture_vColor");
   if (!program || !program->isLinked()) return;
   program->use();
   program->setBuiltinUniforms();
-  program->setUniform(program->uniformLocation("u_color"),
-                      std::array<float, 4>{colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, opacity / 255.0f});
   gl::bindTexture2D(name);
-  gl::drawArrays(GL_TRIANGLES, m_positions, m_texCoords);
+  std::vector<float>& colours = m_colours;
+  colours.clear();
+  for (std::size_t v = 0; v < m_positions.size() / 2; ++v) colours.insert(colours.end(), tint.begin(), tint.end());
+  gl::drawArrays(GL_TRIANGLES, m_positions, m_texCoords, colours);
 }
 
 }  // namespace scene::detail

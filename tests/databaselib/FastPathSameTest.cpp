@@ -287,8 +287,38 @@ TEST_F(FastPathSame, UndoAndRedoEqualAFullRefresh) {
 
 // ---- a playback that moves the view -----------------------------------------------------------
 
+// A document's rows as text, the given columns of a table in key order.
+std::vector<std::string> rowsOf(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
+  std::vector<std::string> rows;
+  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+      row.append(bytes ? std::string(bytes, std::size_t(sqlite3_column_bytes(stmt, c))) : "<null>");
+      row.push_back('|');
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+struct Played {
+  std::vector<std::uint8_t> active, stroke;
+  std::vector<std::string> layers, cells, events;
+  int moves = 0;
+};
+
 // Stored strokes scattered over 32 × 32 cells, so that nearly every one moves a 1024² view and
-// reloads it; the display a playback ends with equals a full reload of the same view.
+// reloads it; the display a playback ends with equals a full reload of the same view, and a
+// playback loading those views on its own thread, skipping the composition of layers that drew
+// nothing, leaves what loader threads composing every step leave: the same display and the same
+// scratch document.
 TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
   const std::string source = (dir / "scattered.skdb").string();
   {
@@ -317,26 +347,107 @@ TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
     }
     db.WaitQueuesEmpty();
   }
-  CPlayBackPaintCanvas playback((dir / "scratch.skdb").string(), source, -512, -512, 1024, 1024,
-                                nullptr);
-  CPaintCanvas& canvas = playback.Canvas();
-  canvas.WaitRefreshDone();
-  int moves = 0;
-  LayerRect view = canvas.GetViewRect();
-  while (playback.Play_Step(0) != -1) {
-    canvas.RefreshDisplay();
-    moves += !(canvas.GetViewRect() == view);
-    view = canvas.GetViewRect();
+  auto play = [&](bool onCaller, const std::string& scratch) {
+    CPlayBackPaintCanvas::s_bReloadOnCaller = onCaller;
+    CPaintCanvas::s_bSkipEmptyComposites = onCaller;
+    Played out;
+    {
+      CPlayBackPaintCanvas playback((dir / scratch).string(), source, -512, -512, 1024, 1024,
+                                    nullptr);
+      CPaintCanvas& canvas = playback.Canvas();
+      canvas.WaitRefreshDone();
+      LayerRect view = canvas.GetViewRect();
+      while (playback.Play_Step(0) != -1) {
+        canvas.RefreshDisplay();
+        out.moves += !(canvas.GetViewRect() == view);
+        view = canvas.GetViewRect();
+      }
+      canvas.WaitRefreshDone();
+      out.active = pixelsOf(*canvas.GetActiveTexture());
+      out.stroke = pixelsOf(*canvas.GetStrokeTexture());
+      canvas.RefreshLayers(false);
+      canvas.WaitRefreshDone();
+      EXPECT_TRUE(out.active == pixelsOf(*canvas.GetActiveTexture())) << "full reload";
+      EXPECT_TRUE(out.stroke == pixelsOf(*canvas.GetStrokeTexture())) << "full reload";
+      canvas.GetDatabase()->WaitQueuesEmpty();
+    }
+    CPlayBackPaintCanvas::s_bReloadOnCaller = true;
+    CPaintCanvas::s_bSkipEmptyComposites = true;
+    const std::string path = (dir / scratch).string();
+    out.layers = rowsOf(path, "SELECT * FROM Layer ORDER BY layerID");
+    out.cells = rowsOf(path, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
+    out.events = rowsOf(path,
+                        "SELECT EventIndex, EventClass, StrokeID, FileName, Para1, Para2, Para3, "
+                        "Para4, Para5, Para6, Para7, Para8, Para9, FileNameFrom FROM EventDataInfo "
+                        "ORDER BY EventIndex");
+    return out;
+  };
+  const Played fast = play(true, "scratch-fast.skdb");
+  const Played threads = play(false, "scratch-threads.skdb");
+  EXPECT_GT(fast.moves, 20);
+  EXPECT_EQ(fast.moves, threads.moves);
+  EXPECT_FALSE(canvasfix::AllZero(fast.active));
+  EXPECT_TRUE(fast.active == threads.active);
+  EXPECT_TRUE(fast.stroke == threads.stroke);
+  EXPECT_EQ(fast.layers, threads.layers);
+  EXPECT_FALSE(fast.cells.empty());
+  EXPECT_TRUE(fast.cells == threads.cells);
+  EXPECT_FALSE(fast.events.empty());
+  EXPECT_EQ(fast.events, threads.events);
+}
+
+// Layers over and under the active one, one hidden and shown again, an offset and a half
+// transparent one: the layers a replay's wait loads on its own thread show what loader threads
+// show.
+TEST_F(FastPathSame, ReplayedLayerChangesEqualLoaderThreads) {
+  const std::string source = (dir / "layers.skdb").string();
+  {
+    canvasfix::Brush brush(dir, 8.0);
+    CPaintCanvas canvas(source, -128, -128, 256, 256, nullptr, 256, 256);
+    canvasfix::RefreshUntilDone(canvas);
+    canvas.SetRecordMode(1);
+    int top = canvas.GetActiveLayer()->GetLayerID();
+    for (int layer = 0; layer < 4; ++layer) {
+      if (layer > 0) {
+        top = canvas.Layer_Add(layer, kLayerTypePaint);
+        canvas.Layer_SetActive(top);
+      }
+      canvas.BeginOneStroke();
+      for (int i = 0; i <= 30; ++i)
+        canvas.StrokeTo(brush.get(), 0x2040c0u * (layer + 1), -120 + 8 * i, -100 + 50 * layer + 3 * i,
+                        1.0f, 0.01f, nullptr);
+      canvas.EndOneStroke();
+      canvasfix::RefreshUntilDone(canvas);
+    }
+    canvas.Layer_SetOffset(top, 20, -13);
+    canvas.Layer_SetAlpha(canvas.Layer_GetIDByOrder(1), 100, 1);
+    canvas.Layer_SetActive(canvas.Layer_GetIDByOrder(2));
+    canvas.Layer_SetVisible(top, 0);
+    canvas.Layer_SetVisible(top, 1);
+    canvasfix::RefreshUntilDone(canvas);
+    canvas.GetDatabase()->WaitQueuesEmpty();
   }
-  canvas.WaitRefreshDone();
-  EXPECT_GT(moves, 20);
-  const auto played = pixelsOf(*canvas.GetActiveTexture());
-  const auto playedStroke = pixelsOf(*canvas.GetStrokeTexture());
-  canvas.RefreshLayers(false);
-  canvas.WaitRefreshDone();
-  EXPECT_TRUE(played == pixelsOf(*canvas.GetActiveTexture()));
-  EXPECT_TRUE(playedStroke == pixelsOf(*canvas.GetStrokeTexture()));
-  EXPECT_FALSE(canvasfix::AllZero(played));
+  auto play = [&](bool onCaller, const std::string& scratch) {
+    CPlayBackPaintCanvas::s_bReloadOnCaller = onCaller;
+    std::vector<std::vector<std::uint8_t>> shown;
+    CPlayBackPaintCanvas playback((dir / scratch).string(), source, -128, -128, 256, 256, nullptr);
+    CPaintCanvas& canvas = playback.Canvas();
+    canvas.WaitRefreshDone();
+    while (playback.Play_Step(0) != -1) {
+    }
+    canvas.WaitRefreshDone();
+    CPlayBackPaintCanvas::s_bReloadOnCaller = true;
+    return std::vector<std::vector<std::uint8_t>>{
+        pixelsOf(*canvas.GetActiveTexture()), pixelsOf(*canvas.GetBelowTexture()),
+        pixelsOf(*canvas.GetAboveTexture()), pixelsOf(*canvas.GetStrokeTexture())};
+  };
+  const auto fast = play(true, "layers-fast.skdb");
+  const auto threads = play(false, "layers-threads.skdb");
+  const char* names[] = {"active", "below", "above", "stroke"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(fast[k] == threads[k]) << names[k];
+    EXPECT_FALSE(canvasfix::AllZero(fast[k])) << names[k];
+  }
 }
 
 }  // namespace

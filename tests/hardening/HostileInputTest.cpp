@@ -253,6 +253,7 @@ void playbackWithHugeBrushSetting() {
 const HostileCase kCases[] = {
     {"TiffWithRepeatedWidth", [] { refusedPicture("tiff_repeated_width.tif"); }},
     {"ExrAttributeBeyondFile", [] { refusedPicture("exr_huge_attribute.exr"); }},
+    {"ExrAttributeSizeOffItsType", [] { refusedPicture("exr_attribute_size_off_its_type.exr"); }},
     {"PngHeaderClaiming16384SquaredDeep", [] { refusedPicture("png_16384_deep.png"); }},
     {"BrushWithDabsPerSecond1e30", [] { strokeBrushFile("dabs_per_second_1e30.bru"); }},
     {"BrushWithDabsPerRadius1e30", [] { strokeBrushFile("dabs_per_radius_1e30.bru"); }},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "AppDelegate.h"
 #include "Director.h"
 #include "DocumentGlScope.h"
@@ -18,7 +20,8 @@ scene::NotificationCenter& bus() { return scene::NotificationCenter::shared(); }
 
 // The main view's names that the painting tools handle; they reach nothing in this program. The
 // state names do switch the document view's state, but nothing in the program posts them. The
-// selector's name is left out: the main view makes the selector itself.
+// selector's and playback's names are left out: the main view makes the selector and the playback
+// view itself.
 const char* const kToolNames[] = {
     "notificationColorPickerValueChanged",
     "notificationBackgroundPanelOpen",
@@ -34,9 +37,6 @@ const char* const kToolNames[] = {
     "notificationOpenImageFiltersPanel",
     "notificationTextOpenPointBezierPathPanel",
     "notificationTextOpenAdvancedFeaturesPanel",
-    "notificationPlay",
-    "notificationPlayEdit",
-    "notificationPlayExit",
     "notificationPopUpPanelDisappear",
     "notificationScrollWheel",
 };
@@ -81,6 +81,21 @@ TEST_F(SceneBusShell, TheSelectorsNameMakesTheSelector) {
   bus().post("notificationActiveAddBrushPanel");
   EXPECT_NE(shell.mainView()->childByTag(MainView::kTagAddBrushPanel), nullptr);
   EXPECT_EQ(bus().observerCount(), 52u);
+}
+
+// Playback needs no tool either: its name plays a copy of the document until it is left, and the
+// view's own observers go with it.
+TEST_F(SceneBusShell, PlaybackNamesMakeAndRemoveThePlaybackView) {
+  const std::size_t children = shell.mainView()->children().size();
+  {
+    DocumentGlScope scope;
+    bus().post("notificationPlay");
+    EXPECT_EQ(shell.mainView()->children().size(), children + 1);
+    bus().post("notificationPlayExit");
+    EXPECT_EQ(shell.mainView()->children().size(), children);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([] { return bus().observerCount() == 52u; }, 10000));
+  EXPECT_EQ(shell.mainView()->drawView()->getState(), 3);
 }
 
 TEST_F(SceneBusShell, UndoAndRedoEachPostTheirNameOnceWithoutAnObject) {

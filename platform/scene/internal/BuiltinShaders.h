@@ -10,6 +10,7 @@ struct BuiltinShader {
   std::string_view vertex;
   std::string_view fragment;
   bool texCoords;  // binds a_texCoord besides a_position
+  bool colours = false;  // binds a_color
 };
 
 // Null for a key that is not built in.

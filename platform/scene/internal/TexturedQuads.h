@@ -21,8 +21,12 @@ class TexturedQuads {
   bool empty() const { return m_positions.empty(); }
   void draw(Texture2D& texture, Color3B colour, std::uint8_t opacity) const;
 
+  // Tests only: true passes the tint as a uniform, as before it went with the vertices.
+  static inline bool s_bTintAsUniform = false;
+
  private:
   std::vector<float> m_positions, m_texCoords;
+  mutable std::vector<float> m_colours;
 };
 
 }  // namespace scene::detail
