@@ -25,4 +25,5 @@ tamlivo_discover_qt_tests(plugin_blurside_qt_tests)
 add_executable(plugin_road_tests ${CMAKE_CURRENT_LIST_DIR}/PluginRoadTest.cpp)
 target_link_libraries(plugin_road_tests PRIVATE photofocus testsupport_shell testsupport_qt_main imageio Qt6::Test)
 add_dependencies(plugin_road_tests tamlivo_resources brush_package)
-tamlivo_discover_qt_tests(plugin_road_tests TIMEOUT 900 RESOURCE_LOCK display_clipboard)
+tamlivo_discover_qt_tests(plugin_road_tests TIMEOUT 900 RESOURCE_LOCK display_clipboard
+  ${plugin_web_view_env})

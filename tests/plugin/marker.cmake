@@ -10,4 +10,4 @@ add_executable(plugin_tutorial_tests ${CMAKE_CURRENT_LIST_DIR}/HelpWindowTest.cp
 target_link_libraries(plugin_tutorial_tests PRIVATE photofocus testsupport_shell testsupport_qt_main
   Qt6::Test)
 add_dependencies(plugin_tutorial_tests tamlivo_resources)
-tamlivo_discover_qt_tests(plugin_tutorial_tests TIMEOUT 300)
+tamlivo_discover_qt_tests(plugin_tutorial_tests TIMEOUT 300 ${plugin_web_view_env})
