@@ -22,6 +22,7 @@
 #include "LayerPanel.h"
 #include "LayerPosBar.h"
 #include "MainView.h"
+#include "MainViewMember.h"
 #include "MoveTo.h"
 #include "Sequence.h"
 #include "ToolPanel.h"
@@ -57,16 +58,6 @@ bool contains(const tools::CIPanel* panel, scene::Point p) {
   return scene::Rect(at.x, at.y, size.width, size.height).contains(p);
 }
 
-template <class T>
-void keep(T*& member, T* value, int tag) {
-  if (value) {
-    value->retain();
-    value->setTag(tag);
-  }
-  if (member) member->release();
-  member = value;
-}
-
 bool isShownChild(const scene::Node& parent, int tag) {
   const scene::Node* child = parent.childByTag(tag);
   return child && child->isVisible();
@@ -76,35 +67,35 @@ bool isShownChild(const scene::Node& parent, int tag) {
 
 // ---- members -------------------------------------------------------------------------------------
 
-void MainView::setZoomBar(tools::ZoomBar* bar) { keep(m_pZoomBar, bar, kTagZoomBar); }
+void MainView::setZoomBar(tools::ZoomBar* bar) { keepMainViewMember(m_pZoomBar, bar, kTagZoomBar); }
 
 void MainView::setTransformBar(tools::TransformBar* bar) {
-  keep(m_pTransformBar, bar, kTagTransformBar);
+  keepMainViewMember(m_pTransformBar, bar, kTagTransformBar);
   if (bar) bar->setDrawView(m_pDrawView);
 }
 
 void MainView::setLayerPosBar(tools::LayerPosBar* bar) {
-  keep(m_pLayerPosBar, bar, kTagLayerPosBar);
+  keepMainViewMember(m_pLayerPosBar, bar, kTagLayerPosBar);
   if (bar) bar->setDrawView(m_pDrawView);
 }
 
 void MainView::setImageFiltersBar(tools::ImageFiltersBar* bar) {
-  keep(m_pImageFiltersBar, bar, kTagImageFiltersBar);
+  keepMainViewMember(m_pImageFiltersBar, bar, kTagImageFiltersBar);
   if (bar) bar->setDrawView(m_pDrawView);
 }
 
 void MainView::setImageFiltersNamePanel(tools::ImageFiltersNamePanel* panel) {
-  keep(m_pImageFiltersNamePanel, panel, kTagImageFiltersNamePanel);
+  keepMainViewMember(m_pImageFiltersNamePanel, panel, kTagImageFiltersNamePanel);
   if (panel) panel->setDrawView(m_pDrawView);
 }
 
 void MainView::setBrushesBar(tools::BrushesBar* bar) {
-  keep(m_pBrushesBar, bar, kTagBrushesBar);
+  keepMainViewMember(m_pBrushesBar, bar, kTagBrushesBar);
   if (bar) bar->setBrushDelegate(m_pDrawView);
 }
 
 void MainView::setEraserBar(tools::EraserBar* bar) {
-  keep(m_pEraserBar, bar, kTagEraserBar);
+  keepMainViewMember(m_pEraserBar, bar, kTagEraserBar);
   if (bar) bar->setBrushDelegate(m_pDrawView);
 }
 

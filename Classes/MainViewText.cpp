@@ -7,34 +7,21 @@
 #include "CIPanel.h"
 #include "DrawView.h"
 #include "MainView.h"
+#include "MainViewMember.h"
 #include "PointBezierPathPanel.h"
 #include "TextAdvancedFeaturesPanel.h"
 #include "TextBar.h"
 
-namespace {
-
-template <class T>
-void keep(T*& member, T* value, int tag) {
-  if (value) {
-    value->retain();
-    value->setTag(tag);
-  }
-  if (member) member->release();
-  member = value;
-}
-
-}  // namespace
-
 // ---- members -------------------------------------------------------------------------------------
 
 void MainView::setTextBar(TextBar* bar) {
-  keep(m_pTextBar, bar, TextBar::kBarTag);
+  keepMainViewMember(m_pTextBar, bar, TextBar::kBarTag);
   if (bar) bar->setDrawView(m_pDrawView);
 }
 
 void MainView::setTextAdvancedFeaturesPanel(TextAdvancedFeaturesPanel* panel) {
   if (m_pTextAdvancedFeaturesPanel) m_pTextAdvancedFeaturesPanel->setDelegate(nullptr);
-  keep(m_pTextAdvancedFeaturesPanel, panel, TextAdvancedFeaturesPanel::kPanelTag);
+  keepMainViewMember(m_pTextAdvancedFeaturesPanel, panel, TextAdvancedFeaturesPanel::kPanelTag);
   if (!panel) return;
   panel->setDrawView(m_pDrawView);
   panel->setDelegate(this);
@@ -42,7 +29,7 @@ void MainView::setTextAdvancedFeaturesPanel(TextAdvancedFeaturesPanel* panel) {
 
 void MainView::setPointBezierPathPanel(PointBezierPathPanel* panel) {
   if (m_pPointBezierPathPanel) m_pPointBezierPathPanel->setDelegate(nullptr);
-  keep(m_pPointBezierPathPanel, panel, PointBezierPathPanel::kPanelTag);
+  keepMainViewMember(m_pPointBezierPathPanel, panel, PointBezierPathPanel::kPanelTag);
   if (!panel) return;
   panel->setDrawView(m_pDrawView);
   panel->setDelegate(this);
