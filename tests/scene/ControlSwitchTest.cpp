@@ -6,9 +6,9 @@
 
 #include "ControlSwitch.h"
 #include "Director.h"
-#include "EglWindow.h"
 #include "GLView.h"
 #include "HeadlessScene.h"
+#include "RenderedScene.h"
 #include "Scene.h"
 #include "Texture2D.h"
 #include "TouchDriver.h"
@@ -122,32 +122,9 @@ TEST_F(SceneSwitchProgress, DisabledOrHiddenDeclines) {
   EXPECT_TRUE(s->isOn());
 }
 
-class SceneSwitchProgressRender : public ::testing::Test {
+class SceneSwitchProgressRender : public scenetest::RenderedScene {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(window.ok()) << window.error();
-    view.setFrameSize(200, 100);
-    director.setOpenGLView(&view);
-    director.setClock([] { return 0.0; });
-    root = scene::Scene::create();
-    director.runWithScene(root);
-  }
-  void TearDown() override {
-    director.purge();
-    director.setOpenGLView(nullptr);
-    director.setClock(nullptr);
-  }
-  void frame() {
-    window.bind();
-    director.mainLoop();
-    window.bind();
-  }
   Rgba at(int x, int y) { return window.pixel(x, y); }
-
-  test::EglWindow window{200, 100};
-  scene::GLView view;
-  scene::Director& director = scene::Director::shared();
-  scene::Scene* root = nullptr;
 };
 
 // A 40 × 20 switch at (20, 40)–(60, 60) whose mask covers only its left half; a 10-wide thumb.
@@ -156,13 +133,13 @@ class SceneSwitchProgressRender : public ::testing::Test {
 TEST_F(SceneSwitchProgressRender, PixelsOutsideTheMaskAreTransparent) {
   scene::Sprite* paper = solid(200, 100, kWhite);
   paper->setAnchorPoint({0, 0});
-  root->addChild(paper, -1);
+  scene->addChild(paper, -1);
   scene::Sprite* mask = picture(40, 20, kRed, [](int x) { return x < 20 ? 255 : 0; });
   auto* s = scene::ControlSwitch::create(mask, solid(40, 20, kRed), solid(40, 20, kGreen), solid(10, 20, kBlue));
   ASSERT_NE(s, nullptr);
   s->setAnchorPoint({0, 0});
   s->setPosition(scene::Point{20, 40});
-  root->addChild(s);
+  scene->addChild(s);
 
   s->setOn(true);
   frame();

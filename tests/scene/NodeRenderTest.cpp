@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Director.h"
-#include "EglWindow.h"
+#include "RenderedScene.h"
 #include "GLView.h"
 #include "Label.h"
 #include "Scale9Sprite.h"
@@ -35,26 +35,8 @@ std::string writePng(const test::TempDir& dir, const char* name, int w, int h, c
   return path;
 }
 
-class SceneNodeRender : public ::testing::Test {
+class SceneNodeRender : public scenetest::RenderedScene {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(window.ok()) << window.error();
-    view.setFrameSize(200, 100);
-    director.setOpenGLView(&view);
-    director.setClock([] { return 0.0; });
-    scene = scene::Scene::create();
-    director.runWithScene(scene);
-  }
-  void TearDown() override {
-    director.purge();
-    director.setOpenGLView(nullptr);
-    director.setClock(nullptr);
-  }
-  // Draws one frame into the window.
-  void frame() {
-    window.bind();
-    director.mainLoop();
-  }
   struct Probe {
     int x, y;
     Rgba colour;
@@ -66,11 +48,7 @@ class SceneNodeRender : public ::testing::Test {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << "component " << i;
   }
 
-  test::EglWindow window{200, 100};
   test::TempDir dir;
-  scene::GLView view;
-  scene::Director& director = scene::Director::shared();
-  scene::Scene* scene = nullptr;
 };
 
 const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},

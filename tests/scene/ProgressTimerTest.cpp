@@ -2,11 +2,8 @@
 
 #include <vector>
 
-#include "Director.h"
-#include "EglWindow.h"
-#include "GLView.h"
 #include "ProgressTimer.h"
-#include "Scene.h"
+#include "RenderedScene.h"
 #include "Sprite.h"
 #include "Texture2D.h"
 
@@ -14,25 +11,8 @@ namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;
 
-class SceneSwitchProgress : public ::testing::Test {
+class SceneSwitchProgress : public scenetest::RenderedScene {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(window.ok()) << window.error();
-    view.setFrameSize(200, 100);
-    director.setOpenGLView(&view);
-    director.setClock([] { return 0.0; });
-    scene = scene::Scene::create();
-    director.runWithScene(scene);
-  }
-  void TearDown() override {
-    director.purge();
-    director.setOpenGLView(nullptr);
-    director.setClock(nullptr);
-  }
-  void frame() {
-    window.bind();
-    director.mainLoop();
-  }
   // A bar timer over a white sprite of w × h, its bottom-left corner at (x, y).
   scene::ProgressTimer* barTimer(int w, int h, float x, float y) {
     const std::vector<std::uint8_t> white(std::size_t(w * h * 4), 255);
@@ -45,11 +25,6 @@ class SceneSwitchProgress : public ::testing::Test {
     scene->addChild(timer);
     return timer;
   }
-
-  test::EglWindow window{200, 100};
-  scene::GLView view;
-  scene::Director& director = scene::Director::shared();
-  scene::Scene* scene = nullptr;
 };
 
 const Rgba kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
