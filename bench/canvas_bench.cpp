@@ -71,7 +71,7 @@ void stroke(CPaintCanvas& canvas, CR_HBRUSH brush, int n, std::vector<double>* p
 void BM_CanvasStroke(benchmark::State& state) {
   CR_HBRUSH brush = roundBrush(double(state.range(0)));
   std::vector<double> perPoint;
-  double total = 0;
+  double total = 0, waited = 0;
   int points = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -80,7 +80,9 @@ void BM_CanvasStroke(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     stroke(*canvas, brush, 2000, &perPoint);
+    const auto drawn = Clock::now();
     canvas->GetDatabase()->WaitQueuesEmpty();
+    waited += secondsSince(drawn);
     total += secondsSince(start);
     points += 2000;
     state.PauseTiming();
@@ -89,6 +91,9 @@ void BM_CanvasStroke(benchmark::State& state) {
   }
   std::sort(perPoint.begin(), perPoint.end());
   state.counters["points_per_s"] = points / total;
+  // The part of the time spent waiting for the document to store what the points queued.
+  state.counters["store_wait_ms"] = 1000 * waited / double(state.iterations());
+  state.counters["p50_ms"] = perPoint.empty() ? 0 : 1000 * perPoint[perPoint.size() / 2];
   state.counters["p99_ms"] = perPoint.empty() ? 0 : 1000 * perPoint[perPoint.size() * 99 / 100];
   CR_DestroyBrush(nullptr, brush);
 }

@@ -118,6 +118,9 @@ class CPaintLayer : public CVirtualLayer {
   // A 64×64 block of this layer at a layer pixel, read-only, zeros where nothing is stored.
   void ReadBlock(int layerX, int layerY, std::uint8_t* dest);
   bool LoaderJoinable() const { return m_loaderThread.joinable(); }
+  // Tests only: a stroke point draws each changed cell into the thumbnail and the display in
+  // turn, as before its cells were drawn together.
+  static inline bool s_bDrawStrokeCellsOneByOne = false;
 
  protected:
   // The view the textures are drawn for: the loaded one once a load is done, else the requested.
@@ -169,5 +172,7 @@ class CPaintLayer : public CVirtualLayer {
   static constexpr std::size_t kLoaderBatch = 256;
   static constexpr int kScratchRing = 32;
   std::array<std::unique_ptr<CTexture2D>, kScratchRing> m_scratch;
+  // The cells of the stroke point being drawn, kept for its capacity.
+  std::vector<CellToDraw> m_vectorStrokeCells;
   int m_nNextScratch = 0;
 };
