@@ -76,9 +76,7 @@ void CPaintLayer::StrokeTo(CDisplayTexture* display, CR_HBRUSH brush, unsigned c
     }
     if (m_bRecord) QueueCell(buffer, tx, ty, strokeID);
   }
-  // Every change of target makes the software driver render what it has queued: the point's
-  // cells go to the thumbnail together, then to the display, in the order they came.
-  DrawCells(display, m_vectorStrokeCells, 0);
+  DrawStrokeCells(display, m_vectorStrokeCells);
   CR_ClearDirty(m_hCanvas);
 }
 

@@ -164,6 +164,11 @@ class CPaintLayer : public CVirtualLayer {
   // Hands the loader's batch to the drawing thread: the layer mutex is held only to swap it in.
   void HandOverLocked(std::vector<CELL_ITEM>& batch);
   void LoaderStopPath();
+  // The cells of one stroke point, with the same pixels as DrawCell for each in turn.
+  void DrawStrokeCells(CDisplayTexture* display, std::span<const CellToDraw> cells);
+  // Whether display shows this layer's cells pixel for pixel, unfiltered and opaque, so that
+  // copying a cell in gives what drawing it does.
+  bool CopiesCellsInto(const CDisplayTexture& display, const LayerRect& view) const;
   // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
   void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,
                     CImageFilter* filter, float opacity);
