@@ -22,6 +22,7 @@
 #include "DisplayTexture.h"
 #include "EglWindow.h"
 #include "PaintCanvas.h"
+#include "PaintLayer.h"
 #include "RoundBrush.h"
 #include "TempDir.h"
 
@@ -68,7 +69,7 @@ void stroke(CPaintCanvas& canvas, CR_HBRUSH brush, int n, std::vector<double>* p
   canvas.EndOneStroke();
 }
 
-void BM_CanvasStroke(benchmark::State& state) {
+void strokePoints(benchmark::State& state) {
   CR_HBRUSH brush = roundBrush(double(state.range(0)));
   std::vector<double> perPoint;
   double total = 0, waited = 0;
@@ -97,7 +98,16 @@ void BM_CanvasStroke(benchmark::State& state) {
   state.counters["p99_ms"] = perPoint.empty() ? 0 : 1000 * perPoint[perPoint.size() * 99 / 100];
   CR_DestroyBrush(nullptr, brush);
 }
+void BM_CanvasStroke(benchmark::State& state) { strokePoints(state); }
 BENCHMARK(BM_CanvasStroke)->Arg(10)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The peer: each changed cell drawn into the thumbnail and the display in turn, as before.
+void BM_CanvasStrokeCellByCell(benchmark::State& state) {
+  CPaintLayer::s_bDrawStrokeCellsOneByOne = true;
+  strokePoints(state);
+  CPaintLayer::s_bDrawStrokeCellsOneByOne = false;
+}
+BENCHMARK(BM_CanvasStrokeCellByCell)->Arg(10)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Undo, then refresh steps until done; redo alike; and the two together.
 void BM_CanvasUndoRedo(benchmark::State& state) {
