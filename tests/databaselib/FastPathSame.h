@@ -1,6 +1,6 @@
 #pragma once
-// The one fixture of the FastPathSame suite: its tables live in several files, and a suite's
-// tests must share one fixture class.
+// The fixture of the FastPathSame suite, whose tables live in several files: GoogleTest wants one
+// fixture class for a suite, so it is declared here, once, outside the files' own namespaces.
 
 #include "LayerGLTest.h"
 
