@@ -32,7 +32,6 @@ ProgramHandle batchProgram(int style) {
     ProgramHandle program = scene::Program::fromFiles("textbatch.vsh", relief ? "textbatch11.fsh" : "textbatch0.fsh");
     program->bindAttribute(scene::kAttribNamePosition, scene::kAttribPosition);
     program->bindAttribute(scene::kAttribNameTexCoord, scene::kAttribTexCoords);
-    program->bindAttribute(scene::kAttribNameColor, scene::kAttribColor);
     if (program->link()) program->updateUniforms();
     found = new ProgramHandle(std::move(program));
     registry.AddObject(id, found, releaseProgram);
@@ -64,23 +63,36 @@ CGlyphBatch::~CGlyphBatch() {
   g_gathering = nullptr;
 }
 
-void CGlyphBatch::addVertex(float x, float y, float u, float v, const std::array<float, 4>& colour) {
-  m_positions.insert(m_positions.end(), {x, y});
-  m_texCoords.insert(m_texCoords.end(), {u, v});
-  m_colours.insert(m_colours.end(), colour.begin(), colour.end());
+void CGlyphBatch::addVertex(float x, float y, float u, float v) {
+  m_positions.push_back(x);
+  m_positions.push_back(y);
+  m_texCoords.push_back(u);
+  m_texCoords.push_back(v);
+}
+
+// A colour other than the one the gathered glyphs of its kind have ends the batch.
+void CGlyphBatch::useColour(Colour& colour, std::uint32_t packed) {
+  if (colour.known && colour.packed != packed) Flush();
+  colour = {packed, true};
 }
 
 void CGlyphBatch::Flush() {
   if (!IsGathering() || m_positions.empty()) return;
   m_program->use();
   m_program->setBuiltinUniforms();
+  if (m_letterColour.known) {
+    m_program->setUniform(m_program->uniformLocation("u_color"), GlyphStraightColour(m_letterColour.packed));
+  }
+  if (m_edgeColour.known) {
+    m_program->setUniform(m_program->uniformLocation("u_edgeColor"), GlyphStraightColour(m_edgeColour.packed));
+  }
   scene::gl::bindTexture2D(m_texture);
-  scene::gl::drawArrays(GL_TRIANGLES, m_positions, m_texCoords, m_colours);
+  scene::gl::drawArrays(GL_TRIANGLES, m_positions, m_texCoords);
   scene::gl::bindTexture2D(0);
   m_positions.clear();
   m_texCoords.clear();
-  m_colours.clear();
   m_texture = 0;
+  m_letterColour.known = m_edgeColour.known = false;
 }
 
 void CGlyphBatch::addTexture(unsigned texture, float* corners, const float* texCoords, GLYPH_DRAW_INFO* info) {
@@ -88,13 +100,12 @@ void CGlyphBatch::addTexture(unsigned texture, float* corners, const float* texC
   // The registry gains what the glyph-by-glyph drawing would have made.
   InitTextStylePrograms();
   if (batch.m_texture != 0 && batch.m_texture != texture) batch.Flush();
+  batch.useColour(batch.m_letterColour, info->colour);
   batch.m_texture = texture;
   MapGlyphQuad(corners, info);
-  const std::array<float, 4> colour = GlyphStraightColour(info->colour);
   // The strip's two triangles in the order the driver splits a strip into.
   for (int corner : {0, 1, 2, 2, 1, 3}) {
-    batch.addVertex(corners[corner * 2], corners[corner * 2 + 1], texCoords[corner * 2],
-                    texCoords[corner * 2 + 1], colour);
+    batch.addVertex(corners[corner * 2], corners[corner * 2 + 1], texCoords[corner * 2], texCoords[corner * 2 + 1]);
   }
 }
 
@@ -106,13 +117,11 @@ void CGlyphBatch::addMesh(const float* x, const float* y, int count, unsigned mo
     DrawGlyphMesh(x, y, count, mode, info);
     return;
   }
-  batch.m_mapped.resize(std::size_t(count) * 2);
-  MapGlyphPoints(x, y, count, info->transform, batch.m_mapped.data());
-  const std::array<float, 4> colour = GlyphStraightColour(info->colour);
-  for (int i = 0; i < count; ++i) {
-    batch.addVertex(batch.m_mapped[std::size_t(i) * 2], batch.m_mapped[std::size_t(i) * 2 + 1], kNoTexture,
-                    kNoTexture, colour);
-  }
+  batch.useColour(batch.m_edgeColour, info->colour);
+  const std::size_t first = batch.m_positions.size();
+  batch.m_positions.resize(first + std::size_t(count) * 2);
+  MapGlyphPoints(x, y, count, info->transform, batch.m_positions.data() + first);
+  batch.m_texCoords.resize(batch.m_positions.size(), kNoTexture);
 }
 
 void CGlyphBatch::addOutline(const float* x, const float* y, int count, bool closed, GLYPH_DRAW_INFO* info) {

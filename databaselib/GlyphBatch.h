@@ -4,7 +4,8 @@
 // change between them, and llvmpipe pays for each of those far more than for the pixels. The
 // batch keeps the glyphs' order inside one draw (a filled edge still lies under its own letter
 // and over the letters before it) and the pixels of the glyph-by-glyph drawing: the same mapped
-// corners, the same colour arithmetic, colours per vertex instead of per draw.
+// corners and the same colour arithmetic, with one colour for the letters and one for the edges
+// of a draw (a glyph of another colour starts the next draw).
 //
 // While a batch gathers it stands in for the default glyph drawing functions. Outlines and meshes
 // other than triangle lists are drawn at once, after what was gathered before them. A batch
@@ -12,6 +13,7 @@
 // its program does not link, or when s_bBatchGlyphs is off. GL thread, inside the render target's
 // begin()/end(), with a current canvas in the registry; batches do not nest.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,10 +44,15 @@ class CGlyphBatch {
   static void addTexture(unsigned texture, float* corners, const float* texCoords, GLYPH_DRAW_INFO* info);
   static void addMesh(const float* x, const float* y, int count, unsigned mode, GLYPH_DRAW_INFO* info);
   static void addOutline(const float* x, const float* y, int count, bool closed, GLYPH_DRAW_INFO* info);
-  void addVertex(float x, float y, float u, float v, const std::array<float, 4>& colour);
+  struct Colour {
+    std::uint32_t packed = 0;
+    bool known = false;  // a glyph of this kind was gathered
+  };
+  void addVertex(float x, float y, float u, float v);
+  void useColour(Colour& colour, std::uint32_t packed);
 
   std::shared_ptr<scene::Program> m_program;
   unsigned m_texture = 0;  // of the letters gathered; 0 while there are none
-  std::vector<float> m_positions, m_texCoords, m_colours;
-  std::vector<float> m_mapped;
+  Colour m_letterColour, m_edgeColour;
+  std::vector<float> m_positions, m_texCoords;
 };

@@ -1,14 +1,16 @@
-// Plain text and filled edges in one draw: an edge vertex (texture x below 0) is its colour,
-// premultiplied; a letter is that colour where the glyph covers, as textstyle0.fsh draws it.
+// Plain text and filled edges in one draw: an edge (texture x below 0) is u_edgeColor, a letter
+// u_color where the glyph covers, both straight RGBA written premultiplied, as the edge and
+// textstyle0.fsh programs draw them.
 varying vec2 v_texCoord;
-varying vec4 v_color;
+
+uniform vec4 u_color;
+uniform vec4 u_edgeColor;
 
 void main() {
-  vec4 premultiplied = vec4(v_color.rgb * v_color.a, v_color.a);
   if (v_texCoord.x < 0.0) {
-    gl_FragColor = premultiplied;
+    gl_FragColor = vec4(u_edgeColor.rgb * u_edgeColor.a, u_edgeColor.a);
   } else {
     float coverage = texture2D(CC_Texture0, v_texCoord).a;
-    gl_FragColor = premultiplied * coverage;
+    gl_FragColor = vec4(u_color.rgb * u_color.a, u_color.a) * coverage;
   }
 }
