@@ -2,6 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "GLState.h"
 #include "Program.h"
 #include "SKContextInfo.h"
@@ -17,6 +20,48 @@ constexpr int kBatchProgram11 = 65;
 constexpr float kNoTexture = -1.0f;
 
 CGlyphBatch* g_gathering = nullptr;
+
+// How far outside a triangle a pixel centre must lie to be surely uncovered: well past the
+// rasteriser's snapping of vertices to 1/256 pixel and the float error of the projection.
+constexpr double kCoverMargin = 1.0 / 64;
+
+// Whether the rasteriser may light a pixel of the triangle, whose corners are pixels of the
+// render target: whether a pixel centre (k + 0.5) lies inside it or within the margin. Most
+// triangles of a small glyph's edge mesh are slivers between two pixel centres; skipping those
+// leaves the pixels as they are and spares the rasteriser most of the work.
+bool mayCoverPixelCentre(const float* t) {
+  const double ax = t[0], ay = t[1], bx = t[2], by = t[3], cx = t[4], cy = t[5];
+  const long x0 = long(std::ceil(std::min({ax, bx, cx}) - 0.5 - kCoverMargin));
+  const long x1 = long(std::floor(std::max({ax, bx, cx}) - 0.5 + kCoverMargin));
+  const long y0 = long(std::ceil(std::min({ay, by, cy}) - 0.5 - kCoverMargin));
+  const long y1 = long(std::floor(std::max({ay, by, cy}) - 0.5 + kCoverMargin));
+  if (x1 < x0 || y1 < y0) return false;
+  // Larger triangles are kept without looking: they are few, and this is no place for a rasteriser.
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) return true;
+  const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  const double sign = area < 0 ? -1 : 1;
+  const double edges[3][4] = {{ax, ay, bx, by}, {bx, by, cx, cy}, {cx, cy, ax, ay}};
+  // A centre lies outside an edge by more than the margin when its cross product with the edge
+  // is negative and its square exceeds margin² · length².
+  double limits[3];
+  for (int e = 0; e < 3; ++e) {
+    const double dx = edges[e][2] - edges[e][0], dy = edges[e][3] - edges[e][1];
+    limits[e] = kCoverMargin * kCoverMargin * (dx * dx + dy * dy);
+  }
+  for (long y = y0; y <= y1; ++y) {
+    for (long x = x0; x <= x1; ++x) {
+      const double px = double(x) + 0.5, py = double(y) + 0.5;
+      bool inside = true;
+      for (int e = 0; e < 3 && inside; ++e) {
+        const double* d = edges[e];
+        const double cross = sign * ((d[2] - d[0]) * (py - d[1]) - (d[3] - d[1]) * (px - d[0]));
+        inside = cross >= 0 || cross * cross <= limits[e];
+      }
+      if (inside) return true;
+    }
+  }
+  return false;
+}
 
 using ProgramHandle = std::shared_ptr<scene::Program>;
 
@@ -118,10 +163,14 @@ void CGlyphBatch::addMesh(const float* x, const float* y, int count, unsigned mo
     return;
   }
   batch.useColour(batch.m_edgeColour, info->colour);
-  const std::size_t first = batch.m_positions.size();
-  batch.m_positions.resize(first + std::size_t(count) * 2);
-  MapGlyphPoints(x, y, count, info->transform, batch.m_positions.data() + first);
-  batch.m_texCoords.resize(batch.m_positions.size(), kNoTexture);
+  batch.m_mapped.resize(std::size_t(count) * 2);
+  MapGlyphPoints(x, y, count, info->transform, batch.m_mapped.data());
+  for (int i = 0; i + 2 < count; i += 3) {
+    const float* t = &batch.m_mapped[std::size_t(i) * 2];
+    if (!mayCoverPixelCentre(t)) continue;
+    batch.m_positions.insert(batch.m_positions.end(), t, t + 6);
+    batch.m_texCoords.insert(batch.m_texCoords.end(), 6, kNoTexture);
+  }
 }
 
 void CGlyphBatch::addOutline(const float* x, const float* y, int count, bool closed, GLYPH_DRAW_INFO* info) {

@@ -55,4 +55,5 @@ class CGlyphBatch {
   unsigned m_texture = 0;  // of the letters gathered; 0 while there are none
   Colour m_letterColour, m_edgeColour;
   std::vector<float> m_positions, m_texCoords;
+  std::vector<float> m_mapped;
 };
