@@ -5,7 +5,9 @@
 // batch keeps the glyphs' order inside one draw (a filled edge still lies under its own letter
 // and over the letters before it) and the pixels of the glyph-by-glyph drawing: the same mapped
 // corners and the same colour arithmetic, with one colour for the letters and one for the edges
-// of a draw (a glyph of another colour starts the next draw).
+// of a draw (a glyph of another colour starts the next draw). Edge triangles that light no pixel
+// centre are left out: most of a small glyph's edge mesh is slivers between centres, and the
+// rasteriser pays for each triangle whether it lights a pixel or not.
 //
 // While a batch gathers it stands in for the default glyph drawing functions. Outlines and meshes
 // other than triangle lists are drawn at once, after what was gathered before them. A batch
