@@ -74,7 +74,8 @@ ProgramHandle batchProgram(int style) {
   CSKContextInfo& registry = *CSKContextInfo::GetInstance();
   void* found = registry.FindObject(id);
   if (!found) {
-    ProgramHandle program = scene::Program::fromFiles("textbatch.vsh", relief ? "textbatch11.fsh" : "textbatch0.fsh");
+    ProgramHandle program =
+        scene::Program::fromFiles("textbatch.vsh", relief ? "textbatch11.fsh" : "textbatch0.fsh");
     program->bindAttribute(scene::kAttribNamePosition, scene::kAttribPosition);
     program->bindAttribute(scene::kAttribNameTexCoord, scene::kAttribTexCoords);
     if (program->link()) program->updateUniforms();
@@ -126,10 +127,12 @@ void CGlyphBatch::Flush() {
   m_program->use();
   m_program->setBuiltinUniforms();
   if (m_letterColour.known) {
-    m_program->setUniform(m_program->uniformLocation("u_color"), GlyphStraightColour(m_letterColour.packed));
+    m_program->setUniform(m_program->uniformLocation("u_color"),
+                          GlyphStraightColour(m_letterColour.packed));
   }
   if (m_edgeColour.known) {
-    m_program->setUniform(m_program->uniformLocation("u_edgeColor"), GlyphStraightColour(m_edgeColour.packed));
+    m_program->setUniform(m_program->uniformLocation("u_edgeColor"),
+                          GlyphStraightColour(m_edgeColour.packed));
   }
   scene::gl::bindTexture2D(m_texture);
   scene::gl::drawArrays(GL_TRIANGLES, m_positions, m_texCoords);
@@ -150,7 +153,8 @@ void CGlyphBatch::addTexture(unsigned texture, float* corners, const float* texC
   MapGlyphQuad(corners, info);
   // The strip's two triangles in the order the driver splits a strip into.
   for (int corner : {0, 1, 2, 2, 1, 3}) {
-    batch.addVertex(corners[corner * 2], corners[corner * 2 + 1], texCoords[corner * 2], texCoords[corner * 2 + 1]);
+    batch.addVertex(corners[corner * 2], corners[corner * 2 + 1], texCoords[corner * 2],
+                    texCoords[corner * 2 + 1]);
   }
 }
 

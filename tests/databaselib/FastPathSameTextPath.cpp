@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +17,9 @@
 
 namespace {
 
-constexpr int kSide = 1024;
-constexpr int kView[4] = {-100, -400, kSide, kSide};
+constexpr int kSide = 2048;
+// Tall enough for the block of large letters that spills into a second atlas page.
+constexpr int kView[4] = {-100, -1850, kSide, kSide};
 
 struct TextCase {
   const char* name;
@@ -28,7 +28,7 @@ struct TextCase {
   int mode;            // 0 path, 1 block
   int edge;            // 0 none, 1 filled, 2 outlined
   float edgeScale;
-  float path[8];       // the Bézier points
+  const float* path;   // the eight coordinates of the Bézier points
   int align;
   int style;
   std::uint32_t fontColour, edgeColour;
@@ -108,38 +108,40 @@ std::size_t coveredPixels(const std::vector<std::uint8_t>& px) {
 
 TEST_F(FastPathSame, TextDrawnThroughTheGlyphBatchEqualsGlyphByGlyph) {
   const TextCase cases[] = {
-      {"path without edges", kSentence, 16, 0, 0, 2, {}, 0, 0, kGreen, kBlack, 800},
-      {"filled edges, outset 1", kSentence, 16, 0, 1, 1, {}, 0, 0, kGreen, kBlack, 800},
-      {"filled edges, outset 2", kSentence, 16, 0, 1, 2, {}, 0, 0, kGreen, kBlack, 800},
-      {"filled edges, outset 6, large", kSentence, 60, 0, 1, 6, {}, 0, 0, kGreen, kBlack, 800},
-      {"translucent letters over translucent edges", kSentence, 40, 0, 1, 3, {}, 0, 0, kHalfRed, kHalfBlue, 800},
-      {"sharp turn, letters crossing", kSentence + kSentence, 40, 0, 1, 4, {}, 0, 0, kHalfRed, kHalfBlue, 800},
-      {"text longer than the path", kSentence, 24, 0, 1, 2, {}, 0, 0, kGreen, kBlack, 800},
-      {"centred", "centre", 40, 0, 1, 2, {}, 1, 0, kGreen, kBlack, 800},
-      {"right-aligned", "right", 40, 0, 1, 2, {}, 2, 0, kGreen, kBlack, 800},
-      {"right-to-left letters", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", 40, 0, 1, 2,
-       {}, 0, 0, kGreen, kBlack, 800},
-      {"relief style with edges", kSentence, 40, 0, 1, 2, {}, 0, 11, kGreen, kBlack, 800},
-      {"style without a program draws plain", kSentence, 40, 0, 1, 2, {}, 0, 5, kGreen, kBlack, 800},
-      {"letters over two atlas pages", kManyLetters, 160, 0, 1, 2, {}, 0, 0, kGreen, kBlack, 800},
-      {"outlined edges between the letters", kSentence, 40, 0, 2, 2, {}, 0, 0, kHalfRed, kHalfBlue, 800},
-      {"block, several lines", kSentence + "\n" + kSentence, 30, 1, 0, 2, {}, 0, 0, kGreen, kBlack, 300},
-      {"block, relief", kSentence, 30, 1, 0, 2, {}, 2, 11, kGreen, kBlack, 400},
-      {"empty text", "", 16, 0, 1, 2, {}, 0, 0, kGreen, kBlack, 800},
-      {"only spaces", "     ", 16, 0, 1, 2, {}, 0, 0, kGreen, kBlack, 800},
+      {"path without edges", kSentence, 16, 0, 0, 2, kStraight, 0, 0, kGreen, kBlack, 800},
+      {"filled edges, outset 1", kSentence, 16, 0, 1, 1, kStraight, 0, 0, kGreen, kBlack, 800},
+      {"filled edges, outset 2", kSentence, 16, 0, 1, 2, kStraight, 0, 0, kGreen, kBlack, 800},
+      {"filled edges, outset 6, large", kSentence, 60, 0, 1, 6, kStraight, 0, 0, kGreen, kBlack, 800},
+      {"translucent letters over translucent edges", kSentence, 40, 0, 1, 3, kStraight, 0, 0, kHalfRed,
+       kHalfBlue, 800},
+      {"sharp turn, letters crossing", kSentence + kSentence, 40, 0, 1, 4, kSharpTurn, 0, 0, kHalfRed,
+       kHalfBlue, 800},
+      {"text longer than the path", kSentence, 24, 0, 1, 2, kShort, 0, 0, kGreen, kBlack, 800},
+      {"centred", "centre", 40, 0, 1, 2, kStraight, 1, 0, kGreen, kBlack, 800},
+      {"right-aligned", "right", 40, 0, 1, 2, kStraight, 2, 0, kGreen, kBlack, 800},
+      {"right-to-left letters", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", 40, 0, 1,
+       2, kStraight, 0, 0, kGreen, kBlack, 800},
+      {"relief style with edges", kSentence, 40, 0, 1, 2, kStraight, 0, 11, kGreen, kBlack, 800},
+      {"style without a program draws plain", kSentence, 40, 0, 1, 2, kStraight, 0, 5, kGreen, kBlack, 800},
+      {"block, letters over two atlas pages", kManyLetters, 200, 1, 0, 2, kStraight, 0, 0, kGreen, kBlack, 900},
+      {"outlined edges between the letters", kSentence, 40, 0, 2, 2, kStraight, 0, 0, kHalfRed, kHalfBlue,
+       800},
+      {"block, several lines", kSentence + "\n" + kSentence, 30, 1, 0, 2, kStraight, 0, 0, kGreen, kBlack,
+       300},
+      {"block, relief", kSentence, 30, 1, 0, 2, kStraight, 2, 11, kGreen, kBlack, 400},
+      {"empty text", "", 16, 0, 1, 2, kStraight, 0, 0, kGreen, kBlack, 800},
+      {"only spaces", "     ", 16, 0, 1, 2, kStraight, 0, 0, kGreen, kBlack, 800},
   };
   TextTarget target;
-  for (TextCase c : cases) {
+  for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string name = c.name;
-    const float* path = name.rfind("sharp", 0) == 0 ? kSharpTurn : name.rfind("text longer", 0) == 0 ? kShort : kStraight;
-    std::copy(path, path + 8, c.path);
     ASSERT_TRUE(target.font.Init(DejaVuSansFile(), c.size, 0));
     // Glyph by glyph first, so that both draw from the same atlas places.
     const Drawn plain = target.draw(c, false);
     const Drawn batched = target.draw(c, true);
     EXPECT_EQ(batched.result, plain.result);
-    EXPECT_EQ(std::vector<int>(batched.bounds, batched.bounds + 4), std::vector<int>(plain.bounds, plain.bounds + 4));
+    EXPECT_EQ(std::vector<int>(batched.bounds, batched.bounds + 4),
+              std::vector<int>(plain.bounds, plain.bounds + 4));
     EXPECT_TRUE(batched.pixels == plain.pixels) << "pixels differ";
     const bool inks = c.text.find_first_not_of(' ') != std::string::npos;
     EXPECT_EQ(coveredPixels(plain.pixels) > 0, inks);
