@@ -6,3 +6,6 @@ target_link_libraries(fastpath_tests PRIVATE document_test_files testsupport_sce
   Tamlivo::OpenCV GTest::gtest_main)
 add_dependencies(fastpath_tests tamlivo_resources)
 gtest_discover_tests(fastpath_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+
+# Text through the glyph batch against glyph by glyph.
+target_sources(fastpath_tests PRIVATE FastPathSameTextPath.cpp)
