@@ -103,13 +103,17 @@ Played play(const PlaybackCase& c, const std::string& source, const std::string&
     LayerRect view = canvas.GetViewRect();
     int step = 0;
     while (playback.Play_Step(0) != -1) {
+      out.moves += !(canvas.GetViewRect() == view);
+      view = canvas.GetViewRect();
+      // A load started here is stopped by the next stroke.
       if (c.moveHalfWay && ++step == 12) {
         canvas.SetViewRect(view.x + 2000, view.y - 1500, view.w, view.h);
         canvas.RefreshLayers(false);
+        continue;
       }
-      canvas.RefreshDisplay();
-      out.moves += !(canvas.GetViewRect() == view);
-      view = canvas.GetViewRect();
+      // Each stroke starts from a finished display, so that which strokes reload does not
+      // depend on how fast a loader thread is.
+      canvas.WaitRefreshDone();
     }
     canvas.WaitRefreshDone();
     out.active = pixelsOf(*canvas.GetActiveTexture());
