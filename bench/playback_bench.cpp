@@ -161,10 +161,8 @@ void BM_PlaybackWholeStrokes(benchmark::State& state) {
   const std::string source = wholeStrokeSource(state.range(0) != 0);
   // threads:1 is the peer: each moved view loaded by loader threads, as before.
   CPlayBackPaintCanvas::s_bReloadOnCaller = state.range(1) == 0;
-  // cell_by_cell:1 is the other peer: each stroke's cells drawn as put in, reload or not, and a
-  // load's cells drawn into the scratch rather than copied.
+  // cell_by_cell:1 is the other peer: each stroke's cells drawn as put in, reload or not.
   CPlayBackPaintCanvas::s_bDrawCellsAsPut = state.range(2) != 0;
-  CPaintLayer::s_bCopyCellBatches = state.range(2) == 0;
   double seconds = 0;
   int strokes = 0, moves = 0;
   for (auto _ : state) {
@@ -183,7 +181,6 @@ void BM_PlaybackWholeStrokes(benchmark::State& state) {
   }
   CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   CPlayBackPaintCanvas::s_bDrawCellsAsPut = false;
-  CPaintLayer::s_bCopyCellBatches = true;
   state.counters["strokes_per_s"] = strokes / seconds;
   state.counters["view_moves"] = double(moves) / double(state.iterations());
 }

@@ -121,9 +121,6 @@ class CPaintLayer : public CVirtualLayer {
   // Tests only: a stroke point draws each changed cell into the thumbnail and the display in
   // turn, as before its cells were drawn together.
   static inline bool s_bDrawStrokeCellsOneByOne = false;
-  // Tests only: false draws a batch of cells into a display that shows the layer pixel for
-  // pixel as into any other, as before such a batch copied its cells in.
-  static inline bool s_bCopyCellBatches = true;
 
  protected:
   // The view the textures are drawn for: the loaded one once a load is done, else the requested.
@@ -173,9 +170,8 @@ class CPaintLayer : public CVirtualLayer {
   // copying a cell in gives what drawing it does.
   bool CopiesCellsInto(const CDisplayTexture& display, const LayerRect& view) const;
   // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
-  // ontoClear: display is transparent wherever these cells go (a load's cleared scratch).
   void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,
-                    CImageFilter* filter, float opacity, bool ontoClear = false);
+                    CImageFilter* filter, float opacity);
 
   // Cells the loader hands to the drawing thread at a time.
   static constexpr std::size_t kLoaderBatch = 256;

@@ -18,18 +18,13 @@ int CPaintLayer::DrawCells(CDisplayTexture* display, std::span<const CellToDraw>
 }
 
 void CPaintLayer::DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells,
-                               int blend, CImageFilter* filter, float opacity, bool ontoClear) {
+                               int blend, CImageFilter* filter, float opacity) {
   if (!display || cells.empty()) return;
   const LayerRect view = DrawingViewRect();
   if (view.w == 0 || view.h == 0) return;
   const float sx = static_cast<float>(kThumbnailSize) / static_cast<float>(display->GetWidth());
   const float sy = static_cast<float>(kThumbnailSize) / static_cast<float>(display->GetHeight());
   const int rowBytes = kCellSide * 4;
-  // Over nothing, or replacing, an unfiltered opaque cell drawn pixel for pixel leaves its own
-  // pixels: they are copied in, and only the thumbnail is drawn. The cells of one batch never
-  // share a pixel of such a display.
-  const bool copy = s_bCopyCellBatches && m_bVisible && (blend == 0 || ontoClear) &&
-                    filter == nullptr && opacity == 1.0f && CopiesCellsInto(*display, view);
 
   std::vector<CTexture2D*> textures;
   std::vector<TextureRect> inThumbnail, inDisplay;
@@ -53,16 +48,9 @@ void CPaintLayer::DrawCellRuns(CDisplayTexture* display, std::span<const CellToD
       textures.push_back(scratch);
       inThumbnail.push_back({x * sx, y * sy, w * sx, h * sy});
       inDisplay.push_back({x, y, w, h});
-      if (copy) {
-        // The cell's top row lies kCellSide · cy + offset − view.y rows below the display's top.
-        const int top = kCellSide * cell.cy + m_nOffsetY - view.y;
-        const int left = kCellSide * cell.cx + m_nOffsetX - view.x;
-        display->WritePixels({left, display->GetHeight() - top - kCellSide, kCellSide, kCellSide},
-                             flipped.data(), kCellSide);
-      }
     }
     m_pThumbnail->DrawTextures2D(textures, inThumbnail, 1.0f, 1.0f, blend != 0);
-    if (m_bVisible && !copy) display->DrawTextures2D(textures, inDisplay, 1.0f, 1.0f, blend != 0);
+    if (m_bVisible) display->DrawTextures2D(textures, inDisplay, 1.0f, 1.0f, blend != 0);
     for (CTexture2D* texture : textures) texture->SetFilter(nullptr, 1.0f);
   }
 }

@@ -214,8 +214,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* display) {
   m_bUpdateDrew = false;
   auto drawRun = [&] {
     m_bUpdateDrew = m_bUpdateDrew || !run.empty();
-    // The display is the scratch cleared for this layer, and a load gives each cell once.
-    DrawCellRuns(display, run, 1, GetFirstFilter(), static_cast<float>(m_nAlpha) / 255.0f, true);
+    DrawCells(display, run, 1);
     run.clear();
   };
   for (const CELL_ITEM& item : taken) {

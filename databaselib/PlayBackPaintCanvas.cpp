@@ -318,7 +318,8 @@ bool CPlayBackPaintCanvas::StoreCell(CPaintLayer& layer, int cx, int cy,
   return true;
 }
 
-void CPlayBackPaintCanvas::DrawStoredCells(CPaintLayer& layer, const std::vector<STROKE_POSXY>& put) {
+void CPlayBackPaintCanvas::DrawStoredCells(CPaintLayer& layer,
+                                           const std::vector<STROKE_POSXY>& put) {
   std::vector<CPaintLayer::CellToDraw> cells;
   cells.reserve(put.size());
   for (const STROKE_POSXY& pos : put)

@@ -1,6 +1,5 @@
 // A playback of whole strokes draws a stroke's cells together and only when no reload of the view
-// follows, and a load copies its cells into a scratch that shows the layer pixel for pixel: the
-// same display, thumbnail and scratch document as drawing each cell as it is put in.
+// follows: the same display, thumbnail and scratch document as drawing each cell as it is put in.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -93,7 +92,6 @@ struct Played {
 Played play(const PlaybackCase& c, const std::string& source, const std::string& scratch,
             bool oldPaths) {
   CPlayBackPaintCanvas::s_bDrawCellsAsPut = oldPaths;
-  CPaintLayer::s_bCopyCellBatches = !oldPaths;
   CPlayBackPaintCanvas::s_bReloadOnCaller = !c.threads;
   Played out;
   {
@@ -122,7 +120,6 @@ Played play(const PlaybackCase& c, const std::string& source, const std::string&
     canvas.GetDatabase()->WaitQueuesEmpty();
   }
   CPlayBackPaintCanvas::s_bDrawCellsAsPut = false;
-  CPaintLayer::s_bCopyCellBatches = true;
   CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   out.layers = rowsOf(scratch, "SELECT * FROM Layer ORDER BY layerID");
   out.cells = rowsOf(scratch, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
