@@ -161,8 +161,6 @@ void BM_PlaybackWholeStrokes(benchmark::State& state) {
   const std::string source = wholeStrokeSource(state.range(0) != 0);
   // threads:1 is the peer: each moved view loaded by loader threads, as before.
   CPlayBackPaintCanvas::s_bReloadOnCaller = state.range(1) == 0;
-  // cell_by_cell:1 is the other peer: each stroke's cells drawn as put in, reload or not.
-  CPlayBackPaintCanvas::s_bDrawCellsAsPut = state.range(2) != 0;
   double seconds = 0;
   int strokes = 0, moves = 0;
   for (auto _ : state) {
@@ -180,17 +178,14 @@ void BM_PlaybackWholeStrokes(benchmark::State& state) {
     seconds += secondsSince(start);
   }
   CPlayBackPaintCanvas::s_bReloadOnCaller = true;
-  CPlayBackPaintCanvas::s_bDrawCellsAsPut = false;
   state.counters["strokes_per_s"] = strokes / seconds;
   state.counters["view_moves"] = double(moves) / double(state.iterations());
 }
 BENCHMARK(BM_PlaybackWholeStrokes)
-    ->ArgNames({"coherent", "threads", "cell_by_cell"})
-    ->Args({1, 0, 0})
-    ->Args({1, 0, 1})
-    ->Args({0, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 0})
+    ->ArgNames({"coherent", "threads"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

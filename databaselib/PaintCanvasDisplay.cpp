@@ -34,14 +34,11 @@ int CPaintCanvas::SetViewRect(int x, int y, int w, int h) {
     const float cw = float(m_nCanvasWidth), ch = float(m_nCanvasHeight);
     const ActivePreview preview = GetActivePreview(true);
     m_pStrokeTexture->Clear(0, 0, 0, 0);
-    // Composing a texture nothing was drawn into since its clear changes no pixel.
-    if (m_bBelowInked)
-      m_pStrokeTexture->DrawTexture(m_pBelowTexture.get(), 0, 0, cw, ch, 1, 1, nullptr);
+    m_pStrokeTexture->DrawTexture(m_pBelowTexture.get(), 0, 0, cw, ch, 1, 1, nullptr);
     m_pStrokeTexture->DrawTexture(m_pActiveTexture.get(), float(preview.offsetX),
                                   float(preview.offsetY), cw, ch, 1, 1,
                                   preview.hasTransform ? &preview.transform : nullptr);
-    if (m_bAboveInked)
-      m_pStrokeTexture->DrawTexture(m_pAboveTexture.get(), 0, 0, cw, ch, 1, 1, nullptr);
+    m_pStrokeTexture->DrawTexture(m_pAboveTexture.get(), 0, 0, cw, ch, 1, 1, nullptr);
   }
   const int old = m_nDisplayState;
   m_nDisplayState = kDisplayViewChanged;

@@ -310,23 +310,6 @@ bool CPlayBackPaintCanvas::PutCell(int id, int cx, int cy, const std::uint8_t* p
   return true;
 }
 
-bool CPlayBackPaintCanvas::StoreCell(CPaintLayer& layer, int cx, int cy,
-                                     const std::uint8_t* pixels) {
-  std::uint8_t* cell = layer.GetCellBuffer(cx, cy, 0);
-  if (!cell) return false;
-  std::memcpy(cell, pixels, kCellBytes);
-  return true;
-}
-
-void CPlayBackPaintCanvas::DrawStoredCells(CPaintLayer& layer,
-                                           const std::vector<STROKE_POSXY>& put) {
-  std::vector<CPaintLayer::CellToDraw> cells;
-  cells.reserve(put.size());
-  for (const STROKE_POSXY& pos : put)
-    cells.push_back({pos.posX, pos.posY, layer.GetCellBuffer(pos.posX, pos.posY, 1)});
-  layer.DrawCells(GetActiveTexture(), cells, 0);
-}
-
 int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   CVirtualLayer* layer = GetFirstActiveLayer();
   if (!layer) return -1;
@@ -335,20 +318,10 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   // The scratch document holds none of the source's cells: bring the stroke in as its own.
   CellPixelsMap cells;
   m_pSourceDatabase->GetStrokeInfo(e.StrokeID, true, cells);
-  // A paint layer's cells are drawn once the stroke is in, together, and only when no reload
-  // follows that would draw them again.
-  auto* paint = layer->GetLayerType() == kLayerTypePaint && !s_bDrawCellsAsPut
-                    ? static_cast<CPaintLayer*>(layer)
-                    : nullptr;
-  std::vector<STROKE_POSXY> put;
   LayerBeginOneStroke(id);
   for (const auto& [pos, pixels] : cells) {
-    if (!pixels) continue;
-    const bool stored = paint ? StoreCell(*paint, pos.posX, pos.posY, pixels->data())
-                              : PutCell(id, pos.posX, pos.posY, pixels->data());
-    if (!stored) continue;
-    Layer_SaveCell(id, pos.posX, pos.posY);
-    put.push_back({pos.posX, pos.posY});
+    if (pixels && PutCell(id, pos.posX, pos.posY, pixels->data()))
+      Layer_SaveCell(id, pos.posX, pos.posY);
   }
   LayerEndOneStroke(id);
   RebuildPicture(layer);
@@ -357,12 +330,10 @@ int CPlayBackPaintCanvas::ShowStoredStroke(const myeventinfo& e) {
   const myeventinfo* next = m_reader.NextAfter(m_nPlayPosition);
   while (next && next->EventClass == kEventStrokeTo) next = m_reader.NextAfter(next->EventIndex);
   m_nPlayPosition = next ? next->EventIndex - 1 : m_nSourceNewest;
-  // With the display done and the view kept, the active texture shows the stroke's cells once
-  // drawn, as it shows a painted one. Otherwise the view is reloaded and waited for: a reload cut
+  // With the display done and the view kept, the active texture already shows the stroke's
+  // cells, as it shows a painted one. Otherwise the view is reloaded and waited for: a reload cut
   // short by each next stroke's begin would never finish, and every stroke would reload it again.
-  const bool reload = moved || GetDisplayState() != kDisplayDone || GetActiveLayer() != layer;
-  if (paint && !reload) DrawStoredCells(*paint, put);
-  if (reload) {
+  if (moved || GetDisplayState() != kDisplayDone || GetActiveLayer() != layer) {
     // Waited for here: read on this thread, the cells come in one batch and are drawn at once.
     SetLoadsOnCaller(s_bReloadOnCaller);
     RefreshLayers(false);

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "PaintCanvas.h"
 #include "PlaybackEventReader.h"
@@ -17,8 +16,6 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
   // Tests only: false loads the layers a wait for the display starts, and the view a stroke
   // moved to, on loader threads.
   static inline bool s_bReloadOnCaller = true;
-  // Tests only: a whole stroke's cells are each drawn as they are put in, reload or not.
-  static inline bool s_bDrawCellsAsPut = false;
 
   CPlayBackPaintCanvas(const std::string& scratchPath, const std::string& sourcePath, int viewX,
                        int viewY, int viewW, int viewH, DOC_CALLBACK callback);
@@ -55,10 +52,6 @@ class CPlayBackPaintCanvas : private CPaintCanvas {
   void ImportStoredCells(const myeventinfo& event);
   // The pixels into the layer's cell and drawn into the canvas texture.
   bool PutCell(int id, int cx, int cy, const std::uint8_t* pixels);
-  // The pixels into a paint layer's cell, not drawn yet.
-  bool StoreCell(CPaintLayer& layer, int cx, int cy, const std::uint8_t* pixels);
-  // The cells put, drawn into the canvas texture in one batch as PutCell draws each.
-  void DrawStoredCells(CPaintLayer& layer, const std::vector<STROKE_POSXY>& put);
   void RefreshFor(int id);
   void WaitForDisplay();
   void ResetBrushState();

@@ -1,5 +1,6 @@
-// A playback of whole strokes draws a stroke's cells together and only when no reload of the view
-// follows: the same display, thumbnail and scratch document as drawing each cell as it is put in.
+// A playback of whole strokes that loads each moved view on its own thread and skips composing
+// layers that drew nothing, over the awkward layers and a view moved half-way: the same display,
+// thumbnail and scratch document as loader threads composing every step.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,7 +21,6 @@ struct PlaybackCase {
   const char* filter;    // a filter of the layer's chain, or null
   int alpha;
   int offsetX, offsetY;  // the layer's offset
-  bool threads;          // views loaded by loader threads
   bool moveHalfWay;      // half-way, the view moved away and a reload started, then stopped
 };
 
@@ -91,8 +91,8 @@ struct Played {
 
 Played play(const PlaybackCase& c, const std::string& source, const std::string& scratch,
             bool oldPaths) {
-  CPlayBackPaintCanvas::s_bDrawCellsAsPut = oldPaths;
-  CPlayBackPaintCanvas::s_bReloadOnCaller = !c.threads;
+  CPlayBackPaintCanvas::s_bReloadOnCaller = !oldPaths;
+  CPaintCanvas::s_bSkipEmptyComposites = !oldPaths;
   Played out;
   {
     CPlayBackPaintCanvas playback(scratch, source, -512, -512, 1024, 1024, nullptr);
@@ -119,8 +119,8 @@ Played play(const PlaybackCase& c, const std::string& source, const std::string&
     out.thumbnail = pixelsOf(*canvas.GetActiveLayer()->GetThumbnailTexture());
     canvas.GetDatabase()->WaitQueuesEmpty();
   }
-  CPlayBackPaintCanvas::s_bDrawCellsAsPut = false;
   CPlayBackPaintCanvas::s_bReloadOnCaller = true;
+  CPaintCanvas::s_bSkipEmptyComposites = true;
   out.layers = rowsOf(scratch, "SELECT * FROM Layer ORDER BY layerID");
   out.cells = rowsOf(scratch, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
   out.events = rowsOf(scratch,
@@ -130,18 +130,17 @@ Played play(const PlaybackCase& c, const std::string& source, const std::string&
   return out;
 }
 
-TEST_F(FastPathSame, WholeStrokePlaybackEqualsDrawingCellsAsPut) {
+TEST_F(FastPathSame, WholeStrokePlaybackEqualsLoaderThreads) {
   const PlaybackCase cases[] = {
-      {"scattered", false, nullptr, 255, 0, 0, false, false},
-      {"near each other", true, nullptr, 255, 0, 0, false, false},
-      {"filter chain", false, "Brightness", 255, 0, 0, false, false},
-      {"filter chain, near each other", true, "Brightness", 255, 0, 0, false, false},
-      {"half transparent", true, nullptr, 120, 0, 0, false, false},
-      {"offset layer", false, nullptr, 255, -45, 30, false, false},
-      {"offset layer, near each other", true, nullptr, 255, 37, -21, false, false},
-      {"loader threads", false, nullptr, 255, 0, 0, true, false},
-      {"view moved half-way", true, nullptr, 255, 0, 0, false, true},
-      {"view moved half-way, loader threads", false, nullptr, 255, 0, 0, true, true},
+      {"scattered", false, nullptr, 255, 0, 0, false},
+      {"near each other", true, nullptr, 255, 0, 0, false},
+      {"filter chain", false, "Brightness", 255, 0, 0, false},
+      {"filter chain, near each other", true, "Brightness", 255, 0, 0, false},
+      {"half transparent", true, nullptr, 120, 0, 0, false},
+      {"offset layer", false, nullptr, 255, -45, 30, false},
+      {"offset layer, near each other", true, nullptr, 255, 37, -21, false},
+      {"view moved half-way", true, nullptr, 255, 0, 0, true},
+      {"view moved half-way, scattered", false, nullptr, 255, 0, 0, true},
   };
   int file = 0;
   for (const PlaybackCase& c : cases) {
