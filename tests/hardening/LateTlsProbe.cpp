@@ -44,7 +44,8 @@ class Probe {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_changed.wait(lock, [this] { return m_state != State::Starting; });
       if (m_state == State::Holding) {
-        std::printf("block at offset %ju after %d threads\n", static_cast<uintmax_t>(kHeaderedOffset), i + 1);
+        std::printf("block at offset %ju after %d threads\n",
+                    static_cast<uintmax_t>(kHeaderedOffset), i + 1);
         return true;
       }
       lock.unlock();
