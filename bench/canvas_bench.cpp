@@ -1,5 +1,6 @@
 // The canvas on llvmpipe in an EGL surfaceless context: stroke points into a 2048² canvas until
-// the document's queues are empty, undo and redo of a stroke with the refresh they start and of
+// the document's queues are empty (against the same with each changed cell drawn on its own),
+// undo and redo of a stroke with the refresh they start and of
 // an imported photo, and refresh steps of an active layer with done layers below it against the
 // same with none.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "DisplayTexture.h"
 #include "EglWindow.h"
 #include "PaintCanvas.h"
+#include "PaintLayer.h"
 #include "RoundBrush.h"
 #include "TempDir.h"
 
@@ -68,10 +70,10 @@ void stroke(CPaintCanvas& canvas, CR_HBRUSH brush, int n, std::vector<double>* p
   canvas.EndOneStroke();
 }
 
-void BM_CanvasStroke(benchmark::State& state) {
+void strokePoints(benchmark::State& state) {
   CR_HBRUSH brush = roundBrush(double(state.range(0)));
   std::vector<double> perPoint;
-  double total = 0;
+  double total = 0, waited = 0;
   int points = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -80,7 +82,9 @@ void BM_CanvasStroke(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     stroke(*canvas, brush, 2000, &perPoint);
+    const auto drawn = Clock::now();
     canvas->GetDatabase()->WaitQueuesEmpty();
+    waited += secondsSince(drawn);
     total += secondsSince(start);
     points += 2000;
     state.PauseTiming();
@@ -89,10 +93,22 @@ void BM_CanvasStroke(benchmark::State& state) {
   }
   std::sort(perPoint.begin(), perPoint.end());
   state.counters["points_per_s"] = points / total;
+  // The part of the time spent waiting for the document to store what the points queued.
+  state.counters["store_wait_ms"] = 1000 * waited / double(state.iterations());
+  state.counters["p50_ms"] = perPoint.empty() ? 0 : 1000 * perPoint[perPoint.size() / 2];
   state.counters["p99_ms"] = perPoint.empty() ? 0 : 1000 * perPoint[perPoint.size() * 99 / 100];
   CR_DestroyBrush(nullptr, brush);
 }
+void BM_CanvasStroke(benchmark::State& state) { strokePoints(state); }
 BENCHMARK(BM_CanvasStroke)->Arg(10)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The peer: each changed cell drawn into the thumbnail and the display in turn, as before.
+void BM_CanvasStrokeCellByCell(benchmark::State& state) {
+  CPaintLayer::s_bDrawStrokeCellsOneByOne = true;
+  strokePoints(state);
+  CPaintLayer::s_bDrawStrokeCellsOneByOne = false;
+}
+BENCHMARK(BM_CanvasStrokeCellByCell)->Arg(10)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Undo, then refresh steps until done; redo alike; and the two together.
 void BM_CanvasUndoRedo(benchmark::State& state) {

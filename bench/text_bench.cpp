@@ -1,7 +1,8 @@
 // Text drawing on llvmpipe in an EGL surfaceless context: 100 characters of Latin text along the
-// default path with filled edges into a 2048² display texture, against the same text in block
-// layout without edges (the peer), and the path layout alone (no GL). DejaVu Sans at 16 px, so
-// the whole text fits the 800-pixel path.
+// default path with filled edges into a 2048² display texture, against the same text without
+// edges and in block layout (the peers), and the path layout alone (no GL). DejaVu Sans at 16 px,
+// so the whole text fits the 800-pixel path. The GlyphByGlyph variants draw each letter and edge
+// on its own, as before the glyph batch.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -14,6 +15,7 @@
 #include "DefaultFont.h"
 #include "DisplayTexture.h"
 #include "EglWindow.h"
+#include "GlyphBatch.h"
 #include "RenderText.h"
 #include "SKContextInfo.h"
 #include "TextureFont.h"
@@ -62,14 +64,16 @@ Setup& setup() {
   return s;
 }
 
-void renderInto(benchmark::State& state, const TEXT_DRAWING_FORMAT& format) {
+void renderInto(benchmark::State& state, const TEXT_DRAWING_FORMAT& format, bool batched = true) {
   Setup& s = setup();
+  CGlyphBatch::s_bBatchGlyphs = batched;
   const int view[4] = {-1024, -1024, kSize, kSize};
   int bounds[4] = {};
   for (auto _ : state) {
     RenderText(s.target.get(), kText, &format, view, &s.font, bounds, false);
     glFinish();
   }
+  CGlyphBatch::s_bBatchGlyphs = true;
 }
 
 void BM_RenderTextPath(benchmark::State& state) { renderInto(state, pathFormat()); }
@@ -88,6 +92,15 @@ void BM_RenderTextPathNoEdge(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextPathNoEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderTextBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderTextPathGlyphByGlyph(benchmark::State& state) { renderInto(state, pathFormat(), false); }
+void BM_RenderTextPathNoEdgeGlyphByGlyph(benchmark::State& state) {
+  TEXT_DRAWING_FORMAT f = pathFormat();
+  f.bEdge = 0;
+  renderInto(state, f, false);
+}
+BENCHMARK(BM_RenderTextPathGlyphByGlyph)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderTextPathNoEdgeGlyphByGlyph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GetPathPoints(benchmark::State& state) {
   Setup& s = setup();

@@ -17,11 +17,6 @@ namespace {
 constexpr GLYPH_DRAW_FUNCTIONS kDrawFunctions{DrawGlyphTexture, DrawGlyphMesh, DrawGlyphOutline};
 GLYPH_DRAW_FUNCTIONS g_functions = kDrawFunctions;
 
-std::array<float, 4> straightColour(std::uint32_t packed) {
-  return {float(packed & 0xff) / 255.0f, float((packed >> 8) & 0xff) / 255.0f,
-          float((packed >> 16) & 0xff) / 255.0f, float(packed >> 24) / 255.0f};
-}
-
 // Extends the bounds by a quad; empty bounds start at its first corner.
 void extendBounds(float* bounds, const float* corners) {
   float x0 = bounds[0], y0 = bounds[1], x1 = bounds[0] + bounds[2], y1 = bounds[1] + bounds[3];
@@ -49,15 +44,33 @@ void useWithColour(scene::Program& program, const std::array<float, 4>& colour) 
 
 std::vector<float> mapPoints(const float* x, const float* y, int count, const AFFINE_TRANSFORM& t) {
   std::vector<float> xy(size_t(count) * 2);
-  for (int i = 0; i < count; ++i) {
-    const skpoint p = AffineApplyToPoint({x[i], y[i]}, t);
-    xy[size_t(i) * 2] = p.x;
-    xy[size_t(i) * 2 + 1] = p.y;
-  }
+  MapGlyphPoints(x, y, count, t, xy.data());
   return xy;
 }
 
 }  // namespace
+
+std::array<float, 4> GlyphStraightColour(std::uint32_t packed) {
+  return {float(packed & 0xff) / 255.0f, float((packed >> 8) & 0xff) / 255.0f,
+          float((packed >> 16) & 0xff) / 255.0f, float(packed >> 24) / 255.0f};
+}
+
+void MapGlyphQuad(float* corners, GLYPH_DRAW_INFO* info) {
+  for (int i = 0; i < 4; ++i) {
+    const skpoint p = AffineApplyToPoint({corners[i * 2], corners[i * 2 + 1]}, info->transform);
+    corners[i * 2] = p.x;
+    corners[i * 2 + 1] = p.y;
+  }
+  extendBounds(info->bounds, corners);
+}
+
+void MapGlyphPoints(const float* x, const float* y, int count, const AFFINE_TRANSFORM& transform, float* xy) {
+  for (int i = 0; i < count; ++i) {
+    const skpoint p = AffineApplyToPoint({x[i], y[i]}, transform);
+    xy[size_t(i) * 2] = p.x;
+    xy[size_t(i) * 2 + 1] = p.y;
+  }
+}
 
 void DrawGlyphTexture(unsigned texture, float* corners, const float* texCoords, GLYPH_DRAW_INFO* info) {
   InitTextStylePrograms();
@@ -65,14 +78,9 @@ void DrawGlyphTexture(unsigned texture, float* corners, const float* texCoords, 
   // program happens to be current.
   std::shared_ptr<scene::Program> program = GetTextStyleProgram(info->textStyle);
   if (!program) program = GetTextStyleProgram(0);
-  if (program) useWithColour(*program, straightColour(info->colour));
+  if (program) useWithColour(*program, GlyphStraightColour(info->colour));
 
-  for (int i = 0; i < 4; ++i) {
-    const skpoint p = AffineApplyToPoint({corners[i * 2], corners[i * 2 + 1]}, info->transform);
-    corners[i * 2] = p.x;
-    corners[i * 2 + 1] = p.y;
-  }
-  extendBounds(info->bounds, corners);
+  MapGlyphQuad(corners, info);
   scene::gl::bindTexture2D(texture);
   scene::gl::drawArrays(GL_TRIANGLE_STRIP, {corners, 8}, {texCoords, 8});
   scene::gl::bindTexture2D(0);
@@ -81,7 +89,7 @@ void DrawGlyphTexture(unsigned texture, float* corners, const float* texCoords, 
 void DrawGlyphMesh(const float* x, const float* y, int count, unsigned mode, GLYPH_DRAW_INFO* info) {
   std::shared_ptr<scene::Program> program = scene::programCache().get("ShaderPosition_uColor");
   if (!program || count <= 0) return;
-  useWithColour(*program, straightColour(info->colour));
+  useWithColour(*program, GlyphStraightColour(info->colour));
   const std::vector<float> xy = mapPoints(x, y, count, info->transform);
   scene::gl::drawArrays(mode, xy);
 }

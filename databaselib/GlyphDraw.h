@@ -3,6 +3,7 @@
 // transform maps glyph space (pixels, y up, pen included) to pixels of the bound render target.
 // GL thread only, inside a render target's begin()/end(), with a current canvas in the registry.
 
+#include <array>
 #include <cstdint>
 
 #include "AffineTransform.h"
@@ -21,6 +22,13 @@ void DrawGlyphTexture(unsigned texture, float* corners, const float* texCoords, 
 void DrawGlyphMesh(const float* x, const float* y, int count, unsigned mode, GLYPH_DRAW_INFO* info);
 // One contour: its points (size 1) and a polyline through them in the state's colour.
 void DrawGlyphOutline(const float* x, const float* y, int count, bool closed, GLYPH_DRAW_INFO* info);
+
+// The steps the drawing functions share with the glyph batch, so both place the same pixels: the
+// straight colour of a packed one; a quad's corners mapped in place with the bounds extended by
+// them; points mapped into x, y pairs.
+std::array<float, 4> GlyphStraightColour(std::uint32_t packed);
+void MapGlyphQuad(float* corners, GLYPH_DRAW_INFO* info);
+void MapGlyphPoints(const float* x, const float* y, int count, const AFFINE_TRANSFORM& transform, float* xy);
 
 // The functions the glyph renderers call; tests swap in their own to see the geometry.
 struct GLYPH_DRAW_FUNCTIONS {

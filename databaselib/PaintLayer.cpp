@@ -59,6 +59,7 @@ void CPaintLayer::StrokeTo(CDisplayTexture* display, CR_HBRUSH brush, unsigned c
   const int strokeID = m_nLayerStrokeID.load();
   auto* selection = dynamic_cast<CPaintLayer*>(m_pSelectionLayer);
   const bool masked = selection && selection != this && selection->MasksStrokes();
+  m_vectorStrokeCells.clear();
   for (int i = 0; i < count; ++i) {
     int tx = 0, ty = 0;
     unsigned char* buffer = CR_GetDirtyInfo(m_hCanvas, i, &tx, &ty);
@@ -68,9 +69,14 @@ void CPaintLayer::StrokeTo(CDisplayTexture* display, CR_HBRUSH brush, unsigned c
     }
     if (dirty) dirty->emplace(STROKE_POS{strokeID, tx, ty}, nullptr);
     if (masked) MaskBySelection(tx, ty, buffer);
-    DrawCell(display, tx, ty, buffer, 0);
+    if (s_bDrawStrokeCellsOneByOne) {
+      DrawCell(display, tx, ty, buffer, 0);
+    } else {
+      m_vectorStrokeCells.push_back({tx, ty, buffer});
+    }
     if (m_bRecord) QueueCell(buffer, tx, ty, strokeID);
   }
+  DrawStrokeCells(display, m_vectorStrokeCells);
   CR_ClearDirty(m_hCanvas);
 }
 

@@ -118,6 +118,9 @@ class CPaintLayer : public CVirtualLayer {
   // A 64×64 block of this layer at a layer pixel, read-only, zeros where nothing is stored.
   void ReadBlock(int layerX, int layerY, std::uint8_t* dest);
   bool LoaderJoinable() const { return m_loaderThread.joinable(); }
+  // Tests only: a stroke point draws each changed cell into the thumbnail and the display in
+  // turn, as before its cells were drawn together.
+  static inline bool s_bDrawStrokeCellsOneByOne = false;
 
  protected:
   // The view the textures are drawn for: the loaded one once a load is done, else the requested.
@@ -161,6 +164,11 @@ class CPaintLayer : public CVirtualLayer {
   // Hands the loader's batch to the drawing thread: the layer mutex is held only to swap it in.
   void HandOverLocked(std::vector<CELL_ITEM>& batch);
   void LoaderStopPath();
+  // The cells of one stroke point, with the same pixels as DrawCell for each in turn.
+  void DrawStrokeCells(CDisplayTexture* display, std::span<const CellToDraw> cells);
+  // Whether display shows this layer's cells pixel for pixel, unfiltered and opaque, so that
+  // copying a cell in gives what drawing it does.
+  bool CopiesCellsInto(const CDisplayTexture& display, const LayerRect& view) const;
   // DrawCells through the given filter (null: the canvas's default one) at the given opacity.
   void DrawCellRuns(CDisplayTexture* display, std::span<const CellToDraw> cells, int blend,
                     CImageFilter* filter, float opacity);
@@ -169,5 +177,7 @@ class CPaintLayer : public CVirtualLayer {
   static constexpr std::size_t kLoaderBatch = 256;
   static constexpr int kScratchRing = 32;
   std::array<std::unique_ptr<CTexture2D>, kScratchRing> m_scratch;
+  // The cells of the stroke point being drawn, kept for its capacity.
+  std::vector<CellToDraw> m_vectorStrokeCells;
   int m_nNextScratch = 0;
 };

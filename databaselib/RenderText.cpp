@@ -8,6 +8,7 @@
 #include "CopyFile.h"
 #include "DisplayTexture.h"
 #include "DrawPrimitives.h"
+#include "GlyphBatch.h"
 #include "MeshFont.h"
 #include "OutlineFont.h"
 #include "RenderTexture.h"
@@ -157,10 +158,13 @@ int RenderText(CDisplayTexture* texture, const std::string& text, const TEXT_DRA
     GLYPH_DRAW_INFO& info = font->DrawInfo();
     std::fill(std::begin(info.bounds), std::end(info.bounds), 0.0f);
     info.textStyle = format->TextStyleIndex;
-    if (format->TxtMode == 1) {
-      renderBlock(wide, *format, toTexture, *font);
-    } else {
-      renderPath(wide, *format, toTexture, *font);
+    {
+      CGlyphBatch batch(info.textStyle);
+      if (format->TxtMode == 1) {
+        renderBlock(wide, *format, toTexture, *font);
+      } else {
+        renderPath(wide, *format, toTexture, *font);
+      }
     }
     canvasBounds(info.bounds, toTexture, bounds);
   }

@@ -174,6 +174,28 @@ int CDisplayTexture::DrawTextures2D(std::span<CTexture2D* const> textures,
   return 0;
 }
 
+int CDisplayTexture::WritePixels(const scene::PixelRect& rect, const std::uint8_t* pixels,
+                                 int rowPixels) {
+  if (!m_pRenderTexture) return -1;
+  const int left = std::max(rect.x, 0), bottom = std::max(rect.y, 0);
+  const int right = std::min(rect.x + rect.width, m_nWidth);
+  const int top = std::min(rect.y + rect.height, m_nHeight);
+  if (!pixels || right <= left || top <= bottom) return 0;
+  const std::uint8_t* first =
+      pixels + 4 * (std::size_t(bottom - rect.y) * std::size_t(rowPixels) + std::size_t(left - rect.x));
+  GLint rowLength = 0, alignment = 4;
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  scene::gl::bindTexture2D(m_pRenderTexture->textureName());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, left, bottom, right - left, top - bottom, GL_RGBA,
+                  GL_UNSIGNED_BYTE, first);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  return 0;
+}
+
 int CDisplayTexture::ReadPixels(void* buffer, const scene::PixelRect* rect) {
   if (!m_pRenderTexture) return -1;
   const scene::PixelRect whole{0, 0, m_nWidth, m_nHeight};

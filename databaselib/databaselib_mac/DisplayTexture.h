@@ -68,6 +68,11 @@ class CDisplayTexture {
   // them (which makes a software driver render what is queued). 0.
   int DrawTextures2D(std::span<CTexture2D* const> textures, std::span<const TextureRect> rects,
                      float maxS, float maxT, bool blend);
+  // Replaces the pixels of rect (origin bottom-left) with premultiplied RGBA rows of rowPixels
+  // pixels each, bottom row first, the first at pixels: what drawing them unfiltered at full
+  // opacity without blending gives, without a render pass. Only the part inside the texture
+  // changes. 0; −1 for a target that could not be made.
+  int WritePixels(const scene::PixelRect& rect, const std::uint8_t* pixels, int rowPixels);
   // Copies the rectangle (GL coordinates of the texture, origin bottom-left; the whole target
   // when null) into buffer, which holds w × h × 4 bytes, bottom row first. 0; −1 for an empty
   // rectangle or a target that could not be made.

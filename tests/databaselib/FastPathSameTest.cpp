@@ -17,6 +17,7 @@
 #include "CellBufferCache.h"
 #include "Database.h"
 #include "DocumentTestFiles.h"
+#include "FastPathSame.h"
 #include "LayerGLTest.h"
 #include "PlayBackPaintCanvas.h"
 #include "TempDir.h"
@@ -24,9 +25,6 @@
 namespace {
 
 using Row = std::tuple<int, int, int, std::vector<std::uint8_t>>;  // stroke, posX, posY, bytes
-
-// Every table runs with a GL context and a document of its own.
-class FastPathSame : public LayerGL {};
 
 Row rowOf(const CELL_ITEM& item) {
   return {item.flag, item.posX, item.posY, {item.data.begin(), item.data.end()}};
