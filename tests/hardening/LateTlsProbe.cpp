@@ -2,7 +2,8 @@
 // loaded library's thread-locals starts at a page offset of 16 is alive while leaks are checked.
 // The sanitizer's hook on __tls_get_addr takes such a block for one with a header in front and
 // reads a range out of the allocator's own chunk header, and its tracer then crashes scanning it
-// (seen once in several hundred Qt programs, whose drivers and plug-ins are loaded late). Without
+// (in the Qt suites about once in 800 programs: the GL driver loads LLVM late, and the main
+// thread's 24-byte block of LLVM's thread-locals lands at that offset now and then). Without
 // the hook (make test-asan's intercept_tls_get_addr=0) the block is an ordinary heap allocation,
 // reached through the thread's table of blocks: what it holds stays reachable.
 // The tests run it and read LeakSanitizer's report.
