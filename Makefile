@@ -19,9 +19,13 @@ test:
 # llvmpipe draws on the calling thread here too: its rasteriser threads, still running at exit,
 # crash LeakSanitizer's tracer. A session bus that does not exist: without one, libdbus tries to
 # start one for Qt and loses memory of its own on the way (scripts/lsan.supp).
+# The sanitizer's hook on __tls_get_addr guesses a header in front of a thread-local block that
+# starts at a page offset of 16 and reads a range out of its own allocator's chunk header, which
+# crashes LeakSanitizer's tracer (tests/hardening/LateTlsProbe.cpp). The C library allocates those
+# blocks with malloc, so without the hook they are heap blocks like any other and stay reachable.
 test-asan:
 	@LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-	 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 	 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	 scripts/test build-asan -- -DCMAKE_BUILD_TYPE=Debug -DTAMLIVO_SANITIZER=address
