@@ -15,6 +15,9 @@
 
 namespace {
 
+using fastpathfix::pixelsOf;
+using fastpathfix::rowsOf;
+
 struct PlaybackCase {
   const char* name;
   bool near;             // each stroke near the last one, so that few move the view
@@ -24,30 +27,6 @@ struct PlaybackCase {
   bool moveHalfWay;      // half-way, the view moved away and a reload started, then stopped
 };
 
-std::vector<std::string> rowsOf(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
-  std::vector<std::string> rows;
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-      row.append(bytes ? std::string(bytes, std::size_t(sqlite3_column_bytes(stmt, c))) : "<null>");
-      row.push_back('|');
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return rows;
-}
-
-std::vector<std::uint8_t> pixelsOf(CDisplayTexture& texture) {
-  return layerfix::Picture(texture).raw();
-}
-
 // 24 painted strokes, at negative positions as well, on a layer set up as the case says.
 std::string paintSource(const PlaybackCase& c, const test::TempDir& dir, const std::string& file) {
   const std::string path = (dir / file).string();
@@ -56,7 +35,9 @@ std::string paintSource(const PlaybackCase& c, const test::TempDir& dir, const s
   canvasfix::RefreshUntilDone(canvas);
   canvas.SetRecordMode(1);
   const int id = canvas.GetActiveLayer()->GetLayerID();
-  if (c.filter) EXPECT_EQ(canvas.Layer_AddFilter(id, c.filter), 0);
+  if (c.filter) {
+    EXPECT_EQ(canvas.Layer_AddFilter(id, c.filter), 0);
+  }
   if (c.alpha != 255) canvas.Layer_SetAlpha(id, c.alpha, 1);
   if (c.offsetX || c.offsetY) canvas.Layer_SetOffset(id, c.offsetX, c.offsetY);
   unsigned random = 4242;

@@ -13,6 +13,9 @@
 
 namespace {
 
+using fastpathfix::pixelsOf;
+using fastpathfix::rowsOf;
+
 struct StrokeCase {
   const char* name;
   int offsetX, offsetY;  // the layer's offset
@@ -31,35 +34,10 @@ std::vector<std::pair<int, int>> line(int x0, int y0, int x1, int y1, int n) {
   return points;
 }
 
-// The rows of a document as text, in key order; events without their time.
-std::vector<std::string> rowsOf(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
-  std::vector<std::string> rows;
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-      row.append(bytes ? std::string(bytes, std::size_t(sqlite3_column_bytes(stmt, c))) : "<null>");
-      row.push_back('|');
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return rows;
-}
-
 struct Drawn {
   std::vector<std::uint8_t> active, stroke, thumbnail, cells;
   std::vector<std::string> cellRows, eventRows;
 };
-
-std::vector<std::uint8_t> pixelsOf(CDisplayTexture& texture) {
-  return layerfix::Picture(texture).raw();
-}
 
 Drawn drawStrokes(const StrokeCase& c, const test::TempDir& dir, const std::string& file,
                   bool oneByOne) {
@@ -72,7 +50,9 @@ Drawn drawStrokes(const StrokeCase& c, const test::TempDir& dir, const std::stri
     CPaintCanvas canvas(path, -kSide / 2, -kSide / 2, kSide, kSide, nullptr, kSide, kSide);
     canvasfix::RefreshUntilDone(canvas);
     const int id = canvas.GetActiveLayer()->GetLayerID();
-    if (c.filter) EXPECT_EQ(canvas.Layer_AddFilter(id, c.filter), 0);
+    if (c.filter) {
+      EXPECT_EQ(canvas.Layer_AddFilter(id, c.filter), 0);
+    }
     if (c.alpha != 255) canvas.Layer_SetAlpha(id, c.alpha, 1);
     if (c.offsetX || c.offsetY) canvas.Layer_SetOffset(id, c.offsetX, c.offsetY);
     if (c.hidden) canvas.Layer_SetVisible(id, 0);

@@ -24,6 +24,9 @@
 
 namespace {
 
+using fastpathfix::pixelsOf;
+using fastpathfix::rowsOf;
+
 using Row = std::tuple<int, int, int, std::vector<std::uint8_t>>;  // stroke, posX, posY, bytes
 
 Row rowOf(const CELL_ITEM& item) {
@@ -127,10 +130,6 @@ TEST_F(FastPathSame, CellsOfAViewEqualTheGroupedQuery) {
 }
 
 // ---- drawing the cells of a load ------------------------------------------------------------
-
-std::vector<std::uint8_t> pixelsOf(CDisplayTexture& texture) {
-  return layerfix::Picture(texture).raw();
-}
 
 struct LoadCase {
   const char* name;
@@ -284,27 +283,6 @@ TEST_F(FastPathSame, UndoAndRedoEqualAFullRefresh) {
 }
 
 // ---- a playback that moves the view -----------------------------------------------------------
-
-// A document's rows as text, the given columns of a table in key order.
-std::vector<std::string> rowsOf(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
-  std::vector<std::string> rows;
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-      row.append(bytes ? std::string(bytes, std::size_t(sqlite3_column_bytes(stmt, c))) : "<null>");
-      row.push_back('|');
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return rows;
-}
 
 struct Played {
   std::vector<std::uint8_t> active, stroke;
