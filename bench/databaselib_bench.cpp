@@ -154,4 +154,47 @@ void BM_GetNewestCellsOfLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_GetNewestCellsOfLayer)->Unit(benchmark::kMillisecond);
 
+// Opening a stored document of 5,000 cells (5 strokes over 1,000 positions, 5,000 events): the
+// whole open, and the share of it spent checking the stored numbers before anything is used.
+void BM_OpenCheckedDocument(benchmark::State& state) {
+  static test::TempDir dir;
+  const std::string path = (dir / "open.skdb").string();
+  static const bool stored = [&] {
+    const auto cells = randomCells(64);
+    CDatabase db(path);
+    for (int stroke = 1; stroke <= 5; ++stroke) {
+      for (int i = 0; i < 1000; ++i) {
+        db.AddCellToQueue(cells[(i + stroke) % 64].data(), i % 40 - 20, i / 40 - 12, stroke, 1);
+        myeventinfo event;
+        event.EventIndex = (stroke - 1) * 1000 + i + 1;
+        event.EventClass = 5;
+        event.StrokeID = stroke;
+        db.AddEvent(event);
+      }
+    }
+    db.WaitQueuesEmpty();
+    return true;
+  }();
+  benchmark::DoNotOptimize(stored);
+  Clock::time_point schema{}, checked{};
+  CDatabase::SetTestHook([&](std::string_view at) {
+    if (at == CDatabase::kHookOpenSchema) schema = Clock::now();
+    if (at == CDatabase::kHookOpenChecked) checked = Clock::now();
+  });
+  double whole = 0, checks = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto db = std::make_unique<CDatabase>(path);
+    const auto opened = Clock::now();
+    if (!db->IsOpen()) state.SkipWithError("the document did not open");
+    state.SetIterationTime(seconds(opened - start));
+    whole += seconds(opened - start);
+    checks += seconds(checked - schema);
+  }
+  CDatabase::SetTestHook(nullptr);
+  state.counters["checks_share"] = whole > 0 ? checks / whole : 0;
+  state.counters["checks_ms"] = 1e3 * checks / double(state.iterations());
+}
+BENCHMARK(BM_OpenCheckedDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
+#include "Database.h"
 #include "Director.h"
 #include "DocHandleRegistry.h"
 #include "DocumentGlScope.h"
@@ -407,6 +409,13 @@ void BM_OpenDrop(benchmark::State& state) {
   CIEAGLView* view = bench->view();
   const std::string path = bench->cellsDocument().string();
   double opening = 0, checking = 0;
+  // The document's own checks of its stored numbers, on whichever thread opens it.
+  std::atomic<std::int64_t> storedChecksNs{0}, schemaAt{0};
+  CDatabase::SetTestHook([&](std::string_view at) {
+    const std::int64_t now = Clock::now().time_since_epoch().count();
+    if (at == CDatabase::kHookOpenSchema) schemaAt = now;
+    if (at == CDatabase::kHookOpenChecked) storedChecksNs += now - schemaAt;
+  });
   for (auto _ : state) {
     const auto start = Clock::now();
     const quint64 frames = view->frameCount();
@@ -420,7 +429,11 @@ void BM_OpenDrop(benchmark::State& state) {
     bench->waitForDisplay();
     state.ResumeTiming();
   }
+  CDatabase::SetTestHook(nullptr);
   bench->setShown(Document::kCells);
+  const double storedChecks =
+      std::chrono::duration<double>(Clock::duration(storedChecksNs.load())).count();
+  state.counters["stored_checks_share"] = opening > 0 ? storedChecks / opening : 0;
   state.counters["check_share"] = opening > 0 ? checking / opening : 0;
   state.counters["check_ms"] = benchmark::Counter(checking * 1000, benchmark::Counter::kAvgIterations);
 }

@@ -36,6 +36,7 @@ class CDatabase {
   static constexpr const char* kHookOpenVersion = "open.version";
   static constexpr const char* kHookOpenColumns = "open.columns";
   static constexpr const char* kHookOpenSchema = "open.schema";
+  static constexpr const char* kHookOpenChecked = "open.checked";
   static constexpr const char* kHookOpenLayerRow = "open.layerrow";
   static constexpr const char* kHookOpenFlattening = "open.flattening";
   static constexpr const char* kHookOpenFlattened = "open.flattened";

@@ -157,6 +157,7 @@ bool CDatabase::UpgradeSchema() {
   if (version > 0) {
     const std::string damage = CheckStoredNumbers();
     if (!damage.empty()) return fail("The document is damaged: " + damage);
+    dbinternal::callHook(kHookOpenChecked);
   }
 
   if (version == 1) {

@@ -40,7 +40,8 @@ TEST_P(DocumentCrashUpgrade, NextOpenEqualsAnUninterruptedUpgrade) {
 INSTANTIATE_TEST_SUITE_P(
     EachStep, DocumentCrashUpgrade,
     testing::Values(CDatabase::kHookOpenVersion, CDatabase::kHookOpenColumns,
-                    CDatabase::kHookOpenSchema, CDatabase::kHookOpenLayerRow,
+                    CDatabase::kHookOpenSchema, CDatabase::kHookOpenChecked,
+                    CDatabase::kHookOpenLayerRow,
                     CDatabase::kHookOpenFlattening, CDatabase::kHookOpenFlattened,
                     CDatabase::kHookOpenPurged),
     [](const testing::TestParamInfo<const char*>& info) {
