@@ -42,4 +42,13 @@ inline std::vector<std::string> rowsOf(const std::string& path, const char* sql)
   return rows;
 }
 
+// What the tables compare of a document: every layer and cell row, and the events without
+// their time.
+inline constexpr const char* kLayerRows = "SELECT * FROM Layer ORDER BY layerID";
+inline constexpr const char* kCellRows =
+    "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY";
+inline constexpr const char* kEventRows =
+    "SELECT EventIndex, EventClass, StrokeID, FileName, Para1, Para2, Para3, Para4, Para5, Para6, "
+    "Para7, Para8, Para9, FileNameFrom FROM EventDataInfo ORDER BY EventIndex";
+
 }  // namespace fastpathfix

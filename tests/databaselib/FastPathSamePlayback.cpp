@@ -102,12 +102,9 @@ Played play(const PlaybackCase& c, const std::string& source, const std::string&
   }
   CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   CPaintCanvas::s_bSkipEmptyComposites = true;
-  out.layers = rowsOf(scratch, "SELECT * FROM Layer ORDER BY layerID");
-  out.cells = rowsOf(scratch, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
-  out.events = rowsOf(scratch,
-                      "SELECT EventIndex, EventClass, StrokeID, FileName, Para1, Para2, Para3, "
-                      "Para4, Para5, Para6, Para7, Para8, Para9, FileNameFrom FROM EventDataInfo "
-                      "ORDER BY EventIndex");
+  out.layers = rowsOf(scratch, fastpathfix::kLayerRows);
+  out.cells = rowsOf(scratch, fastpathfix::kCellRows);
+  out.events = rowsOf(scratch, fastpathfix::kEventRows);
   return out;
 }
 

@@ -83,11 +83,8 @@ Drawn drawStrokes(const StrokeCase& c, const test::TempDir& dir, const std::stri
     out.cells = canvasfix::ReadLayer(canvas, id, {-192, -192, 384, 384});
     canvas.GetDatabase()->WaitQueuesEmpty();
   }
-  out.cellRows = rowsOf(path, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
-  out.eventRows = rowsOf(path,
-                         "SELECT EventIndex, EventClass, StrokeID, FileName, Para1, Para2, Para3, "
-                         "Para4, Para5, Para6, Para7, Para8, Para9, FileNameFrom FROM "
-                         "EventDataInfo ORDER BY EventIndex");
+  out.cellRows = rowsOf(path, fastpathfix::kCellRows);
+  out.eventRows = rowsOf(path, fastpathfix::kEventRows);
   return out;
 }
 

@@ -350,12 +350,9 @@ TEST_F(FastPathSame, ScatteredPlaybackEqualsAFullReload) {
     CPlayBackPaintCanvas::s_bReloadOnCaller = true;
     CPaintCanvas::s_bSkipEmptyComposites = true;
     const std::string path = (dir / scratch).string();
-    out.layers = rowsOf(path, "SELECT * FROM Layer ORDER BY layerID");
-    out.cells = rowsOf(path, "SELECT * FROM StrokesDataInfo ORDER BY StrokeID, posX, posY");
-    out.events = rowsOf(path,
-                        "SELECT EventIndex, EventClass, StrokeID, FileName, Para1, Para2, Para3, "
-                        "Para4, Para5, Para6, Para7, Para8, Para9, FileNameFrom FROM EventDataInfo "
-                        "ORDER BY EventIndex");
+    out.layers = rowsOf(path, fastpathfix::kLayerRows);
+    out.cells = rowsOf(path, fastpathfix::kCellRows);
+    out.events = rowsOf(path, fastpathfix::kEventRows);
     return out;
   };
   const Played fast = play(true, "scratch-fast.skdb");
