@@ -1,8 +1,7 @@
 // The canvas on llvmpipe in an EGL surfaceless context: stroke points into a 2048² canvas until
 // the document's queues are empty (against the same with each changed cell drawn on its own),
-// undo and redo of a stroke with the refresh they start and of
-// an imported photo, and refresh steps of an active layer with done layers below it against the
-// same with none.
+// undo and redo of a stroke with the refresh they start and of an imported photo, and refresh
+// steps of an active layer with done layers below it against the same with none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
