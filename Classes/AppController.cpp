@@ -23,6 +23,7 @@
 #include "InstanceLock.h"
 #include "LineEditField.h"
 #include "PathHelpers.h"
+#include "SaveTargetDialog.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -43,6 +44,11 @@ bool isRegularFile(const QString& path) {
 bool sameFile(const QString& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(localPath(a), b, ec);
+}
+
+// The document file a chosen name writes: ".skdb" appended when missing.
+QString documentFileFor(const QString& chosen) {
+  return chosen.endsWith(QStringLiteral(".skdb"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".skdb");
 }
 
 }  // namespace
@@ -341,12 +347,12 @@ void AppController::showAlert(const QVariant& object) {
 }
 
 QFileDialog* AppController::makeSavePanel() {
-  auto* panel = new QFileDialog(m_window.get());
+  // The replace question must name the file written: "photo" writes photo.skdb.
+  auto* panel = new SaveTargetDialog(m_window.get(), documentFileFor);
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowModality(Qt::WindowModal);
-  panel->setAcceptMode(QFileDialog::AcceptSave);
-  panel->setFileMode(QFileDialog::AnyFile);
   panel->setNameFilter(QStringLiteral("skdb (*.skdb)"));
+  panel->setDefaultSuffix(QStringLiteral("skdb"));
   m_panel = panel;
   return panel;
 }
@@ -389,8 +395,7 @@ bool AppController::writeDocument(const QString& path) {
 }
 
 bool AppController::saveAs(const QString& chosen) {
-  QString path = chosen;
-  if (!path.endsWith(QStringLiteral(".skdb"), Qt::CaseInsensitive)) path += QStringLiteral(".skdb");
+  const QString path = documentFileFor(chosen);
   if (!writeDocument(path)) return false;
   m_title = titleForPath(path);
   m_appDelegate->setDocumentChanged(false);

@@ -11,4 +11,8 @@ namespace imageio::detail {
 // One GIF89a frame of the picture through the palette quantiser; false when giflib fails.
 bool encodeGif(const Image& image, std::vector<std::uint8_t>& out);
 
+// A TIFF of the picture: RGB when it is opaque, else RGBA with the alpha marked unassociated;
+// false when libtiff fails.
+bool encodeTiff(const Image& image, std::vector<std::uint8_t>& out);
+
 }  // namespace imageio::detail

@@ -13,9 +13,9 @@ bool encodeWithCodecs(const Image& image, std::string_view type, std::vector<std
   cv::Mat bgr;
   std::vector<int> params;
   const char* extension = nullptr;
-  if (type == "png" || type == "tiff") {
+  if (type == "png") {
     cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGRA);
-    extension = type == "png" ? ".png" : ".tiff";
+    extension = ".png";
   } else {
     // JPEG and BMP have no alpha: say so here rather than rely on what each codec drops.
     cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
@@ -46,7 +46,9 @@ bool encodeImage(const Image& image, std::string_view type, std::vector<std::uin
   if (!known || !consistent(image)) return false;
   bool encoded = false;
   try {
-    encoded = type == "gif" ? detail::encodeGif(image, out) : encodeWithCodecs(image, type, out);
+    encoded = type == "gif"    ? detail::encodeGif(image, out)
+              : type == "tiff" ? detail::encodeTiff(image, out)
+                               : encodeWithCodecs(image, type, out);
   } catch (const std::exception&) {
     encoded = false;  // OpenCV errors and memory exhaustion fail like any other write
   }

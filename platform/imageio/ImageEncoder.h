@@ -14,7 +14,7 @@ namespace imageio {
 //   "png"  8-bit RGBA, alpha kept
 //   "jpg"  baseline JPEG at quality 90, alpha dropped
 //   "bmp"  24-bit, alpha dropped
-//   "tiff" 8-bit RGBA, alpha kept
+//   "tiff" 8-bit RGB when every pixel is opaque, else RGBA with the alpha marked unassociated
 //   "gif"  one frame of at most 256 colours (our own quantiser); alpha below 128 is transparent
 // False for another type, an empty or inconsistent image, or a codec failure; out is then empty.
 bool encodeImage(const Image& image, std::string_view type, std::vector<std::uint8_t>& out);

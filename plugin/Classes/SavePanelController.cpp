@@ -11,6 +11,7 @@
 #include "PathHelpers.h"
 #include "RateAppPrompt.h"
 #include "ResultScribbleLink.h"
+#include "SaveTargetDialog.h"
 #include "ShowImageView.h"
 
 namespace {
@@ -79,12 +80,14 @@ void SavePanelController::onSave() {
     m_dialog->raise();
     return;
   }
-  auto* dialog = new QFileDialog(m_window);
+  // The chosen type decides the extension written, whatever the name typed says: the replace
+  // question is asked for that file.
+  auto* dialog = new SaveTargetDialog(m_window, [this](const QString& chosen) {
+    const QString extension = getFileFormat();
+    return extension.isEmpty() ? chosen : withoutExtension(chosen) + QLatin1Char('.') + extension;
+  });
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilters(fileTypes());
   dialog->selectNameFilter(fileTypes().first());
   dialog->setDefaultSuffix(extensionOfType(0));
@@ -127,10 +130,8 @@ void SavePanelController::setNameFieldText(const QString& name) {
 
 void SavePanelController::saveDialogAccepted() {
   if (!m_dialog) return;
-  const QString chosen = m_dialog->selectedFiles().value(0);
-  const QString extension = getFileFormat();
-  if (chosen.isEmpty() || extension.isEmpty()) return;
-  const QString path = withoutExtension(chosen) + QLatin1Char('.') + extension;
+  const QString path = m_dialog->targetPath();
+  if (path.isEmpty() || getFileFormat().isEmpty()) return;
   const QFileInfo info(path);
   m_sLastSaveName = info.fileName();
   m_lastFolder = info.absolutePath();

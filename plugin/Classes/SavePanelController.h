@@ -5,7 +5,8 @@
 // comes from the result view (ShowImageView::saveImage, copyToClipboard).
 //
 // The dialog is Qt's own (non-native) save dialog, window-modal on the main view's window; its
-// file types stand for the format pop-up and choosing one rewrites the name's extension. A write
+// file types stand for the format pop-up and choosing one rewrites the name's extension; the chosen
+// type decides the extension written, and the replace question is asked for that file. A write
 // that fails shows "Attention" / "The image could not be saved." with the reason, and only a
 // successful write is followed by the rate prompt.
 //
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include "SaveTargetDialog.h"
 
 class QWidget;
 class RateAppPrompt;
@@ -69,7 +72,7 @@ class SavePanelController : public QObject {
   QPointer<QWidget> m_window;
   QPointer<ShowImageView> m_resultView;
   RateAppPrompt* m_rate = nullptr;
-  QPointer<QFileDialog> m_dialog;
+  QPointer<SaveTargetDialog> m_dialog;
   QPointer<QMessageBox> m_alert;
   QString m_sLastSaveName = QStringLiteral("Untitled.png");
   QString m_lastFolder;  // the folder of the last confirmed save; Documents before it

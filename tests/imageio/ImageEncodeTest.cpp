@@ -2,14 +2,18 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
 
 #include "ImageDecoder.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -32,6 +36,11 @@ imageio::Image randomImage(int width, int height, unsigned seed) {
   imageio::Image image = makeImage(width, height);
   std::mt19937 rng(seed);
   for (auto& b : image.rgba) b = std::uint8_t(rng());
+  return image;
+}
+
+imageio::Image opaque(imageio::Image image) {
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
   return image;
 }
 
@@ -137,8 +146,10 @@ TEST(ImageEncode, RefusesOtherTypesAndBrokenImages) {
 }
 
 TEST(ImageEncode, LosslessFormatsDecodeBackByteForByte) {
-  const imageio::Image image = randomImage(37, 23, 4);
   for (const char* type : {"png", "tiff"}) {
+    // A TIFF with alpha is read back through libtiff itself (ImageEncodeTiff below).
+    const imageio::Image image =
+        std::string_view(type) == "tiff" ? opaque(randomImage(37, 23, 4)) : randomImage(37, 23, 4);
     imageio::Image back;
     ASSERT_TRUE(imageio::decodeImage(encoded(image, type), std::string("a.") + type, back)) << type;
     EXPECT_EQ(back.width, 37);
@@ -146,6 +157,105 @@ TEST(ImageEncode, LosslessFormatsDecodeBackByteForByte) {
     EXPECT_EQ(back.rgba, image.rgba) << type;
   }
 }
+
+// ---- a TIFF read back with libtiff ---------------------------------------------------------------
+
+std::vector<std::string> g_tiffComplaints;
+
+void keepComplaint(const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  g_tiffComplaints.push_back(std::string(module ? module : "") + ": " + text);
+}
+
+// libtiff's warnings and errors while it lives, instead of on stderr.
+class TiffComplaints {
+ public:
+  TiffComplaints()
+      : m_warning(TIFFSetWarningHandler(keepComplaint)), m_error(TIFFSetErrorHandler(keepComplaint)) {
+    g_tiffComplaints.clear();
+  }
+  ~TiffComplaints() {
+    TIFFSetWarningHandler(m_warning);
+    TIFFSetErrorHandler(m_error);
+  }
+  // Each complaint so far is a failure of the test.
+  void expectNone() const {
+    for (const std::string& complaint : g_tiffComplaints) ADD_FAILURE() << complaint;
+    g_tiffComplaints.clear();
+  }
+
+ private:
+  TIFFErrorHandler m_warning, m_error;
+};
+
+struct TiffRow {
+  const char* name;
+  imageio::Image (*picture)();
+  int samples;  // RGB for an opaque picture; RGB and an unassociated alpha otherwise
+};
+
+void PrintTo(const TiffRow& row, std::ostream* os) { *os << row.name; }
+
+class ImageEncodeTiff : public testing::TestWithParam<TiffRow> {};
+
+// An opaque picture has nothing to say in an alpha sample: plain RGB, which no reader can take
+// for anything else. Transparency is kept as an alpha sample marked unassociated, since the
+// colour is straight.
+TEST_P(ImageEncodeTiff, LibtiffReadsItWithoutAWarningAndGetsThePixelsBack) {
+  const imageio::Image image = GetParam().picture();
+  const Bytes tiff = encoded(image, "tiff");
+  test::TempDir dir;
+  const std::string path = (dir / "saved.tiff").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+
+  const TiffComplaints complaints;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  complaints.expectNone();
+  ASSERT_TRUE(tif);
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t samples = 0, bits = 0, photometric = 0, planar = 0, extraCount = 0;
+  std::uint16_t* extra = nullptr;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  const bool hasExtra = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1;
+  EXPECT_EQ(width, std::uint32_t(image.width));
+  EXPECT_EQ(height, std::uint32_t(image.height));
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+  ASSERT_EQ(planar, PLANARCONFIG_CONTIG);
+  ASSERT_EQ(samples, GetParam().samples);
+  if (samples == 4) {
+    ASSERT_TRUE(hasExtra);
+    ASSERT_EQ(extraCount, 1);
+    EXPECT_EQ(extra[0], EXTRASAMPLE_UNASSALPHA);
+  } else {
+    EXPECT_TRUE(!hasExtra || extraCount == 0);
+  }
+
+  std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(tif)));
+  ASSERT_EQ(row.size(), std::size_t(width) * samples);
+  int differing = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    ASSERT_EQ(TIFFReadScanline(tif, row.data(), y, 0), 1) << "row " << y;
+    for (std::uint32_t x = 0; x < width; ++x)
+      for (int k = 0; k < samples; ++k)
+        differing += row[std::size_t(x) * samples + k] != image.rgba[(std::size_t(y) * width + x) * 4 + k];
+  }
+  TIFFClose(tif);
+  EXPECT_EQ(differing, 0);
+  complaints.expectNone();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageEncode, ImageEncodeTiff,
+    testing::Values(TiffRow{"Opaque", [] { return opaque(photoLike(64, 48)); }, 3},
+                    TiffRow{"WithTransparency", [] { return randomImage(37, 23, 6); }, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageEncode, OpaqueFormatsDropAlpha) {
   imageio::Image image = randomImage(16, 8, 5);

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include "RateAppPrompt.h"
 #include "ResourceLocator.h"
 #include "ResultViewFixture.h"
+#include "SaveDialogInput.h"
 #include "SavePanelController.h"
 #include "ShowImageView.h"
 #include "TempDir.h"
@@ -29,6 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::chooseType;
+using test::nameField;
 
 constexpr int kPng = 0, kJpeg = 1, kTiff = 3;
 
@@ -65,15 +67,6 @@ class PluginSave : public ::testing::Test {
     EXPECT_EQ(dialog->selectedNameFilter(), "PNG (*.png)");
     dialog->setDirectory(QString::fromStdString(folder.string()));
     return dialog;
-  }
-  static QLineEdit* nameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
-
-  // Picks a type in the dialog's type list with the keyboard, as a user does.
-  static void chooseType(QFileDialog* dialog, int index) {
-    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-    ASSERT_TRUE(types);
-    while (types->currentIndex() < index) QTest::keyClick(types, Qt::Key_Down);
-    while (types->currentIndex() > index) QTest::keyClick(types, Qt::Key_Up);
   }
 
   // The whole road: dialog, name, type, accept; true once the file is there.
