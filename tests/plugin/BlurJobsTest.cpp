@@ -201,4 +201,28 @@ TEST_F(BlurJobsOnWorker, CancelReturnsWhileABlurJobFinishes) {
   view.blur = nullptr;
 }
 
+TEST_F(BlurJobsOnWorker, JobOutnumberedWithoutAStopSeesItselfStopped) {
+  ASSERT_EQ(importCutPhoto(kW, kH), 0);
+  ASSERT_TRUE(settle());
+  std::promise<void> blurring, outnumbered;
+  auto outnumberedFuture = outnumbered.get_future();
+  std::atomic<int> stoppedSeen{-1};
+  view.blur = [&](bool, BlurJob& job) {
+    blurring.set_value();
+    outnumberedFuture.wait();
+    stoppedSeen = job.isStopped();
+  };
+  engine->blurBackground(false);
+  const bool blurStarted = blurring.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // A request queued without a stop raises no flag: only its newer number tells the running job.
+  if (blurStarted) engine->pushCutOutAction(12);
+  const bool flagsRaised = engine->stopFlagsRaised();
+  outnumbered.set_value();
+  ASSERT_TRUE(blurStarted);
+  ASSERT_FALSE(flagsRaised);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(stoppedSeen, 1);
+  view.blur = nullptr;
+}
+
 }  // namespace

@@ -173,6 +173,22 @@ TEST(FocusHandOver, StormShowsAndKeepsOnlyTheNewestOncePerPayload) {
   for (const auto& [serial, frees] : counter.frees) EXPECT_EQ(frees, 1) << "mask " << serial;
 }
 
+TEST(FocusHandOver, LaterPayloadOfTheSameRequestReplacesTheParkedOne) {
+  // One request's chain hands over the working-size cut-out and later the full-size one under the
+  // same number; a drain that comes after both must show the full-size one.
+  auto& centre = WindowNotificationCenter::shared();
+  RecordingResultView view;
+  ScribbleEngine engine(nullptr);
+  engine.setShowImageView(&view);
+  HandOverBridge bridge(engine, centre);
+  const std::uint64_t number = engine.newestRequestNumber();
+  centre.post("displayMattImage", HandOverBridge::cutOutPayload(engine, numberedImage(number, 1), number));
+  centre.post("displayMattImage", HandOverBridge::cutOutPayload(engine, numberedImage(number, 2), number));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.shown.size(), 1u);
+  EXPECT_EQ(serialOf(*view.shown[0]), 2u);
+}
+
 TEST(FocusHandOver, WakeUpsLeftWhenTheBridgeGoesDeliverNothing) {
   auto& centre = WindowNotificationCenter::shared();
   RecordingResultView view;

@@ -57,6 +57,56 @@ TEST_F(FocusWorker, QueueRunsOnlyTheNewestRequest) {
   EXPECT_EQ(log.startedCodes(), (std::vector<int>{12, kCutOutBlurSmall}));
 }
 
+// The newest request wins even where the queue sees requests out of order.
+class WorkerNewestWins : public FocusWorker {};
+
+TEST_F(WorkerNewestWins, FollowUpDecidedBeforeANewRequestGivesWay) {
+  // Code 10 decides to queue its full-size blur; the user's request comes between that decision
+  // and the push.
+  std::promise<void> deciding, requested;
+  auto requestedFuture = requested.get_future();
+  ScribbleEngine::JobHooks hooks = log.hooks();
+  hooks.beforeFollowUp = [&](int code, std::uint64_t) {
+    if (code != kCutOutBlur) return;
+    deciding.set_value();
+    requestedFuture.wait();
+  };
+  engine->setJobHooks(hooks);
+  auto decidingFuture = deciding.get_future();
+  engine->blurBackgroundSmallAndBig();
+  const bool decided = decidingFuture.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  if (decided) engine->blurBackground(true);  // blur mode 0: nothing follows it
+  const std::uint64_t users = engine->newestRequestNumber();
+  requested.set_value();
+  ASSERT_TRUE(decided);
+  ASSERT_TRUE(settle());
+
+  EXPECT_EQ(log.startedCodes(), (std::vector<int>{kCutOutBlurSmallAndBig, kCutOutBlurSmall}));
+  const auto ended = log.ended();
+  ASSERT_FALSE(ended.empty());
+  EXPECT_EQ(ended.back().code, kCutOutBlurSmall);
+  EXPECT_EQ(ended.back().number, users);
+  // Both previews ran, the user's last; no stale full-size blur.
+  EXPECT_EQ(view.previews, 2);
+  EXPECT_EQ(view.fullBlurs, 0);
+}
+
+TEST_F(WorkerNewestWins, OfSeveralWaitingTheNewestRuns) {
+  log.holdAt(12);
+  engine->pushCutOutAction(12);
+  ASSERT_TRUE(log.waitHeld(12));
+  engine->blurBackground(true);
+  engine->pushCutOutAction(13);  // queued without a stop: both wait
+  const std::uint64_t newest = engine->newestRequestNumber();
+  log.release();
+  ASSERT_TRUE(settle());
+  const auto started = log.started();
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1].code, 13);
+  EXPECT_EQ(started[1].number, newest);
+  EXPECT_EQ(view.previews, 0);
+}
+
 struct FollowUp {
   int mode;
   std::vector<int> chain;

@@ -15,6 +15,9 @@ FocusWorker::~FocusWorker() { finish(); }
 void FocusWorker::push(const FocusRequest& request) {
   {
     std::lock_guard lock(m_mutex);
+    // Checked and queued in one step. A request that reads the number just before a newer one is
+    // taken still lands ahead of that one's request, or is cleared by its stop.
+    if (request.number < m_newest.load()) return;
     m_queue.push_back(request);
   }
   m_wake.notify_one();

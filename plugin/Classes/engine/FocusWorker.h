@@ -3,10 +3,13 @@
 //
 // Every request carries a number. The main thread takes a new number for each stop, cancel and
 // request it makes (takeNumber), before it raises any stop flag; a job's follow-ups keep the
-// number of the job that queues them. When the worker takes requests it runs only the last one
-// queued and drops the others; a job whose number is no longer the newest ends at its next check.
-// So a stop that lands between a request being taken and its job clearing the stop flags is not
-// lost: the job sees the newer number.
+// number of the job that queues them. A push refuses a request whose number is no longer the
+// newest, in the same step under the mutex: a job's follow-up that lost a race with a newer
+// request never lands behind it. The queue thus holds its requests in number order: when the
+// worker takes requests it runs only the last one queued (the newest) and drops the others. A
+// job whose number is no longer the newest ends at its next check. So a stop that lands between
+// a request being taken and its job clearing the stop flags is not lost: the job sees the newer
+// number.
 //
 // Threads: push, takeNumber, newestNumber and isNewest from any thread; clearQueue,
 // waitUntilIdle and finish from the thread that owns the worker (the main thread). Waits are
@@ -47,7 +50,7 @@ class FocusWorker {
   std::uint64_t newestNumber() const { return m_newest.load(); }
   bool isNewest(std::uint64_t number) const { return number == m_newest.load(); }
 
-  // Appends a request and wakes the worker.
+  // Appends a request and wakes the worker; queues nothing when a newer number exists.
   void push(const FocusRequest& request);
   // Empties the queue and tells, in the same step, whether a job is running: a cancel then finds
   // a request either still queued or taken and running, never in between.

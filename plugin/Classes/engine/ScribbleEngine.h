@@ -79,6 +79,8 @@ class ScribbleEngine final : private BlurJob {
   struct JobHooks {
     std::function<void(int code, std::uint64_t number)> started;
     std::function<void(int code, std::uint64_t number)> ended;
+    // Once a job has decided to queue a follow-up, just before it is pushed.
+    std::function<void(int code, std::uint64_t number)> beforeFollowUp = nullptr;
   };
 
   // Builds both matting objects and starts the worker. host may be null: results then park

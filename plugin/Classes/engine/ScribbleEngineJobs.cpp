@@ -53,7 +53,11 @@ bool ScribbleEngine::jobStopped() const {
 }
 
 void ScribbleEngine::queueFollowUp(int code) {
-  if (!jobStopped()) m_worker.push(FocusRequest{code, m_jobNumber, {}});
+  if (jobStopped()) return;
+  if (m_hooks.beforeFollowUp) m_hooks.beforeFollowUp(code, m_jobNumber);
+  // The push checks the number again under the queue's lock: a request made since the check
+  // above outnumbers this job, and its follow-up must not be queued behind that request.
+  m_worker.push(FocusRequest{code, m_jobNumber, {}});
 }
 
 void ScribbleEngine::dealCutOutImage(const FocusRequest& request) {
