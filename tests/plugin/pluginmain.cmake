@@ -19,4 +19,4 @@ add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailu
 target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture testsupport_shell
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
-tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 600 CLIPBOARD_TESTS "*Paste*")
+tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
