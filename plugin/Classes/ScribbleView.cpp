@@ -105,8 +105,10 @@ void ScribbleView::watershedSegmentAndBlur() { m_engine->watershedSegmentAndBlur
 int ScribbleView::importImage(const QString& path) {
   DocumentGlScope scope;
   syncLayout();
-  m_contourImageView->hide();
-  return m_engine->importImage(path.toStdString());
+  const int result = m_engine->importImage(path.toStdString());
+  // A failed import keeps the current photo, the outlines over it included.
+  if (result == 0) m_contourImageView->hide();
+  return result;
 }
 
 QString ScribbleView::getImageFilePath() const { return QString::fromStdString(m_engine->getImageFilePath()); }

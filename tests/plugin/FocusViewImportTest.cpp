@@ -1,5 +1,7 @@
 // What the scribble view adds to the engine's import and presets: the real working folder in the
 // private temporary folder, the notifications it observes, and its timers.
+#include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ContourImageView.h"
 #include "CutFixture.h"
 #include "PathHelpers.h"
 #include "ScribbleViewFixture.h"
@@ -43,6 +46,26 @@ TEST_F(FocusImport, ALargePhotoIsCopiedIntoThePrivateFolderWhichTheViewRemovesAl
   EXPECT_FALSE(std::filesystem::exists(folder));
   EXPECT_TRUE(std::filesystem::exists(neighbour)) << "only the working folder goes";
   std::filesystem::remove(neighbour);
+}
+
+// The outlines over the photo are the current photo's: a photo that cannot be read hides nothing.
+TEST_F(FocusImport, AFailedImportKeepsTheOutlinesShowing) {
+  importCutPhoto(320, 240);
+  view->setBlurMode(2);
+  auto outlines = std::make_shared<FocusImage>();
+  outlines->width = 320;
+  outlines->height = 240;
+  outlines->pixels.assign(std::size_t(320) * 240 * 4, 255);
+  view->setContourImage(outlines);
+  const QPoint inside(view->width() / 2, view->height() / 2);
+  QEnterEvent enter(inside, inside, view->mapToGlobal(inside));
+  QApplication::sendEvent(view, &enter);
+  ASSERT_TRUE(view->contourImageView()->isVisible());
+
+  std::ofstream(dir / "empty.jpg", std::ios::binary).close();
+  EXPECT_EQ(view->importImage(QString::fromStdString((dir / "empty.jpg").string())), -1);
+  EXPECT_TRUE(view->contourImageView()->isVisible());
+  EXPECT_EQ(view->contourImageView()->image(), SharedFocusImage(outlines));
 }
 
 class FocusPresets : public ScribbleViewTest {};

@@ -13,3 +13,10 @@ target_link_libraries(plugin_main_tests PRIVATE photofocus plugin_artwork_list t
   testsupport_qt_main Qt6::Test)
 add_dependencies(plugin_main_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_main_tests TIMEOUT 300 CLIPBOARD_TESTS "PluginCommands.Paste*")
+
+# Imports that fail in the real program's window, with and without a photo being worked on.
+add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailureTest.cpp)
+target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture testsupport_shell
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")

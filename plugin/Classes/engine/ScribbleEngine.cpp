@@ -10,7 +10,7 @@
 
 ScribbleEngine::ScribbleEngine(ScribbleHost* host)
     : m_host(host), m_worker([this](const FocusRequest& request) { dealCutOutImage(request); }) {
-  createMattingObjects();
+  createMattingObjects(m_sharematting, m_sharemattingLowResolution);
   if (!m_worker.started()) std::printf("The focus plug-in's worker thread could not be started.\n");
 }
 
@@ -45,13 +45,13 @@ void ScribbleEngine::setViewLayout(double contentWidth, double contentHeight, co
   m_viewFrame = frame;
 }
 
-void ScribbleEngine::createMattingObjects() {
+void ScribbleEngine::createMattingObjects(std::unique_ptr<SharedMatting>& full, std::unique_ptr<SharedMatting>& small) {
   auto showMatte = [this](cv::Mat& bgra) { postDisplayMattImage(bgra); };
   auto trimapMask = [this](int* pixels, int width, int height) { postRefreshTrimapMask(pixels, width, height); };
-  m_sharematting = std::make_unique<SharedMatting>(showMatte, trimapMask);
+  full = std::make_unique<SharedMatting>(showMatte, trimapMask);
   // Kept, never called by the matting object.
   auto status = [this](const char* text) { postStatus(text ? text : ""); };
-  m_sharemattingLowResolution = std::make_unique<SharedMatting>(showMatte, trimapMask, status);
+  small = std::make_unique<SharedMatting>(showMatte, trimapMask, status);
 }
 
 // ---- matting callbacks (worker) -----------------------------------------------------------------

@@ -154,7 +154,8 @@ class ScribbleEngine final : private BlurJob {
 
   // ---- import ---------------------------------------------------------------------------------------
   // 0, or -1 when the photo cannot be read, scaled, loaded or decoded (or the worker never
-  // started). A failure before the document is touched leaves its layers as they were.
+  // started). A failure leaves the current photo, its layers, strokes and history, its matting
+  // objects and any running job as they were.
   int importImage(const std::string& path);
   void initImageData();
 
@@ -235,7 +236,7 @@ class ScribbleEngine final : private BlurJob {
   // Matting callbacks, on the worker.
   void postDisplayMattImage(cv::Mat& bgra);
   void postRefreshTrimapMask(int* pixels, int width, int height);
-  void createMattingObjects();
+  void createMattingObjects(std::unique_ptr<SharedMatting>& full, std::unique_ptr<SharedMatting>& small);
 
   // ---- main side ----
   std::uint64_t stopWith(bool newNumber);
@@ -243,7 +244,9 @@ class ScribbleEngine final : private BlurJob {
   void clearStopFlags();
   void queue(int code, std::uint64_t number);
   void queueCut(int code, std::uint64_t number);
-  int dealImportImage(const std::string& path);
+  struct LoadedPhoto;
+  bool loadPhoto(const std::string& path, LoadedPhoto& loaded);
+  int dealImportImage(LoadedPhoto& loaded);
   void applyBlurPreset(int type);
   void draw(FocusPoint start, FocusPoint end, std::uint32_t colour, bool vertical);
   void strokeEnded();

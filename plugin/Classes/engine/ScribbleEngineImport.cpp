@@ -1,5 +1,6 @@
 // Photo import and the view geometry over the document.
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ImageDecoder.h"
@@ -40,53 +41,69 @@ void ScribbleEngine::initImageData() {
   m_cutOut.reset();
 }
 
+// What an import reads of its photo before anything of the current one is touched.
+struct ScribbleEngine::LoadedPhoto {
+  std::string path;  // the scaled copy when the photo was scaled
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // premultiplied RGBA, bottom row first
+  std::unique_ptr<SharedMatting> full, small;
+};
+
 int ScribbleEngine::importImage(const std::string& path) {
   if (!m_worker.started() || m_released) return -1;
+  // A photo that cannot be read leaves the current one, its layers, its matting objects and its
+  // running job as they were: everything that can fail reads into new objects first.
+  LoadedPhoto loaded;
+  if (!loadPhoto(path, loaded)) return -1;
+
   cancelCutOutImageThread();
   initImageData();
   if (m_showImageView) m_showImageView->setImage(nullptr);
   setContourImage(nullptr);
-
-  // The size query refuses pictures over the pixel cap from their header, before decoding.
-  int width = 0, height = 0;
-  if (GetImageInfo(path.c_str(), false, &width, &height, nullptr, 1) != 0) return -1;
-  std::string file = path;
-  if (PhotoLimit::GetLimitedImageSize(width, height)) {
-    const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
-    if (!folder.empty()) m_resizeFolder = folder;
-    file = PhotoLimit::resizeFile(path, folder, width, height);
-    // Before the document is touched: it keeps its layers.
-    if (file.empty()) return -1;
-  }
-
   if (m_SKContext) {
     for (int count = Doc_Layer_GetCount(m_SKContext); count > 1; count = Doc_Layer_GetCount(m_SKContext))
       if (Doc_Layer_Delete(m_SKContext, Doc_Layer_GetIDByOrder(m_SKContext, count - 1), 0) < 0) break;
     Doc_Layer_SetVisible(m_SKContext, Doc_Layer_GetIDByOrder(m_SKContext, Doc_Layer_GetCount(m_SKContext) - 1), 0);
   }
-  return dealImportImage(file);
+  return dealImportImage(loaded);
 }
 
-int ScribbleEngine::dealImportImage(const std::string& path) {
-  createMattingObjects();
+// Runs beside the worker, which still works on the current photo: only new objects are written.
+bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
+  // The size query refuses pictures over the pixel cap from their header, before decoding.
   int width = 0, height = 0;
-  if (m_sharemattingLowResolution->loadImageLowResolution(path) != 0) return -1;
-  if (m_sharematting->loadImage(path, width, height) != 0) return -1;
-  m_photo.path = path;
+  if (GetImageInfo(path.c_str(), false, &width, &height, nullptr, 1) != 0) return false;
+  loaded.path = path;
+  if (PhotoLimit::GetLimitedImageSize(width, height)) {
+    const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
+    if (!folder.empty()) m_resizeFolder = folder;
+    loaded.path = PhotoLimit::resizeFile(path, folder, width, height);
+    if (loaded.path.empty()) return false;
+  }
+
+  createMattingObjects(loaded.full, loaded.small);
+  if (loaded.small->loadImageLowResolution(loaded.path) != 0) return false;
+  if (loaded.full->loadImage(loaded.path, loaded.width, loaded.height) != 0) return false;
+
+  loaded.pixels.resize(std::size_t(loaded.width) * loaded.height * 4);
+  int w = loaded.width, h = loaded.height;  // positive height: bottom row first
+  if (GetImageInfo(loaded.path.c_str(), false, &w, &h, loaded.pixels.data(), 1) != 0) return false;
+  loaded.full->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4);
+  loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4);
+  return true;
+}
+
+int ScribbleEngine::dealImportImage(LoadedPhoto& loaded) {
+  m_sharematting = std::move(loaded.full);
+  m_sharemattingLowResolution = std::move(loaded.small);
+  const std::vector<std::uint8_t>& pixels = loaded.pixels;
+  const int width = loaded.width, height = loaded.height;
+  m_photo.path = loaded.path;
 
   m_fScale = float(fitScale(m_viewFrame.width, m_viewFrame.height, width, height));
   // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
   if (!(m_fScale > 0) || !std::isfinite(m_fScale)) m_fScale = 1;
   m_fMinScale = std::min(1.0f, m_fScale / 2);
-
-  std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
-  int w = width, h = height;  // positive height: bottom row first
-  if (GetImageInfo(path.c_str(), false, &w, &h, pixels.data(), 1) != 0) {
-    m_photo.path.clear();
-    return -1;
-  }
-  m_sharematting->setImageData(pixels.data(), width, height, 4);
-  m_sharemattingLowResolution->setImageData(pixels.data(), width, height, 4);
 
   if (m_SKContext) {
     int left = 0, top = 0;

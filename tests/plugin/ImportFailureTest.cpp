@@ -1,0 +1,370 @@
+// A photo that cannot be imported, in the real program's window: File > Open of a name typed into
+// the dialog, a drop, or a paste, answered by the "Attention" alert. The photo being worked on
+// stays as it was and working (its layers, scribbles and blur levels, history, cut-out, blurred
+// background, outlines and matting objects); with no photo, the empty state stays.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CIEAGLView.h"
+#include "CutFixture.h"
+#include "Database.h"
+#include "DocHandleRegistry.h"
+#include "DocumentGlScope.h"
+#include "ImageEncoder.h"
+#include "ImageMattingModule.h"
+#include "ImageMattingView.h"
+#include "LaunchedShell.h"
+#include "PaintCanvas.h"
+#include "ScribbleView.h"
+#include "ShowImageView.h"
+#include "StartTamlivo.h"
+#include "TempDir.h"
+#include "WindowNotificationCenter.h"
+#include "docapi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+// A loaded machine draws, decodes and cuts late: generous limits where something is due.
+constexpr int kDueMs = 30000;
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+imageio::Image rgbaOf(const cv::Mat& bgr) {
+  imageio::Image image{bgr.cols, bgr.rows, std::vector<std::uint8_t>(std::size_t(bgr.cols) * bgr.rows * 4)};
+  for (int y = 0; y < bgr.rows; ++y)
+    for (int x = 0; x < bgr.cols; ++x) {
+      const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+      std::uint8_t* q = &image.rgba[(std::size_t(y) * bgr.cols + x) * 4];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
+    }
+  return image;
+}
+
+enum class Route { Open, Drop, Paste };
+
+// One way a picture that cannot be imported arrives.
+struct BadImport {
+  const char* name;
+  Route route;
+  // Writes the file (open, drop) and gives its path; a paste puts its picture on the clipboard.
+  std::function<fs::path(const fs::path& dir)> prepare;
+};
+
+void PrintTo(const BadImport& row, std::ostream* out) { *out << row.name; }
+
+fs::path writeEmptyJpg(const fs::path& dir) {
+  writeBytes(dir / "empty.jpg", {});
+  return dir / "empty.jpg";
+}
+
+fs::path writeTextNamedPng(const fs::path& dir) {
+  std::ofstream(dir / "notes.png") << "Shopping list: bread, milk, eggs.\n";
+  return dir / "notes.png";
+}
+
+// A real GIF: the dialog's filter does not offer it, a typed name passes, the decoder reads no GIF.
+fs::path writeGif(const fs::path& dir) {
+  std::vector<std::uint8_t> gif;
+  EXPECT_TRUE(imageio::encodeImage(rgbaOf(test::makeCutFixture(64, 48).image), "gif", gif));
+  writeBytes(dir / "photo.gif", gif);
+  return dir / "photo.gif";
+}
+
+// Its pasted copy decodes, but the size limit leaves it no row: the scaled copy fails.
+fs::path copyTooThinPicture(const fs::path&) {
+  QImage line(2000, 1, QImage::Format_RGB32);
+  line.fill(QColor(90, 140, 60));
+  QApplication::clipboard()->setImage(line);
+  return {};
+}
+
+const BadImport kRows[] = {
+    {"OpenEmptyJpg", Route::Open, writeEmptyJpg},
+    {"OpenTextNamedPng", Route::Open, writeTextNamedPng},
+    {"OpenTypedGif", Route::Open, writeGif},
+    {"DropEmptyJpg", Route::Drop, writeEmptyJpg},
+    {"DropTextNamedPng", Route::Drop, writeTextNamedPng},
+    {"PasteTooThinToScale", Route::Paste, copyTooThinPicture},
+};
+
+template <typename T>
+T* findWidget() {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* found = qobject_cast<T*>(widget)) return found;
+  return nullptr;
+}
+
+// What a failed import must leave as it was.
+struct Work {
+  ScribbleEngine::Photo photo;
+  float scale = 0;
+  int blurMode = 0, paintStatus = 0;
+  struct Layer {
+    int id = 0, visible = 0, alpha = 0;
+    std::vector<std::uint8_t> pixels;  // in the image layer's rectangle
+    bool operator==(const Layer&) const = default;
+  };
+  std::vector<Layer> layers;
+  int newestEvent = 0;
+  SharedFocusImage cutOut, shownPhoto, outlines;
+  QImage background;
+  bool hasPhoto = false;
+};
+
+class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
+ protected:
+  static void SetUpTestSuite() {
+    setTamlivoIdentity();
+    // The tutorial would take the input away.
+    QSettings().setValue("hideHelpWindow", true);
+  }
+
+  void SetUp() override {
+    shell = std::make_unique<test::LaunchedShell>(QStringList{}, ImageMatting_GetModule);
+    ASSERT_TRUE(shell->launched());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      main = shell->view()->findChild<ImageMattingView*>();
+      return main && main->isVisible() && !main->menuActions().isEmpty();
+    }, kDueMs));
+    ASSERT_NE(main->scribbleView(), nullptr);
+    ASSERT_NE(main->showImageView(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, kDueMs));
+  }
+  void TearDown() override {
+    if (main && main->alert()) main->alert()->done(0);
+    shell.reset();
+  }
+
+  ScribbleView* scribble() const { return main->scribbleView(); }
+  const ScribbleEngine& engine() const { return scribble()->engine(); }
+  CANVAS_HANDLE doc() const { return static_cast<CANVAS_HANDLE>(main->skContext()); }
+
+  // Idle: the worker has had nothing to do and nothing parked for half a second (timers included).
+  bool idle(int timeoutMs = 180000) {
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (clock.elapsed() < timeoutMs) {
+      QTest::qWait(20);
+      if (!scribble()->isEndThreadStatus()) quiet.restart();
+      if (quiet.elapsed() > 600) return true;
+    }
+    return false;
+  }
+
+  // The scribble view's position over photo pixel (px, py).
+  QPoint at(double px, double py) const {
+    int x = 0, y = 0, w = 0, h = 0;
+    {
+      DocumentGlScope scope;
+      Doc_GetBoundRect(doc(), engine().photo().imageLayerID, &x, &y, &w, &h);
+    }
+    const FocusPoint window = engine().convertCanvasViewToNSViewPoint({x + px + 0.5, y + py + 0.5});
+    const QPoint inContent(int(std::floor(window.x)), int(std::floor(main->height() - window.y)));
+    return scribble()->mapFrom(main, inContent);
+  }
+
+  // A stroke along the middle of a rectangle of photo pixels, left to right.
+  void stroke(const cv::Rect& along) {
+    const int y = along.y + along.height / 2;
+    const int steps = 16;
+    QTest::mousePress(scribble(), Qt::LeftButton, {}, at(along.x, y));
+    for (int i = 1; i <= steps; ++i) {
+      QTest::qWait(5);
+      QTest::mouseMove(scribble(), at(along.x + double(along.width - 1) * i / steps, y));
+    }
+    QTest::mouseRelease(scribble(), Qt::LeftButton, {}, at(along.x + along.width - 1, y));
+  }
+
+  QAction* pluginAction(const QString& text) const {
+    for (QAction* action : main->menuActions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+
+  // A photo as a user brings it: opened and cut, a foreground and a background scribble, a blur level.
+  void loadAndScribble() {
+    const test::CutFixture fixture = test::makeCutFixture(kW, kH);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(imageio::encodeImage(rgbaOf(fixture.image), "png", png));
+    writeBytes(dir / "photo.png", png);
+    WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString((dir / "photo.png").string())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, kDueMs));
+    // Each stroke stops the work of the one before: one wait for both.
+    stroke(fixture.foregroundScribble);
+    main->button(202)->click();
+    stroke(fixture.backgroundScribble);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(main->showImageView()->cutOut());
+    // A blur level along the bottom, which gives the regions their outlines.
+    main->button(102)->click();
+    stroke(cv::Rect(20, kH - 20, kW - 40, 5));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(engine().contourImage());
+  }
+
+  Work snapshot() const {
+    Work work;
+    work.photo = engine().photo();
+    work.scale = scribble()->getCanvasScale();
+    work.blurMode = scribble()->getBlurMode();
+    work.paintStatus = scribble()->getPaintStatus();
+    work.hasPhoto = main->hasPhoto();
+    work.cutOut = main->showImageView()->cutOut();
+    work.shownPhoto = main->showImageView()->photo();
+    work.background = main->showImageView()->displayedBackground();
+    work.outlines = engine().contourImage();
+    DocumentGlScope scope;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (work.photo.imageLayerID >= 0) Doc_GetBoundRect(doc(), work.photo.imageLayerID, &x, &y, &w, &h);
+    for (int order = 0; order < Doc_Layer_GetCount(doc()); ++order) {
+      Work::Layer layer;
+      layer.id = Doc_Layer_GetIDByOrder(doc(), order);
+      layer.visible = Doc_Layer_IsVisible(doc(), layer.id);
+      layer.alpha = Doc_Layer_GetAlpha(doc(), layer.id);
+      layer.pixels.assign(std::size_t(w) * h * 4, 0);
+      if (w > 0 && h > 0) Doc_Layer_CopyToContinuousMemory(doc(), layer.id, x, y, w, h, layer.pixels.data());
+      work.layers.push_back(std::move(layer));
+    }
+    Doc_Flush(doc());
+    work.newestEvent = doc()->canvas->GetDatabase()->GetMaxEventIndex();
+    return work;
+  }
+
+  // The row's bad picture through its route, up to the alert, which is answered with OK.
+  void importAndAnswer(const BadImport& row) {
+    const fs::path path = row.prepare(dir.path());
+    switch (row.route) {
+      case Route::Open: {
+        QAction* open = pluginAction("Open...");
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, kDueMs));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+        break;
+      }
+      case Route::Drop: {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+        QWidget* column = main->toolColumn();
+        const QPointF point(10, column->height() - 10);
+        QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(column, &enter);
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(column, &drop);
+        break;
+      }
+      case Route::Paste: {
+        QAction* paste = pluginAction("Paste");
+        ASSERT_NE(paste, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->image().isNull(); }, kDueMs));
+        paste->trigger();
+        break;
+      }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() != nullptr; }, kDueMs));
+    QMessageBox* alert = main->alert();
+    EXPECT_EQ(alert->text(), "Attention");
+    EXPECT_EQ(alert->informativeText(), "The picture is likely to be damaged, please import the correct picture.");
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    QAbstractButton* ok = alert->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() == nullptr; }, kDueMs));
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<test::LaunchedShell> shell;
+  ImageMattingView* main = nullptr;
+};
+
+TEST_P(ImportFailureKeepsWork, ThePhotoBeingWorkedOnStaysAndCutsAgain) {
+  ASSERT_NO_FATAL_FAILURE(loadAndScribble());
+  const Work before = snapshot();
+  ASSERT_EQ(before.layers.size(), 4u);
+
+  ASSERT_NO_FATAL_FAILURE(importAndAnswer(GetParam()));
+  ASSERT_TRUE(idle());
+  const Work after = snapshot();
+  EXPECT_EQ(after.photo.path, before.photo.path);
+  EXPECT_EQ(after.photo.width, before.photo.width);
+  EXPECT_EQ(after.photo.height, before.photo.height);
+  EXPECT_EQ(after.photo.imageLayerID, before.photo.imageLayerID);
+  EXPECT_EQ(after.photo.scribbleLayerID, before.photo.scribbleLayerID);
+  EXPECT_EQ(after.photo.levelLayerID, before.photo.levelLayerID);
+  EXPECT_EQ(after.scale, before.scale);
+  EXPECT_EQ(after.blurMode, before.blurMode);
+  EXPECT_EQ(after.paintStatus, before.paintStatus);
+  EXPECT_TRUE(after.hasPhoto);
+  EXPECT_TRUE(after.layers == before.layers) << "layers, their visibility, alpha or pixels changed";
+  EXPECT_EQ(after.newestEvent, before.newestEvent);
+  EXPECT_EQ(after.cutOut, before.cutOut);
+  EXPECT_EQ(after.shownPhoto, before.shownPhoto);
+  EXPECT_EQ(after.background, before.background);
+  EXPECT_EQ(after.outlines, before.outlines);
+
+  // Working: back in cut-out mode, a new background scribble paints and cuts again.
+  main->button(101)->click();
+  const std::uint64_t shown = engine().shownCutOutNumber();
+  stroke(cv::Rect(kW / 3, kH * 19 / 24 - 2, kW / 3, 5));  // inside the marker, below the subject
+  ASSERT_TRUE(idle());
+  const Work stroked = snapshot();
+  ASSERT_EQ(stroked.layers.size(), before.layers.size());
+  EXPECT_NE(stroked.layers.back().pixels, before.layers.back().pixels) << "the stroke painted nothing";
+  EXPECT_GT(stroked.newestEvent, before.newestEvent);
+  EXPECT_GT(engine().shownCutOutNumber(), shown);
+  EXPECT_NE(stroked.cutOut, before.cutOut);
+}
+
+TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
+  ASSERT_TRUE(idle());
+  const Work before = snapshot();
+  ASSERT_FALSE(before.hasPhoto);
+
+  ASSERT_NO_FATAL_FAILURE(importAndAnswer(GetParam()));
+  ASSERT_TRUE(idle());
+  const Work after = snapshot();
+  EXPECT_TRUE(after.photo.path.empty());
+  EXPECT_EQ(after.photo.imageLayerID, -1);
+  EXPECT_EQ(after.scale, 0.0f);
+  EXPECT_FALSE(after.hasPhoto);
+  EXPECT_TRUE(after.layers == before.layers) << "layers, their visibility, alpha or pixels changed";
+  EXPECT_EQ(after.newestEvent, before.newestEvent);
+  EXPECT_FALSE(after.cutOut);
+  EXPECT_FALSE(after.shownPhoto);
+  EXPECT_FALSE(after.outlines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ImportFailureKeepsWork, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<BadImport>& info) { return std::string(info.param.name); });
+
+}  // namespace
