@@ -63,6 +63,14 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
+// The environment the user's program has: this suite's locale fixture points the C library at the
+// build's own locales, under which the program's setlocale loses memory of the library's own.
+QProcessEnvironment programEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("LOCPATH");
+  return env;
+}
+
 class ShellPaths : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,7 +128,7 @@ TEST_F(ShellPaths, TemporaryFolderIsPrivateAndInTheRuntimeFolderOnlyWhenThatIsPr
 TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
   test::TempDir runtime;
   fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = programEnvironment();
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
   auto program = test::startTamlivoProcess({}, env);
   ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, 30000));
@@ -134,7 +142,7 @@ TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
 }
 
 TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = programEnvironment();
   env.remove("XDG_RUNTIME_DIR");
   const fs::path caches = getCachesDirectory();
   auto program = test::startTamlivoProcess({}, env);
@@ -157,7 +165,7 @@ TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
 TEST(StaleWorkingFolders, AKilledProgramsFolderInTheRuntimeFolderGoesAtTheNextStart) {
   test::TempDir runtime;
   ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = programEnvironment();
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
   // Longer than 1472 pixels: the plug-in keeps a scaled copy in the working folder.
   test::TempDir photos;
