@@ -135,7 +135,9 @@ TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
   const fs::path dir = temporaryFoldersIn(runtime.path())[0];
   EXPECT_EQ(modeOf(dir.string()), 0700u);
   ::kill(pid_t(program->processId()), SIGTERM);
-  ASSERT_TRUE(program->waitForFinished(30000));
+  // The folder is made early: the program finishes starting before it quits, which under the
+  // sanitizers takes longer than half a minute.
+  ASSERT_TRUE(program->waitForFinished(120000));
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_FALSE(fs::exists(dir));
