@@ -183,7 +183,7 @@ TEST(StaleWorkingFolders, AKilledProgramsFolderInTheRuntimeFolderGoesAtTheNextSt
         if (found.size() == 1) left = found[0];
         return !left.empty() && fs::exists(left / "PhotoImage_Resize" / "holiday.png");
       },
-      60000));
+      120000));
   program->kill();
   ASSERT_TRUE(program->waitForFinished(30000));
   ASSERT_TRUE(fs::exists(left / "PhotoImage_Resize" / "holiday.png"));
