@@ -113,7 +113,7 @@ void WriterHeldInCommit::release() {
     m_changed.notify_all();
   }
   // Waits for the commit to end; then the writer waits for readers as the library has it wait.
-  sqlite3_busy_timeout(m_writer, 2000);
+  if (m_writer) sqlite3_busy_timeout(m_writer, 2000);
 }
 
 bool WriterHeldInCommit::released() const {

@@ -25,7 +25,9 @@ class WriterBehind : public ::testing::Test {
   void strokeLeftToTheWriter() {
     DocumentGlScope scope;
     Doc_BeginOneStroke(view->canvas());
-    for (int i = 0; i < 300; ++i) Doc_StrokeTo(view->canvas(), view->brush(), 0x0000FF, -75 + i / 2, i / 4, 1.0f, 0.01f);
+    for (int i = 0; i < 300; ++i) {
+      Doc_StrokeTo(view->canvas(), view->brush(), 0x0000FF, -75 + i / 2, i / 4, 1.0f, 0.01f);
+    }
     Doc_EndOneStroke(view->canvas());
   }
   // The active layer's pixels around the stroke.
