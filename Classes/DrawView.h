@@ -189,7 +189,8 @@ class DrawView : public scene::Layer,
   // A regular file that SQLite reads without fault and that holds the strokes table. The working
   // document itself counts: it is reopened in place.
   static bool isPaintingDocument(const std::string& path);
-  // False when the picture cannot be decoded: no layer is added, nothing posted.
+  // False when the picture cannot be decoded or the document refuses it: no layer is added,
+  // nothing posted.
   bool importImage(const char* path, bool fromBundle);
   void setBackgroundImage(const char* path, int flag1, int flag2);
   void exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path);

@@ -109,9 +109,17 @@ bool DrawView::importImage(const char* path, bool fromBundle) {
   int x = 0, y = 0, vw = 0, vh = 0;
   Doc_GetViewRect(m_hCanvas, &x, &y, &vw, &vh);
   // The active layer's id, not its list position: the library clamps the position.
-  const int position = Doc_Layer_GetActive(m_hCanvas);
-  Doc_Layer_AddImage(m_hCanvas, kImageLayer, position, pixels.data(), width, height, vw / 2 + x - width / 2,
-                     vh / 2 + y - height / 2);
+  const int active = Doc_Layer_GetActive(m_hCanvas);
+  const int layers = Doc_Layer_GetCount(m_hCanvas);
+  if (Doc_Layer_AddImage(m_hCanvas, kImageLayer, active, pixels.data(), width, height, vw / 2 + x - width / 2,
+                         vh / 2 + y - height / 2) < 0) {
+    // A refused import keeps the layer it added, empty and active: it goes again.
+    if (Doc_Layer_GetCount(m_hCanvas) > layers) {
+      Doc_Layer_Delete(m_hCanvas, Doc_Layer_GetActive(m_hCanvas), 0);
+      Doc_Layer_SetActive(m_hCanvas, active);
+    }
+    return false;
+  }
   scene::NotificationCenter::shared().post("notificationTableViewAddLayer");
   scene::NotificationCenter::shared().post("notificationTableViewReload");
   return true;

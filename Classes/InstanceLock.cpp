@@ -121,8 +121,13 @@ bool InstanceLock::forward(const QStringList& paths) const {
     QThread::msleep(100);
   }
   if (socket.state() != QLocalSocket::ConnectedState) return false;
-  socket.write(encode(paths));
-  if (!socket.waitForBytesWritten(kClientWaitMs)) return false;
+  // No paths make an empty message: there is nothing to wait for, and the connection alone
+  // raises the holder's window.
+  const QByteArray message = encode(paths);
+  if (!message.isEmpty()) {
+    socket.write(message);
+    if (!socket.waitForBytesWritten(kClientWaitMs)) return false;
+  }
   socket.disconnectFromServer();
   return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kClientWaitMs);
 }

@@ -89,16 +89,31 @@ void removeTemporaryDirectory() {
   g_temporaryDir.clear();
 }
 
-void removeLeftoverTemporaryDirectories(const std::string& folder) {
-  if (folder.empty()) return;
+void removeLeftoverTemporaryDirectories() {
+  std::string own;
+  {
+    std::lock_guard lock(g_temporaryMutex);
+    own = g_temporaryDir;
+  }
+  // Wherever getTemporaryDirectory() may have made one: an earlier session may have had no
+  // private runtime folder.
+  std::vector<std::string> parents = {getCachesDirectory()};
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (isPrivateRuntimeDir(runtime)) parents.emplace_back(runtime);
   std::error_code ec;
   std::vector<fs::path> leftovers;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    // Exactly what mkdtemp makes: the prefix and six characters, a real folder (not a link).
-    if (name.size() == kTemporaryPrefix.size() + 6 && name.starts_with(kTemporaryPrefix) && entry.is_directory(ec) &&
-        !entry.is_symlink(ec)) {
-      leftovers.push_back(entry.path());
+  for (const std::string& parent : parents) {
+    if (parent.empty()) continue;
+    for (const auto& entry : fs::directory_iterator(parent, ec)) {
+      const std::string name = entry.path().filename().string();
+      // Exactly what mkdtemp makes: the prefix and six characters, a real folder (not a link) of
+      // this user that no one else may enter.
+      struct stat st = {};
+      if (name.size() == kTemporaryPrefix.size() + 6 && name.starts_with(kTemporaryPrefix) &&
+          ::lstat(entry.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+          (st.st_mode & 07777) == 0700 && entry.path() != own) {
+        leftovers.push_back(entry.path());
+      }
     }
   }
   for (const auto& path : leftovers) fs::remove_all(path, ec);

@@ -20,9 +20,10 @@ std::string getCachesDirectory();
 std::string getTemporaryDirectory();
 // Removes the folder made by getTemporaryDirectory(); the next call makes a new one.
 void removeTemporaryDirectory();
-// Removes the "tamlivo-XXXXXX" folders in a folder: what killed instances left in Caches. Only the
-// holder of the single-instance lock calls it.
-void removeLeftoverTemporaryDirectories(const std::string& folder);
+// Removes the other "tamlivo-XXXXXX" folders of this user (mode 0700, not links) in the private
+// runtime folder and in Caches: what killed instances left. Only the holder of the single-instance
+// lock calls it.
+void removeLeftoverTemporaryDirectories();
 
 // Seconds since 1970-01-01 00:00 UTC, to the microsecond.
 double getTimeIntervalSince1970();

@@ -28,7 +28,7 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList
     return nullptr;
   }
   // Holding the lock, no other instance can be using them.
-  if (lock->state() == InstanceLock::State::Owner) removeLeftoverTemporaryDirectories(caches);
+  if (lock->state() == InstanceLock::State::Owner) removeLeftoverTemporaryDirectories();
 
   auto controller = std::make_unique<AppController>(std::move(provider), std::move(lock));
   QObject::connect(&app, &QCoreApplication::aboutToQuit, controller.get(), &AppController::shutdown);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <chrono>
 #include <csignal>
@@ -60,6 +62,14 @@ class ScopedEnv {
   const char* m_name;
   std::optional<std::string> m_old;
 };
+
+// The environment the user's program has: this suite's locale fixture points the C library at the
+// build's own locales, under which the program's setlocale loses memory of the library's own.
+QProcessEnvironment programEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("LOCPATH");
+  return env;
+}
 
 class ShellPaths : public ::testing::Test {
  protected:
@@ -118,21 +128,23 @@ TEST_F(ShellPaths, TemporaryFolderIsPrivateAndInTheRuntimeFolderOnlyWhenThatIsPr
 TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
   test::TempDir runtime;
   fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = programEnvironment();
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
   auto program = test::startTamlivoProcess({}, env);
   ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, 30000));
   const fs::path dir = temporaryFoldersIn(runtime.path())[0];
   EXPECT_EQ(modeOf(dir.string()), 0700u);
   ::kill(pid_t(program->processId()), SIGTERM);
-  ASSERT_TRUE(program->waitForFinished(30000));
+  // The folder is made early: the program finishes starting before it quits, which under the
+  // sanitizers takes longer than half a minute.
+  ASSERT_TRUE(program->waitForFinished(120000));
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = programEnvironment();
   env.remove("XDG_RUNTIME_DIR");
   const fs::path caches = getCachesDirectory();
   auto program = test::startTamlivoProcess({}, env);
@@ -148,6 +160,61 @@ TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
   ASSERT_TRUE(shell.launched());
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(unrelated));
+}
+
+// One Tamlivo runs per user: once a start holds the lock, every other working folder of ours is a
+// killed program's, wherever it lives. Folders that only look like ours stay.
+TEST(StaleWorkingFolders, AKilledProgramsFolderInTheRuntimeFolderGoesAtTheNextStart) {
+  test::TempDir runtime;
+  ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  QProcessEnvironment env = programEnvironment();
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+  // Longer than 1472 pixels: the plug-in keeps a scaled copy in the working folder.
+  test::TempDir photos;
+  const fs::path photo = photos / "holiday.png";
+  QImage picture(1600, 120, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(QString::fromStdString(photo.string()), "PNG"));
+  auto program = test::startTamlivoProcess({QString::fromStdString(photo.string())}, env);
+  fs::path left;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto found = temporaryFoldersIn(runtime.path());
+        if (found.size() == 1) left = found[0];
+        return !left.empty() && fs::exists(left / "PhotoImage_Resize" / "holiday.png");
+      },
+      120000));
+  program->kill();
+  ASSERT_TRUE(program->waitForFinished(30000));
+  ASSERT_TRUE(fs::exists(left / "PhotoImage_Resize" / "holiday.png"));
+
+  // Not ours: another name, a link to a folder, a folder others may enter, another user's.
+  fs::create_directory(runtime / "tamlivo-notes");
+  fs::permissions(runtime / "tamlivo-notes", fs::perms::owner_all, fs::perm_options::replace);
+  test::TempDir elsewhere;
+  writeFile(elsewhere / "kept.txt", "x");
+  fs::create_directory_symlink(elsewhere.path(), runtime / "tamlivo-Link01");
+  fs::create_directory(runtime / "tamlivo-Open01");
+  fs::permissions(runtime / "tamlivo-Open01", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  std::vector<fs::path> kept = {runtime / "tamlivo-notes", runtime / "tamlivo-Link01", runtime / "tamlivo-Open01"};
+  if (::geteuid() == 0) {
+    fs::create_directory(runtime / "tamlivo-Othr01");
+    fs::permissions(runtime / "tamlivo-Othr01", fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown((runtime / "tamlivo-Othr01").c_str(), 65534, 65534), 0);
+    kept.push_back(runtime / "tamlivo-Othr01");
+  }
+
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  EXPECT_FALSE(fs::exists(left));
+  for (const fs::path& folder : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(folder))) << folder;
+  EXPECT_TRUE(fs::is_symlink(runtime / "tamlivo-Link01"));
+  EXPECT_EQ(readFile(elsewhere / "kept.txt"), "x");
+  // The new program's own folder is made after the sweep.
+  EXPECT_EQ(fs::path(getTemporaryDirectory()).parent_path(), runtime.path());
+  EXPECT_TRUE(fs::is_directory(getTemporaryDirectory()));
+  removeTemporaryDirectory();
 }
 
 TEST_F(ShellPaths, BundleResourcesByNameAndType) {

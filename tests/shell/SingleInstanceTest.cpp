@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
 
@@ -103,6 +105,43 @@ TEST(SingleInstance, ForwardedMessagesAreCheckedAsOutsideInput) {
     EXPECT_EQ(InstanceLock::decode(c.message, &paths), c.accepted) << c.name;
     EXPECT_EQ(paths, c.paths) << c.name;
   }
+}
+
+// A later start with no files has nothing to hand over: it raises the running window and ends
+// with 0, without a word. Only a running one that cannot be reached is a failure.
+TEST(SecondStartQuiet, WithoutFilesItRaisesTheRunningWindowAndEnds) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
+  auto later = test::startTamlivoProcess({});
+  // A later start that shows an alert waits for its OK and never ends by itself.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later->exitCode(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 5000));
+  EXPECT_EQ(received.count(), 1);
+  EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList());
+}
+
+TEST(SecondStartQuiet, ForwardingNothingFailsOnlyWhenNoOneListens) {
+  test::TempDir folder;
+  const QString path = QString::fromStdString(folder.path().string());
+  InstanceLock holder(path);
+  ASSERT_EQ(holder.state(), InstanceLock::State::Owner);
+  QSignalSpy received(&holder, &InstanceLock::filesReceived);
+  const InstanceLock later(path);
+  ASSERT_EQ(later.state(), InstanceLock::State::HeldElsewhere);
+  EXPECT_TRUE(later.forward({}));
+  ASSERT_TRUE(received.wait(5000));
+  EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList());
+
+  // A live lock with no one listening beside it.
+  test::TempDir silent;
+  QLockFile taken(QString::fromStdString((silent / "tamlivo.lock").string()));
+  ASSERT_TRUE(taken.tryLock(0));
+  const InstanceLock unreachable(QString::fromStdString(silent.path().string()));
+  ASSERT_EQ(unreachable.state(), InstanceLock::State::HeldElsewhere);
+  EXPECT_FALSE(unreachable.forward({}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// For Qt tests: points QSettings and the XDG folders at a private temporary folder, so that a test
-// never reads or writes the user's settings, documents or caches. Create it before the
-// QApplication and keep it for the process's life.
+// For Qt tests: points QSettings and the XDG folders (the runtime folder too, mode 0700) at a
+// private temporary folder, so that a test never reads or writes the user's settings, documents,
+// caches or working folders. Create it before the QApplication and keep it for the process's life.
 
 #include <QString>
 

@@ -1,0 +1,50 @@
+// A picture that decodes but that the document refuses: the import alert, and the document as it
+// was, without the empty layer the library leaves.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMessageBox>
+
+#include "DocumentShell.h"
+#include "LibrarySeams.h"
+#include "TempDir.h"
+
+namespace {
+
+// The layers' ids from the bottom up, then the active one.
+std::vector<int> layerState(CANVAS_HANDLE canvas) {
+  DocumentGlScope scope;
+  std::vector<int> ids;
+  for (int i = 0; i < Doc_Layer_GetCount(canvas); ++i) ids.push_back(Doc_Layer_GetIDByOrder(canvas, i));
+  ids.push_back(Doc_Layer_GetActive(canvas));
+  return ids;
+}
+
+TEST(ImportRefused, AlertsAndLeavesTheLayersAsTheyWere) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  DrawView* view = test::drawViewOf(shell);
+  ASSERT_TRUE(view->hasCanvas());
+  test::TempDir dir;
+  const QString path = QString::fromStdString((dir / "picture.png").string());
+  QImage picture(8, 4, QImage::Format_RGBA8888);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(path, "PNG"));
+  const std::vector<int> before = layerState(view->canvas());
+
+  test::BusRecorder added("notificationTableViewAddLayer");
+  {
+    test::RefusedImageImport refused;
+    EXPECT_FALSE(shell.controller().openFile(path));
+  }
+  EXPECT_EQ(added.count, 0);
+  EXPECT_EQ(layerState(view->canvas()), before);
+  QMessageBox* alert = shell.controller().documentAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->text(), "The image could not be imported.");
+  EXPECT_EQ(alert->informativeText(), path);
+  alert->close();
+}
+
+}  // namespace
