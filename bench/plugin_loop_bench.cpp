@@ -258,9 +258,12 @@ int optionValue(int& argc, char** argv, const char* name, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Settings, Documents and Caches of a throwaway home; no tutorial, no rate prompt.
+  // Settings, Documents, Caches and the runtime folder (a start sweeps working folders left there)
+  // of a throwaway home; no tutorial, no rate prompt.
   static test::TempDir home;
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) setenv(var, home.path().c_str(), 1);
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+    setenv(var, home.path().c_str(), 1);
+  }
   g_strokes = optionValue(argc, argv, "--strokes", 10);
 
   // As main does: the web view's sandbox refuses to start as root.

@@ -232,9 +232,10 @@ std::string loadAverage() {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return runChild(argc, argv, std::strcmp(argv[2], "plugin") == 0);
 
-  // Settings, Documents and Caches of a throwaway home, inherited by the children.
+  // Settings, Documents, Caches and the runtime folder (a start sweeps working folders left there)
+  // of a throwaway home, inherited by the children.
   static test::TempDir home;
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     setenv(var, home.path().c_str(), 1);
   }
   QCoreApplication app(argc, argv);
