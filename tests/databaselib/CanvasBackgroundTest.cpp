@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 
 #include "CanvasFixture.h"
 #include "DisplayTexture.h"
@@ -223,7 +223,7 @@ TEST_P(BackgroundReadsHeaderFirst, DocumentOpensWithTheDefaultBackgroundAndOneLi
   canvas.reset();
   ASSERT_NO_FATAL_FAILURE(GetParam().make(named));
   const std::uintmax_t size = std::filesystem::file_size(named);
-  ASSERT_GT(size, 64u * 1024) << "the header alone is read of a larger file";
+  ASSERT_GT(size, 64u * 1024) << "a reader takes the first 64 KiB of a file to judge its header";
 
   const std::uint64_t readBefore = imageio::detail::bytesReadOnThisThread();
   testing::internal::CaptureStdout();
