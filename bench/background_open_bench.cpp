@@ -125,14 +125,18 @@ void BM_OpenDocument(benchmark::State& state, const char* document) {
   peak.report(state);
   state.counters["document_KB"] = double(fs::file_size(path)) / 1024.0;
 }
+// A few seconds a run: one open takes a few hundred milliseconds on llvmpipe.
 BENCHMARK_CAPTURE(BM_OpenDocument, no_background, "plain.skdb")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_OpenDocument, naming_large_file, "large.skdb")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_OpenDocument, naming_12000_square_png, "picture.skdb")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
