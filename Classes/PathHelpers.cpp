@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ImageDecoder.h"
 #include "ResourceLocator.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +74,7 @@ std::string getTemporaryDirectory() {
   if (!parent.empty()) {
     std::string pattern = parent + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
     if (::mkdtemp(pattern.data())) g_temporaryDir = pattern;
+    if (!g_temporaryDir.empty()) imageio::setTemporaryFolder(g_temporaryDir);  // the codecs' copies
   }
   if (g_temporaryDir.empty() && !g_temporaryFailureReported) {
     g_temporaryFailureReported = true;

@@ -3,3 +3,9 @@
 tamlivo_add_benchmark(background_bench background_bench.cpp)
 target_link_libraries(background_bench PRIVATE databaselib testsupport_scene PkgConfig::EPOXY)
 add_dependencies(background_bench tamlivo_resources)
+
+# Opening a document whose background names a large file or a 12000² picture, against the same
+# document naming none.
+tamlivo_add_benchmark(background_open_bench background_open_bench.cpp)
+target_link_libraries(background_open_bench PRIVATE databaselib testsupport_scene Tamlivo::OpenCV)
+add_dependencies(background_open_bench tamlivo_resources)

@@ -1,7 +1,10 @@
 #include "MovingBackgroundTexture.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "CTexture2d.h"
@@ -39,6 +42,37 @@ void fitSize(int& width, int& height, int maxSide) {
   }
 }
 
+int largestPictureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side > 0 ? std::min<int>(side, CMovingBackgroundTexture::kMaxPictureSide)
+                  : CMovingBackgroundTexture::kMaxPictureSide;
+}
+
+// The name as one line of the log: a document may name anything.
+std::string printable(const std::string& name) {
+  std::string line = name;
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return line;
+}
+
+// The header first: the size decides before anything is read whole or decoded.
+bool pictureFits(const std::string& path, bool fromResource) {
+  int width = 0, height = 0;
+  if (GetImageHeaderSize(path.c_str(), fromResource, &width, &height) != 0) {
+    std::printf("background: \"%s\" is no picture that can be read\n", printable(path).c_str());
+    return false;
+  }
+  const int largest = largestPictureSide();
+  if (width > largest || height > largest) {
+    std::printf("background: \"%s\" is %d x %d pixels, more than %d on a side\n",
+                printable(path).c_str(), width, height, largest);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* database, int width, int height,
@@ -74,6 +108,7 @@ int CMovingBackgroundTexture::SetBackground(std::string_view name, bool fromReso
   std::vector<std::uint8_t> pixels;
   int width = 0, height = 0;
   if (!none) {
+    if (!pictureFits(path, fromResource)) return -1;
     if (GetImageInfo(path.c_str(), fromResource, &width, &height, nullptr, 1) != 0) return -1;
     fitSize(width, height, kMaxImageSide);
     pixels.resize(std::size_t(width) * std::size_t(height) * 4);

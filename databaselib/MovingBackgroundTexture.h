@@ -22,6 +22,9 @@ class CMovingBackgroundTexture {
  public:
   // Decoded pictures are scaled down to fit this on their longer side.
   static constexpr int kMaxImageSide = 2048;
+  // A picture is decoded whole before it is scaled: one larger on a side than a texture holds,
+  // or than this where GL allows more, is refused from its header (12000² took 1.2 GB).
+  static constexpr int kMaxPictureSide = 8192;
 
   // A width × height texture for the view (canvas coordinates); the ratio and picture are the
   // newest logged at or below strokeID (−1: the newest of all), when the database is given.
@@ -32,7 +35,8 @@ class CMovingBackgroundTexture {
   CMovingBackgroundTexture& operator=(const CMovingBackgroundTexture&) = delete;
 
   // "null" removes the picture. fromResource: name is a bare resource name, else a file path.
-  // 0; −1 when the picture cannot be read, and then nothing changes.
+  // 0; −1 when the picture cannot be read or is too large, and then nothing changes but one line
+  // on the standard output.
   int SetBackground(std::string_view name, bool fromResource, bool tiled);
 
   // A ratio that is not finite or not above 0 is refused: −1, nothing changes.

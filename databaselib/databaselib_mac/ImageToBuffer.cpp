@@ -63,6 +63,16 @@ int GetImageInfo(const char* name, bool fromResource, int* width, int* height, s
   return 0;
 }
 
+int GetImageHeaderSize(const char* name, bool fromResource, int* width, int* height) {
+  if (!name || !width || !height) return -1;
+  const std::string path = resolve(name, fromResource);
+  int w = 0, h = 0;
+  if (path.empty() || !imageio::readHeaderSize(path, w, h)) return -1;
+  *width = w;
+  *height = h;
+  return 0;
+}
+
 BlurredImage* BlurImageBuffer(const std::uint8_t* rgba, int width, int height) {
   if (!rgba || width <= 0 || height <= 0 || std::size_t(width) * std::size_t(height) > imageio::kMaxPixels) {
     return nullptr;

@@ -17,6 +17,10 @@
 // 0 on success; -1 when the file cannot be read, a size is 0 or the picture is larger than
 // 2^28 pixels, and the buffer is then untouched.
 
+// The size the header of GetImageInfo's file declares, read without decoding it or reading it
+// whole: 0, or -1 when it is no picture GetImageInfo decodes or one larger than it takes.
+int GetImageHeaderSize(const char* name, bool fromResource, int* width, int* height);
+
 // A blurred copy of an RGBA buffer, owned by the caller until ReleaseObject.
 struct BlurredImage {
   int width = 0, height = 0;

@@ -22,17 +22,27 @@ struct PixelSize {
 // Largest decoded picture accepted, at the file's own depth, before it becomes RGBA.
 inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 
+// The codecs' own limit on either side (OPENCV_IO_MAX_IMAGE_WIDTH and _HEIGHT, read when the
+// library loads). They refuse a larger side by throwing, after some formats (EXR, PFM, Radiance,
+// Sun raster) were copied to a temporary file, which then stays behind.
+inline constexpr std::uint64_t kMaxCodecSide = std::uint64_t{1} << 20;
+
 // The size a file declares in its header, read without decoding, for every format the codecs
 // decode; nullopt for any other data, a header cut short, or one the codec could read another
 // way (a size tag given twice, an attribute claiming more bytes than the file holds).
 // why: the reason for nullopt when it is one of these, else empty.
 std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
+// Whether the bytes begin as a picture of a format the codecs read; its header may still be
+// damaged or lie beyond them.
+bool knownFormat(std::span<const std::uint8_t> bytes);
+
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
 // Why a declared picture may not be decoded (one line), or empty when it may: the pixel cap, the
-// decoded bytes at its own depth, and for PNG what its compressed data can hold.
-std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes);
+// codecs' side limit, the decoded bytes at its own depth, and for PNG what its compressed data can
+// hold. bytes: the file's first bytes at least; fileSize: the whole file's.
+std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 
@@ -45,6 +55,8 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
 RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out);
+// The developed size of a camera raw file, from the metadata the raw decoder reads of it.
+RawResult rawHeaderSize(const std::string& path, PixelSize& size);
 
 // Writes a decoded picture as 8-bit RGBA rows: 16 bits scaled by 1/257, floating point clamped
 // to 0..1, grey spread to R, G and B.

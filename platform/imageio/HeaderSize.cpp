@@ -280,53 +280,66 @@ std::optional<PixelSize> jp2(Bytes b) {
   return std::nullopt;
 }
 
-std::optional<PixelSize> formatSize(Bytes b) {
-  if (b.size() < 12) return std::nullopt;
-  if (startsWith(b, "\x89PNG\r\n\x1A\n")) return png(b);
-  if (startsWith(b, "\xFF\xD8\xFF")) return jpeg(b);
-  if (startsWith(b, "BM")) return bmp(b);
-  if (startsWith(b, "RIFF") && startsWith(b, "WEBP", 8)) return webp(b);
+std::optional<PixelSize> sunRaster(Bytes b) { return PixelSize{be32(b, 4), be32(b, 8)}; }
+
+std::optional<PixelSize> jpeg2000(Bytes b) { return jpeg2000Codestream(b, 0); }
+
+using Reader = std::optional<PixelSize> (*)(Bytes);
+
+// The header reader of the format the bytes begin with; null for any other data.
+Reader readerFor(Bytes b) {
+  if (b.size() < 12) return nullptr;
+  if (startsWith(b, "\x89PNG\r\n\x1A\n")) return png;
+  if (startsWith(b, "\xFF\xD8\xFF")) return jpeg;
+  if (startsWith(b, "BM")) return bmp;
+  if (startsWith(b, "RIFF") && startsWith(b, "WEBP", 8)) return webp;
   if (startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4))) {
-    return tiff(b);
+    return tiff;
   }
   if (b[0] == 'P' && ((b[1] >= '1' && b[1] <= '7') || b[1] == 'F' || b[1] == 'f') &&
       std::isspace(b[2])) {
-    return portableMap(b);
+    return portableMap;
   }
-  if (startsWith(b, "\x59\xA6\x6A\x95")) return PixelSize{be32(b, 4), be32(b, 8)};
-  if (startsWith(b, "#?")) return radiance(b);
-  if (startsWith(b, "\x76\x2F\x31\x01")) return openExr(b);
-  if (startsWith(b, "\xFF\x4F\xFF\x51")) return jpeg2000Codestream(b, 0);
-  if (startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12))) return jp2(b);
-  return std::nullopt;
+  if (startsWith(b, "\x59\xA6\x6A\x95")) return sunRaster;
+  if (startsWith(b, "#?")) return radiance;
+  if (startsWith(b, "\x76\x2F\x31\x01")) return openExr;
+  if (startsWith(b, "\xFF\x4F\xFF\x51")) return jpeg2000;
+  if (startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12))) return jp2;
+  return nullptr;
 }
 
 }  // namespace
 
 std::optional<PixelSize> headerSize(Bytes b, std::string* why) {
   t_why = nullptr;
-  const auto size = formatSize(b);
+  const Reader reader = readerFor(b);
+  const auto size = reader ? reader(b) : std::nullopt;
   if (why) *why = t_why ? t_why : "";
   return size;
 }
+
+bool knownFormat(Bytes b) { return readerFor(b) != nullptr; }
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels &&
          width * height <= kMaxPixels;
 }
 
-std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes) {
+std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
   const std::string dims = std::to_string(size.width) + " x " + std::to_string(size.height);
   if (!withinPixelCap(size.width, size.height)) {
     return dims + " pixels exceed " + std::to_string(kMaxPixels) + " pixels";
+  }
+  if (size.width > kMaxCodecSide || size.height > kMaxCodecSide) {
+    return dims + " pixels: a side exceeds the codecs' " + std::to_string(kMaxCodecSide);
   }
   const std::uint64_t decoded = size.width * size.height * size.bytesPerPixel;
   if (decoded > kMaxDecodedBytes) {
     return dims + " pixels of " + std::to_string(size.bytesPerPixel) + " bytes exceed 1 GiB";
   }
   // Deflate expands at most 1032 times: a PNG's rows cannot come from fewer bytes than that.
-  if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > bytes.size()) {
-    return dims + " pixels cannot come from a file of " + std::to_string(bytes.size()) + " bytes";
+  if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > fileSize) {
+    return dims + " pixels cannot come from a file of " + std::to_string(fileSize) + " bytes";
   }
   return {};
 }

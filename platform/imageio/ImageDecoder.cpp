@@ -16,8 +16,13 @@ namespace imageio {
 namespace {
 
 using detail::FileStamp;
-using detail::readFile;
+using detail::PixelSize;
+using detail::SourceFile;
 using detail::statFile;
+
+// The first bytes of a file hold the header of nearly every picture. One that runs past them (a
+// TIFF directory at the end, a JPEG frame after much metadata) is checked once the file is read.
+constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // OpenCV reads these when asked: EXR support at the first EXR file, so setting it here is in
 // time; its own pixel cap already when the library loads, so ours is enforced from the headers.
@@ -68,7 +73,7 @@ bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::
   // Every format the codecs read has a known header; anything else (GIF included) is not read.
   std::string why;
   const auto declared = detail::headerSize(bytes, &why);
-  if (declared) why = detail::refusalOf(*declared, bytes);
+  if (declared) why = detail::refusalOf(*declared, bytes, bytes.size());
   if (!why.empty()) {
     std::fprintf(stderr, "image refused: %s\n", why.c_str());
     return false;
@@ -77,9 +82,41 @@ bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::
   return detail::decodeWithCodecs(bytes, decoded);
 }
 
+// Whether the first bytes of a file allow reading it whole: they begin a picture of a format the
+// codecs read and, where they hold its header, declare a size the codecs may decode.
+bool headerAdmits(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+  if (!detail::knownFormat(head)) return false;
+  const auto declared = detail::headerSize(head);
+  if (!declared) return true;  // damaged, or past the first bytes: decode() checks the whole
+  const std::string why = detail::refusalOf(*declared, head, fileSize);
+  if (why.empty()) return true;
+  std::fprintf(stderr, "image refused: %s\n", why.c_str());
+  return false;
+}
+
 bool decodeFile(const std::string& path, cv::Mat& decoded, FileStamp& stamp) {
+  SourceFile file(path);
   std::vector<std::uint8_t> bytes;
-  return readFile(path, bytes, stamp) && decode(bytes, path, decoded);
+  if (!file.isOpen()) return false;
+  stamp = file.stamp();
+  // Camera raw data is known to the raw decoder alone, which takes the file whole.
+  if (!hasRawExtension(path)) {
+    if (!file.read(kHeadBytes, bytes) || !headerAdmits(bytes, file.size())) return false;
+    if (bytes.size() == file.size()) return decode(bytes, path, decoded);
+  }
+  return file.read(file.size(), bytes) && decode(bytes, path, decoded);
+}
+
+std::optional<PixelSize> codecHeaderSize(const std::string& path) {
+  SourceFile file(path);
+  std::vector<std::uint8_t> bytes;
+  if (!file.read(kHeadBytes, bytes) || !detail::knownFormat(bytes)) return std::nullopt;
+  auto declared = detail::headerSize(bytes);
+  if (!declared && bytes.size() < file.size() && file.read(file.size(), bytes)) {
+    declared = detail::headerSize(bytes);
+  }
+  if (!declared || !detail::refusalOf(*declared, bytes, file.size()).empty()) return std::nullopt;
+  return declared;
 }
 
 bool write(const cv::Mat& decoded, const PixelDestination& destination, PixelLayout layout) {
@@ -113,6 +150,8 @@ PixelDestination into(Image& image) {
 
 }  // namespace
 
+void setTemporaryFolder(const std::string& folder) { setenv("OPENCV_TEMP_PATH", folder.c_str(), 1); }
+
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
   return guarded([&] {
     cv::Mat decoded;
@@ -132,6 +171,25 @@ bool readImageSize(const std::string& path, int& width, int& height) {
     height = decoded.rows;
     std::lock_guard lock(g_cacheMutex);
     g_cache = CachedPicture{path, stamp, std::move(decoded)};
+    return true;
+  });
+}
+
+bool readHeaderSize(const std::string& path, int& width, int& height) {
+  return guarded([&] {
+    std::optional<PixelSize> declared;
+    if (hasRawExtension(path)) {
+      PixelSize raw;
+      switch (detail::rawHeaderSize(path, raw)) {
+        case detail::RawResult::Decoded: declared = raw; break;
+        case detail::RawResult::Failed: return false;
+        case detail::RawResult::NotRaw: break;
+      }
+    }
+    if (!declared) declared = codecHeaderSize(path);
+    if (!declared) return false;
+    width = int(declared->width);
+    height = int(declared->height);
     return true;
   });
 }

@@ -21,9 +21,20 @@ struct Image {
 // Largest picture accepted, in pixels: width * height * 4 then fits an int in every caller.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
+// Where the codecs put the temporary copies they decode some formats from (EXR, PFM, Radiance,
+// Sun raster): a private folder of the host's; without one, the shared /tmp. Set it before the
+// first decode (it is read at every decode, and setting it races with other threads' decodes).
+void setTemporaryFolder(const std::string& folder);
+
 // The oriented size of the picture in a file. The decoded picture is kept (one entry) for a
 // readImage of the same unchanged file that follows.
 bool readImageSize(const std::string& path, int& width, int& height);
+
+// The size a file's header declares, before any EXIF orientation, read from the file's first
+// bytes (the whole file only where the header runs past them) and never decoded: false when it
+// is no picture readImage decodes or declares a size readImage refuses. Camera raw files are
+// asked of the raw decoder, which reads only what it needs.
+bool readHeaderSize(const std::string& path, int& width, int& height);
 
 // Decodes a file. "raw" and "arw" files (any case) go to the camera raw decoder first; a file
 // that is not camera raw data, whatever its name, goes to the ordinary codecs. GIF is not read.

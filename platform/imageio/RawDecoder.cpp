@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoders.h"
+#include "SourceFile.h"
 
 namespace imageio::detail {
 
@@ -41,6 +42,17 @@ RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out) {
                                 const_cast<std::uint8_t*>(p->data));
   if (p->colors == 3) cv::cvtColor(developedPixels, out, cv::COLOR_RGB2BGR);
   else out = developedPixels.clone();
+  return RawResult::Decoded;
+}
+
+RawResult rawHeaderSize(const std::string& path, PixelSize& size) {
+  if (!statFile(path)) return RawResult::Failed;  // a FIFO would block the raw decoder's open
+  auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return RawResult::NotRaw;
+  const auto& sizes = raw->imgdata.sizes;
+  if (!withinPixelCap(sizes.width, sizes.height)) return RawResult::Failed;
+  const bool turned = sizes.flip & 4;
+  size = {turned ? sizes.height : sizes.width, turned ? sizes.width : sizes.height, 3};
   return RawResult::Decoded;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reading picture files whole, with what identifies the version that was read.
+// Reading picture files from their start, as far as the caller asks, with what identifies the
+// version that was read.
 
 #include <sys/types.h>
 
@@ -21,8 +22,29 @@ struct FileStamp {
 // The stamp of a regular file; nullopt for anything else or a missing file.
 std::optional<FileStamp> statFile(const std::string& path);
 
-// Reads a regular file of at most 2 GiB - 1 bytes (what the codecs take) whole. Other files (a
-// FIFO or a device would block or never end) and larger ones give false.
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileStamp& stamp);
+// A regular file of at most 2 GiB - 1 bytes (what the codecs take), open for reading. Other files
+// (a FIFO or a device would block or never end) and larger ones do not open.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path);
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  bool isOpen() const { return m_fd >= 0; }
+  const FileStamp& stamp() const { return m_stamp; }
+  std::uint64_t size() const { return std::uint64_t(m_stamp.size); }
+
+  // The first count bytes, the whole file when it is shorter; false when the file is not open.
+  // A file cut short while being read gives what was there.
+  bool read(std::size_t count, std::vector<std::uint8_t>& bytes);
+
+ private:
+  int m_fd = -1;
+  FileStamp m_stamp;
+};
+
+// Bytes this thread has read from picture files, for checks that a file was not read whole.
+std::uint64_t bytesReadOnThisThread();
 
 }  // namespace imageio::detail

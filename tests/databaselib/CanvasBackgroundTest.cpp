@@ -1,8 +1,16 @@
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 
 #include "CanvasFixture.h"
 #include "DisplayTexture.h"
+#include "SourceFile.h"
 
 namespace {
 
@@ -154,6 +162,102 @@ TEST_F(CanvasOps, SignIsHeldUntilHidden) {
   canvas->SetTempSign(false, corners, {0, 0}, 5);
   EXPECT_FALSE(canvas->GetTempSign().IsShown());
   EXPECT_EQ(canvas->GetTempSign().GetHandleID(), -1);
+}
+
+// The lines of a log that name a file.
+int LinesNaming(const std::string& log, const std::string& name) {
+  int lines = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(name) != std::string::npos) ++lines;
+  return lines;
+}
+
+// A document whose background names a file that is no picture the canvas should read whole.
+struct NamedFile {
+  const char* name;
+  void (*make)(const std::string& path);
+  const char* said;  // what the log line says of it
+};
+
+constexpr off_t kLargeFile = off_t{256} << 20;  // sparse: no disk, but a reader takes it all
+
+void LargeFileOf(const std::string& path, const std::vector<std::uint8_t>& head) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  }
+  ASSERT_EQ(::truncate(path.c_str(), kLargeFile), 0);
+}
+
+// A PNG signature and header declaring 12000 x 12000 RGB, within the decoder's caps.
+std::vector<std::uint8_t> PngHeaderOf12000Square() {
+  std::vector<std::uint8_t> png;
+  CV_Assert(cv::imencode(".png", cv::Mat(1, 1, CV_8UC3), png));
+  for (int at : {16, 20}) {  // IHDR width and height; its CRC is not checked before the decoder
+    png[at] = 0, png[at + 1] = 0, png[at + 2] = 0x2E, png[at + 3] = 0xE0;
+  }
+  return png;
+}
+
+const NamedFile kNamedFiles[] = {
+    {"LargeFileOfNoPicture", [](const std::string& path) { LargeFileOf(path, {}); }, "no picture"},
+    {"LargeFileDeclaring12000Square",
+     [](const std::string& path) { LargeFileOf(path, PngHeaderOf12000Square()); }, "12000 x 12000"},
+    {"SmallPngOf12000Square",
+     [](const std::string& path) {
+       ASSERT_TRUE(cv::imwrite(path, cv::Mat(12000, 12000, CV_8UC1, cv::Scalar(255)),
+                               {cv::IMWRITE_PNG_COMPRESSION, 9}));
+     },
+     "12000 x 12000"},
+};
+
+void PrintTo(const NamedFile& file, std::ostream* out) { *out << file.name; }
+
+class BackgroundReadsHeaderFirst : public CanvasTest, public testing::WithParamInterface<NamedFile> {};
+
+// The document names a small picture; the file is then replaced by what the case makes.
+TEST_P(BackgroundReadsHeaderFirst, DocumentOpensWithTheDefaultBackgroundAndOneLine) {
+  const std::string named = Picture(dir, "named.png", 8, 8);
+  ASSERT_EQ(canvas->SetBackground(named, false, true, 1), 0);
+  canvas.reset();
+  ASSERT_NO_FATAL_FAILURE(GetParam().make(named));
+  const std::uintmax_t size = std::filesystem::file_size(named);
+  ASSERT_GT(size, 64u * 1024) << "a reader takes the first 64 KiB of a file to judge its header";
+
+  const std::uint64_t readBefore = imageio::detail::bytesReadOnThisThread();
+  testing::internal::CaptureStdout();
+  canvas = Open();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_LT(imageio::detail::bytesReadOnThisThread() - readBefore, size);
+
+  EXPECT_EQ(canvas->GetBackground(), named);
+  EXPECT_FALSE(canvas->GetBackgroundTexture()->HasImage());
+  EXPECT_EQ(BackgroundPixel(*canvas, 128, 128), kWhite);
+  EXPECT_EQ(LinesNaming(log, named), 1) << log;
+  EXPECT_NE(log.find(GetParam().said), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackgroundReadsHeaderFirst, testing::ValuesIn(kNamedFiles),
+                         [](const testing::TestParamInfo<NamedFile>& info) { return info.param.name; });
+
+// The largest picture is the largest texture, and 8192 where GL allows more.
+TEST_F(BackgroundReadsHeaderFirst, LargestPictureIsTheLargestTextureUpTo8192) {
+  GLint textureSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+  const int largest = std::min(int(textureSide), 8192);
+  ASSERT_GT(largest, 2048);
+  const std::string atTheLimit = Picture(dir, "limit.png", largest, 16);
+  const std::string over = Picture(dir, "over.png", 16, largest + 1);
+
+  ASSERT_EQ(canvas->SetBackground(atTheLimit, false, false, 1), 0);
+  EXPECT_EQ(canvas->GetBackgroundTexture()->GetImageWidth(), 2048);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(canvas->SetBackground(over, false, false, 1), -1);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(canvas->GetBackground(), atTheLimit);
+  EXPECT_EQ(LinesNaming(log, over), 1) << log;
+  EXPECT_NE(log.find("16 x " + std::to_string(largest + 1)), std::string::npos) << log;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ add_executable(canvas_gl_tests
   ReviewFaultsTest.cpp
   TextLayerValuesTest.cpp
 )
-target_link_libraries(canvas_gl_tests PRIVATE document_test_files testsupport_scene
+target_link_libraries(canvas_gl_tests PRIVATE document_test_files testsupport_scene imageio
   brushpackagefile Tamlivo::OpenCV GTest::gtest_main)
 add_dependencies(canvas_gl_tests tamlivo_resources)
 gtest_discover_tests(canvas_gl_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")

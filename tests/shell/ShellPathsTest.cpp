@@ -15,8 +15,10 @@
 #include <optional>
 #include <thread>
 
+#include "CreatedFiles.h"
 #include "DecimalCommaLocale.h"
 #include "DocumentGlScope.h"
+#include "ImageToBuffer.h"
 #include "LaunchedShell.h"
 #include "MainView.h"
 #include "PathHelpers.h"
@@ -123,6 +125,25 @@ TEST_F(ShellPaths, TemporaryFolderIsPrivateAndInTheRuntimeFolderOnlyWhenThatIsPr
     removeTemporaryDirectory();
     EXPECT_FALSE(fs::exists(dir));
   }
+}
+
+// The codecs decode some formats from a copy of the file (a PFM here): made in the private
+// folder, never in the shared /tmp.
+TEST_F(ShellPaths, PictureCopiesAreMadeInTheTemporaryFolder) {
+  const std::string dir = getTemporaryDirectory();
+  ASSERT_FALSE(dir.empty());
+  test::TempDir pictures;
+  const std::string pfm = "Pf\n1 1\n-1.0\n" + std::string("\0\0\0\x3F", 4);  // one grey 0.5
+  writeFile(pictures / "grey.pfm", pfm);
+  test::CreatedFiles made(dir);
+  ASSERT_TRUE(made.ok());
+  int width = 0, height = 0;
+  ASSERT_EQ(GetImageInfo((pictures / "grey.pfm").c_str(), false, &width, &height, nullptr, 1), 0);
+  EXPECT_EQ(width, 1);
+  const std::vector<std::string> names = made.names();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with("__opencv_temp.")) << names[0];
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {

@@ -1,0 +1,205 @@
+// Pictures with a side at the codecs' limit and one over it, in every format whose header we read
+// that can declare such a side (JPEG cannot: its sides have 16 bits). Some formats are decoded
+// from a temporary copy (EXR, PFM, Radiance, Sun raster); a refused picture must leave none, in
+// the program's own folder for them or in the shared /tmp.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <opencv2/imgcodecs.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CreatedFiles.h"
+#include "Decoders.h"
+#include "ImageDecoder.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kLimit = std::uint32_t{1} << 20;
+constexpr const char* kCopyPrefix = "__opencv_temp.";
+
+void putBe16(Bytes& v, std::uint32_t x) {
+  v.push_back(std::uint8_t(x >> 8));
+  v.push_back(std::uint8_t(x));
+}
+void putBe32(Bytes& v, std::uint32_t x) {
+  putBe16(v, x >> 16);
+  putBe16(v, x);
+}
+void putLe32(Bytes& v, std::uint32_t x) {
+  for (int shift = 0; shift < 32; shift += 8) v.push_back(std::uint8_t(x >> shift));
+}
+void append(Bytes& v, const std::string& text) { v.insert(v.end(), text.begin(), text.end()); }
+
+// A real picture of one channel; the encoders write these sizes, the decoders read them.
+Bytes encoded(const char* extension, int type, std::uint32_t width, std::uint32_t height) {
+  return fixtures::encode(extension, cv::Mat(int(height), int(width), type, cv::Scalar::all(0.5)));
+}
+
+// libpng writes no side over 1000000: a header, with bytes enough after it for what it declares.
+Bytes png(std::uint32_t width, std::uint32_t height) {
+  Bytes v = fixtures::pngHeaderOnly(width, height);
+  v.resize(v.size() + 8192);
+  return v;
+}
+
+// The extended format's canvas, whose sides have 24 bits.
+Bytes webp(std::uint32_t width, std::uint32_t height) {
+  Bytes v;
+  append(v, "RIFF");
+  putLe32(v, 22);
+  append(v, "WEBPVP8X");
+  putLe32(v, 10);
+  v.insert(v.end(), {0, 0, 0, 0});
+  for (std::uint32_t side : {width - 1, height - 1}) {
+    for (int shift = 0; shift < 24; shift += 8) v.push_back(std::uint8_t(side >> shift));
+  }
+  return v;
+}
+
+// SOC and a SIZ segment for one 8-bit component in one tile; no coded data.
+Bytes codestream(std::uint32_t width, std::uint32_t height) {
+  Bytes v = {0xFF, 0x4F, 0xFF, 0x51};
+  putBe16(v, 41);
+  putBe16(v, 0);
+  for (std::uint32_t x : {width, height, 0u, 0u, width, height, 0u, 0u}) putBe32(v, x);
+  putBe16(v, 1);
+  v.insert(v.end(), {7, 1, 1, 0xFF, 0xD9});
+  return v;
+}
+
+Bytes jp2(std::uint32_t width, std::uint32_t height) {
+  Bytes v = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
+  putBe32(v, 20);
+  append(v, "ftypjp2 ");
+  putBe32(v, 0);
+  append(v, "jp2 ");
+  putBe32(v, 30);
+  append(v, "jp2h");
+  putBe32(v, 22);
+  append(v, "ihdr");
+  putBe32(v, height);
+  putBe32(v, width);
+  v.insert(v.end(), {0, 1, 7, 7, 0, 0});
+  const Bytes stream = codestream(width, height);
+  putBe32(v, std::uint32_t(8 + stream.size()));
+  append(v, "jp2c");
+  v.insert(v.end(), stream.begin(), stream.end());
+  return v;
+}
+
+struct Format {
+  const char* name;
+  Bytes (*make)(std::uint32_t width, std::uint32_t height);
+  bool decodesAtTheLimit;  // a real picture rather than a header
+};
+
+const Format kFormats[] = {
+    {"PNG", png, false},
+    {"BMP", [](std::uint32_t w, std::uint32_t h) { return encoded(".bmp", CV_8UC1, w, h); }, true},
+    {"WebP", webp, false},
+    {"TIFF", [](std::uint32_t w, std::uint32_t h) { return encoded(".tiff", CV_8UC1, w, h); }, true},
+    {"PGM", [](std::uint32_t w, std::uint32_t h) { return encoded(".pgm", CV_8UC1, w, h); }, true},
+    {"PAM", [](std::uint32_t w, std::uint32_t h) { return encoded(".pam", CV_8UC1, w, h); }, true},
+    {"PFM", [](std::uint32_t w, std::uint32_t h) { return encoded(".pfm", CV_32FC1, w, h); }, true},
+    {"SunRaster", [](std::uint32_t w, std::uint32_t h) { return encoded(".sr", CV_8UC1, w, h); }, true},
+    {"Radiance", [](std::uint32_t w, std::uint32_t h) { return encoded(".hdr", CV_32FC3, w, h); }, true},
+    {"OpenEXR", [](std::uint32_t w, std::uint32_t h) { return encoded(".exr", CV_32FC1, w, h); }, true},
+    {"JPEG2000Codestream", codestream, false},
+    {"JP2", jp2, false},
+};
+
+void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+
+// The codecs' copies go to a folder of this program's, for as long as it runs.
+const fs::path& copiesFolder() {
+  static const test::TempDir folder;
+  return folder.path();
+}
+
+// Copies of the bytes left in /tmp, where the codecs put them when no folder is given.
+int sharedCopiesOf(const Bytes& bytes) {
+  int copies = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
+    if (!entry.path().filename().string().starts_with(kCopyPrefix)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    if (Bytes(std::istreambuf_iterator<char>(in), {}) == bytes) ++copies;
+  }
+  return copies;
+}
+
+class RefusedPictureLeavesNoCopy : public testing::TestWithParam<Format> {
+ protected:
+  void SetUp() override {
+    imageio::setTemporaryFolder(copiesFolder());
+    // The first decode sets the codecs up, EXR support for the encoder too.
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(fixtures::encode(".png", cv::Mat(1, 1, CV_8UC1)), "a.png", image));
+  }
+
+  test::TempDir dir;
+};
+
+// Each side of the picture at the limit - 1, the limit and the limit + 1; the other side 1.
+TEST_P(RefusedPictureLeavesNoCopy, SideOverTheCodecsLimitIsRefusedFromTheHeader) {
+  const Format& format = GetParam();
+  for (const bool tall : {false, true}) {
+    for (const std::uint32_t side : {kLimit - 1, kLimit, kLimit + 1}) {
+      const std::uint32_t width = tall ? 1 : side, height = tall ? side : 1;
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+      const Bytes bytes = format.make(width, height);
+      const auto declared = imageio::detail::headerSize(bytes);
+      ASSERT_TRUE(declared.has_value());
+      EXPECT_EQ(declared->width, width);
+      EXPECT_EQ(declared->height, height);
+      const bool overTheLimit = side > kLimit;
+      EXPECT_EQ(!imageio::detail::refusalOf(*declared, bytes, bytes.size()).empty(), overTheLimit);
+
+      const fs::path path = dir / "picture";
+      fixtures::writeBytes(path, bytes);
+      test::CreatedFiles made(copiesFolder());
+      ASSERT_TRUE(made.ok());
+      imageio::Image image;
+      const bool decoded = imageio::readImage(path, image);
+      if (overTheLimit) {
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(made.names(), std::vector<std::string>()) << "the codecs were called";
+      } else if (format.decodesAtTheLimit) {
+        EXPECT_TRUE(decoded);
+        EXPECT_EQ(image.width, int(width));
+        EXPECT_EQ(image.height, int(height));
+      }
+      EXPECT_TRUE(fs::is_empty(copiesFolder()));
+      EXPECT_EQ(sharedCopiesOf(bytes), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RefusedPictureLeavesNoCopy, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<Format>& info) { return info.param.name; });
+
+// The folder the host gives is where the copies are made, and they go again after decoding.
+TEST_F(RefusedPictureLeavesNoCopy, CopiesAreMadeInTheHostsFolder) {
+  const Bytes exr = fixtures::encode(".exr", cv::Mat(3, 2, CV_32FC1, cv::Scalar::all(0.5)));
+  test::CreatedFiles made(copiesFolder());
+  ASSERT_TRUE(made.ok());
+  imageio::Image image;
+  ASSERT_TRUE(imageio::decodeImage(exr, "a.exr", image));
+  const std::vector<std::string> names = made.names();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with(kCopyPrefix)) << names[0];
+  EXPECT_TRUE(fs::is_empty(copiesFolder()));
+}
+
+}  // namespace
