@@ -198,7 +198,8 @@ void BackgroundPanel::scrollByWheel(float, float dy) {
   if (!scroll) return;
   const scene::Point offset = scroll->contentOffset();
   const float low = scroll->minContainerOffset().y, high = scroll->maxContainerOffset().y;
-  scroll->setContentOffset({offset.x, std::clamp(offset.y - 3 * dy, std::min(low, high), high)}, false);
+  // Content shorter than the view has low above high: low it is, which keeps the rows at the top.
+  scroll->setContentOffset({offset.x, std::max(low, std::min(high, offset.y - 3 * dy))}, false);
   scroll->updateScrollBar(false);
 }
 

@@ -165,7 +165,8 @@ void LayerPanel::scrollByWheel(float, float dy) {
   if (!m_table) return;
   const scene::Point offset = m_table->contentOffset();
   const float low = m_table->minContainerOffset().y, high = m_table->maxContainerOffset().y;
-  m_table->setContentOffset({offset.x, std::clamp(offset.y - 3 * dy, std::min(low, high), high)}, false);
+  // Content shorter than the view has low above high: low it is, which keeps the rows at the top.
+  m_table->setContentOffset({offset.x, std::max(low, std::min(high, offset.y - 3 * dy))}, false);
 }
 
 // Background names come from documents: a bare name is a bundle picture, anything else must be a

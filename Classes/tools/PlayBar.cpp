@@ -66,8 +66,9 @@ void PlayBar::createControls(float width, float height) {
     m_pSpeedUp = makeButton("property_play_speedup.png", &PlayBar::speedUp);
     m_pEdit = makeButton("property_play_edit.png", &PlayBar::editPlayback);
     m_pExit = makeButton("property_play_exit.png", &PlayBar::exitPlayback);
+    // Null when no font matches: the bar then goes without its speed label.
     m_pSpeedLabel = scene::Label::create("X32", "Arial", 15);
-    addChild(m_pSpeedLabel, 1);
+    if (m_pSpeedLabel) addChild(m_pSpeedLabel, 1);
     m_pTrack = tools::interfaceSprite("property_play_track.png");
     addChild(m_pTrack, 0);
     m_pProgress = scene::ProgressTimer::create(tools::interfaceSprite("property_play_process.png"));
@@ -105,7 +106,7 @@ void PlayBar::createControls(float width, float height) {
   place(m_pReplay, s + g + 3 * b / 2);
   place(m_pPlayPause, s + g + 5 * b / 2);
   place(m_pSpeedUp, s + g + 7 * b / 2);
-  place(m_pSpeedLabel, s + 2 * g + 4 * b + f / 2);
+  if (m_pSpeedLabel) place(m_pSpeedLabel, s + 2 * g + 4 * b + f / 2);
   place(m_pTrack, s + 3 * g + 4 * b + f + d / 2);
   place(m_pProgress, s + 3 * g + 4 * b + f + d / 2);
   m_pTrack->setScaleX(float(trackScale));

@@ -151,6 +151,10 @@ bool RenderTexture::readPixels(std::span<std::uint8_t> out, const PixelRect* rec
       out.size() / 4 / std::size_t(area.width) < std::size_t(area.height)) {
     return false;
   }
+  // llvmpipe (Mesa 22.3) rasterises queued batches on threads of its own. Reading a texture, it
+  // does not wait for a queued batch that draws into it behind one that only reads it, and gives
+  // the pixels from before the drawing. Every queued batch is finished first.
+  glFinish();
   GLint read = 0, alignment = 4;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
   glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);

@@ -380,6 +380,7 @@ TEST(BrushDynamics, StrokeInputWrapsAfterItsHoldTime) {
   } cases[] = {
       {0.3f, 16, 0.7f},    // 0.5, 1.0, 1.5 wraps to 0.2, 0.7
       {5.0f, 16, 2.0f},    // never past 6
+      {9.85f, 96, 1.15f},  // 11 passes 10.85, not above 10.9: wraps to 0.15, then 0.65, 1.15
       {9.95f, 96, 2.0f},   // 11 passes 10.95 > 10.9: 1, then 1.5, 2
   };
   for (const auto& c : cases) {

@@ -164,6 +164,34 @@ TEST_F(SceneRenderTexture, ReadPixelsRefusesShortBuffersAndEmptyRectangles) {
   EXPECT_EQ(two, (std::array<std::uint8_t, 8>{255, 255, 255, 255, 0, 0, 0, 255}));
 }
 
+// llvmpipe rasterises queued batches on threads of its own. Reading a target, it does not wait
+// for a queued batch that draws into it behind one that only reads it: the read must see the
+// drawing all the same.
+TEST_F(SceneRenderTexture, ReadPixelsSeesDrawsQueuedBehindAReadOfTheTarget) {
+  constexpr int kSide = 1024;
+  auto target = scene::RenderTexture::create(kSide, kSide);
+  auto copy = scene::RenderTexture::create(kSide, kSide);
+  ASSERT_TRUE(target && copy);
+  const GLuint green = scenetest::makeTexture(1, 1, {0, 255, 0, 255});
+  std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 4);
+  target->clear(1, 0, 0, 1);
+  glFinish();
+  // Long enough to rasterise that it is still queued when the read comes.
+  copy->begin();
+  for (int i = 0; i < 32; ++i) scenetest::drawTexture(target->textureName(), 0, 0, kSide, kSide);
+  copy->end();
+  target->begin();
+  scenetest::drawTexture(green, 0, 0, kSide, kSide);
+  target->end();
+
+  ASSERT_TRUE(target->readPixels(pixels));
+  std::size_t notGreen = 0;
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    notGreen += Rgba{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]} != Rgba{0, 255, 0, 255};
+  EXPECT_EQ(notGreen, 0u);
+  scene::gl::deleteTexture(green);
+}
+
 TEST_F(SceneRenderTexture, ClipLimitsClearsAndDrawsAndRestoresTheScissor) {
   auto target = scene::RenderTexture::create(8, 4);
   auto inner = scene::RenderTexture::create(2, 2);

@@ -1,7 +1,6 @@
 // The background panel: the grid, the zoom slider and label, choosing, and the list file.
 
-#include "BackgroundPanel.h"
-#include "FakeDrawView.h"
+#include "ListPanels.h"
 #include "ToolsFixture.h"
 
 namespace {
@@ -11,19 +10,7 @@ using tools::BackgroundPanel;
 class BackgroundPanelTest : public tooltest::ToolsFixture<800, 600> {
  protected:
   BackgroundPanel* make(int names, float width, float height = 300) {
-    std::string list;
-    for (int i = 0; i < names; ++i) {
-      const std::string name = "bg" + std::to_string(i);
-      list += name + (i % 2 ? "\n" : " ");
-      resources.addPicture(name + ".png", 8, 8);
-    }
-    resources.addFile("backgroundConfig.txt", list);
-    BackgroundPanel* panel = BackgroundPanel::create();
-    panel->setTag(101);
-    panel->setDrawView(&view);
-    panel->setContentSize({width, height});
-    panel->setParentNode(root);
-    return panel;
+    return tooltest::makeBackgroundPanel(root, resources, view, names, width, height);
   }
   tooltest::FakeDrawView view;
 };

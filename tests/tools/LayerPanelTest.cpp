@@ -1,9 +1,7 @@
 // The layer panel: list offsets after reloads, the background thumbnail, its touches and buttons.
 
 #include "BusRecorder.h"
-#include "CITableViewCell.h"
-#include "FakeDrawView.h"
-#include "LayerPanel.h"
+#include "ListPanels.h"
 #include "NotificationCenter.h"
 #include "String.h"
 #include "Texture2D.h"
@@ -14,30 +12,9 @@ namespace {
 
 using tools::LayerPanel;
 
-// Rows of 50 points, as many as the stand-in document view has layers.
-struct Rows : tools::CITableViewDataSource, tools::CITableViewDelegate {
-  explicit Rows(tooltest::FakeDrawView& v) : view(v) {}
-  scene::Size cellSizeForTable(scene::TableView*) override { return {200, 50}; }
-  int numberOfCellsInTableView(scene::TableView*) override { return view.layerCount; }
-  scene::TableViewCell* tableCellAtIndex(scene::TableView* table, int) override {
-    scene::TableViewCell* cell = table->dequeueCell();
-    if (!cell) cell = tools::CITableViewCell::create();
-    cell->setContentSize({200, 50});
-    return cell;
-  }
-  void tableCellMoved(int, int) override {}
-  tooltest::FakeDrawView& view;
-};
-
 class LayerPanelTest : public tooltest::ToolsFixture<800, 600> {
  protected:
-  // A 200-point list: 298 = 200 + 25 + 50 + the bar's 23.
-  LayerPanel* make(tooltest::FakeDrawView* v) {
-    LayerPanel* panel = LayerPanel::create({200, 298}, {200, 50}, v, v ? &rows : nullptr, v ? &rows : nullptr);
-    panel->setTag(105);
-    panel->setParentNode(root);
-    return panel;
-  }
+  LayerPanel* make(tooltest::FakeDrawView* v) { return tooltest::makeLayerPanel(root, v, rows); }
   float reloadFrom(LayerPanel* panel, float y) {
     panel->table()->setContentOffset({0, y}, false);
     scene::NotificationCenter::shared().post("notificationTableViewReload");
@@ -53,7 +30,7 @@ class LayerPanelTest : public tooltest::ToolsFixture<800, 600> {
                              : scene::Size{};
   }
   tooltest::FakeDrawView view;
-  Rows rows{view};
+  tooltest::LayerRows rows{view};
 };
 
 TEST_F(LayerPanelTest, ReloadKeepsTheRowsInTheView) {

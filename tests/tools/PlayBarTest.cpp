@@ -1,5 +1,7 @@
 // The playback bar: speed steps, the layout's gaps, progress, edit and the play/pause state.
 
+#include <fontconfig/fontconfig.h>
+
 #include "BusRecorder.h"
 #include "InterfaceImages.h"
 #include "Integer.h"
@@ -137,6 +139,44 @@ TEST_F(PlayBarTest, PlayPauseSwapsTheImageAndResetStartsPlaying) {
   tap(bar->playPauseButton());
   EXPECT_EQ(playPauseTexture(), pause);
   EXPECT_FALSE(bar->isPlaying());
+}
+
+// fontconfig with a configuration of no fonts while it lives: no family finds a font file.
+class NoFonts {
+ public:
+  NoFonts() : m_previous(FcConfigReference(nullptr)) {
+    FcConfig* empty = FcConfigCreate();
+    FcConfigSetCurrent(empty);
+    FcConfigDestroy(empty);
+  }
+  ~NoFonts() {
+    FcConfigSetCurrent(m_previous);
+    FcConfigDestroy(m_previous);
+  }
+  NoFonts(const NoFonts&) = delete;
+  NoFonts& operator=(const NoFonts&) = delete;
+
+ private:
+  FcConfig* m_previous;
+};
+
+TEST_F(PlayBarTest, NoFontBuildsTheBarWithoutItsSpeedLabel) {
+  PlayBar* bare = nullptr;
+  {
+    NoFonts none;
+    ASSERT_EQ(scene::Label::create("X32", "Arial", 15), nullptr);
+    bare = makeBar(800);
+    bare->setContentSize({500, 50});
+  }
+  EXPECT_EQ(bare->speedLabel(), nullptr);
+  ASSERT_NE(bare->track(), nullptr);
+  EXPECT_LT(bare->speedUpButton()->boundingBox().maxX(), bare->track()->boundingBox().minX());
+  BusRecorder bus{"notificationPlaySpeedValue"};
+  bare->speedDownButton()->sendActionsForControlEvents(scene::Control::kEventTouchUpInside);
+  EXPECT_EQ(bare->speed(), 16);
+  bare->resetSpeed();
+  EXPECT_EQ(bare->speed(), 32);
+  EXPECT_EQ(bus.lines(), std::vector<std::string>{"notificationPlaySpeedValue 16"});
 }
 
 // A missing picture would shrink to a 1 × 1 placeholder and upset the layout.
