@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include "Decoders.h"
 #include "HugePages.h"
 #include "SourceFile.h"
@@ -31,6 +33,11 @@ void configureCodecs() {
   std::call_once(once, [] {
     setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
     setenv("OPENCV_IO_MAX_IMAGE_PIXELS", std::to_string(kMaxPixels).c_str(), 1);
+    // A hostile file can make a codec warn once per packet: millions of lines, and minutes spent
+    // writing them. Its errors still show; a level the user sets is kept.
+    if (std::getenv("OPENCV_LOG_LEVEL") == nullptr) {
+      cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    }
   });
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -250,11 +251,42 @@ void playbackWithHugeBrushSetting() {
   CR_Uninit();
 }
 
+// What the work writes to standard error, in bytes.
+long stderrBytesOf(const std::function<void()>& work) {
+  std::fflush(stderr);
+  FILE* sink = std::tmpfile();
+  const int saved = dup(2);
+  dup2(fileno(sink), 2);
+  work();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  const long written = lseek(fileno(sink), 0, SEEK_END);
+  std::fclose(sink);
+  return written;
+}
+
+// A picture that makes the codec complain once per packet read: decoded or refused, within
+// bounds, and without flooding the terminal.
+void quietPicture(const char* file) {
+  const auto bytes = readBytes(kRegressions / "image" / file);
+  ASSERT_FALSE(bytes.empty()) << file;
+  long written = 0;
+  withinBounds([&] {
+    written = stderrBytesOf([&] {
+      imageio::Image image;
+      imageio::decodeImage(bytes, file, image);
+    });
+  });
+  EXPECT_LT(written, 4096);
+}
+
 const HostileCase kCases[] = {
     {"TiffWithRepeatedWidth", [] { refusedPicture("tiff_repeated_width.tif"); }},
     {"ExrAttributeBeyondFile", [] { refusedPicture("exr_huge_attribute.exr"); }},
     {"ExrAttributeSizeOffItsType", [] { refusedPicture("exr_attribute_size_off_its_type.exr"); }},
     {"PngHeaderClaiming16384SquaredDeep", [] { refusedPicture("png_16384_deep.png"); }},
+    {"Jpeg2000With63544QualityLayers", [] { quietPicture("jp2_63544_layers.jp2"); }},
     {"BrushWithDabsPerSecond1e30", [] { strokeBrushFile("dabs_per_second_1e30.bru"); }},
     {"BrushWithDabsPerRadius1e30", [] { strokeBrushFile("dabs_per_radius_1e30.bru"); }},
     {"StrokeStepOverHugeJumpIsCapped", hugeJumpIsCapped},
