@@ -18,6 +18,7 @@
 
 #include "EglWindow.h"
 #include "PaintCanvas.h"
+#include "PeakResident.h"
 #include "RoundBrush.h"
 #include "TempDir.h"
 
@@ -30,30 +31,6 @@ std::unique_ptr<CPaintCanvas> openCanvas(const fs::path& path) {
   return std::make_unique<CPaintCanvas>(path.string(), -kSide / 2, -kSide / 2, kSide, kSide, nullptr,
                                         kSide, kSide);
 }
-
-// A line of /proc/self/status in megabytes.
-double statusMegabytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  double kilobytes = 0.0;
-  while (status >> name) {
-    if (name == key) {
-      status >> kilobytes;
-      return kilobytes / 1024.0;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0.0;
-}
-
-// The peak resident memory of one run alone: the kernel's high-water mark is set back first.
-struct PeakResident {
-  PeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-  void report(benchmark::State& state) const {
-    state.counters["rise_MB"] = statusMegabytes("VmHWM:") - before;
-  }
-  double before = statusMegabytes("VmRSS:");
-};
 
 // The documents: painted strokes, then the background event of each case; the named files are
 // replaced once the event is logged.

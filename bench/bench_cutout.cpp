@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "CutFixture.h"
+#include "PeakResident.h"
 #include "OneCut.h"
 #include "StrandFixture.h"
 #include "kdtree.h"
@@ -42,32 +42,6 @@ const test::CutFixture& strandPhoto(int width, int height) {
   cache.emplace_back(cv::Size(width, height), test::makeStrandFixture(width, height));
   return cache.back().second;
 }
-
-// A line of /proc/self/status in megabytes.
-double statusMegabytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  double kilobytes = 0.0;
-  while (status >> name) {
-    if (name == key) {
-      status >> kilobytes;
-      return kilobytes / 1024.0;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0.0;
-}
-
-// The peak resident memory of one benchmark's runs alone: the kernel's high-water mark is set
-// back to the present size first.
-struct PeakResident {
-  PeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-  void report(benchmark::State& state) const {
-    state.counters["peakRSS_MB"] = statusMegabytes("VmHWM:");
-    state.counters["rise_MB"] = statusMegabytes("VmHWM:") - before;
-  }
-  double before = statusMegabytes("VmRSS:");
-};
 
 struct Prepared {
   cv::Mat bins;

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -39,6 +38,7 @@
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "WindowNotificationCenter.h"
+#include "WorkerIdle.h"
 #include "docapi.h"
 
 namespace fs = std::filesystem;
@@ -163,19 +163,7 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
   const ScribbleEngine& engine() const { return scribble()->engine(); }
   CANVAS_HANDLE doc() const { return static_cast<CANVAS_HANDLE>(main->skContext()); }
 
-  // Idle: the worker has had nothing to do and nothing parked for half a second (timers included).
-  bool idle(int timeoutMs = 180000) {
-    QElapsedTimer clock;
-    clock.start();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (clock.elapsed() < timeoutMs) {
-      QTest::qWait(20);
-      if (!scribble()->isEndThreadStatus()) quiet.restart();
-      if (quiet.elapsed() > 600) return true;
-    }
-    return false;
-  }
+  bool idle() { return waitUntilWorkerIdle(scribble()); }
 
   // The scribble view's position over photo pixel (px, py).
   QPoint at(double px, double py) const {

@@ -43,6 +43,7 @@
 #include "ScribbleView.h"
 #include "ShowImageView.h"
 #include "TempDir.h"
+#include "WorkerIdle.h"
 #include "docapi.h"
 
 namespace fs = std::filesystem;
@@ -177,19 +178,7 @@ class PluginRoad : public testing::Test {
     return points;
   }
 
-  // Idle: the worker has had nothing to do and nothing parked for half a second (timers included).
-  bool idle(int timeoutMs = 180000) {
-    QElapsedTimer clock;
-    clock.start();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (clock.elapsed() < timeoutMs) {
-      QTest::qWait(20);
-      if (!main->scribbleView()->isEndThreadStatus()) quiet.restart();
-      if (quiet.elapsed() > 600) return true;
-    }
-    return false;
-  }
+  bool idle() { return waitUntilWorkerIdle(main->scribbleView()); }
 
   void press(int tag) {
     QAbstractButton* button = main->button(tag);

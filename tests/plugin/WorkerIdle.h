@@ -1,0 +1,21 @@
+#pragma once
+// Waiting, in a plug-in window test, for the focus worker to settle.
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "ScribbleView.h"
+
+// Idle: the worker has had nothing to do and nothing parked for half a second (timers included).
+inline bool waitUntilWorkerIdle(const ScribbleView* scribble, int timeoutMs = 180000) {
+  QElapsedTimer clock;
+  clock.start();
+  QElapsedTimer quiet;
+  quiet.start();
+  while (clock.elapsed() < timeoutMs) {
+    QTest::qWait(20);
+    if (!scribble->isEndThreadStatus()) quiet.restart();
+    if (quiet.elapsed() > 600) return true;
+  }
+  return false;
+}
