@@ -68,7 +68,8 @@ int ScribbleEngine::importImage(const std::string& path) {
   return dealImportImage(loaded);
 }
 
-// Runs beside the worker, which still works on the current photo: only new objects are written.
+// Runs beside the worker, which still works on the current photo: it writes nothing the worker
+// reads, only new objects.
 bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   // The size query refuses pictures over the pixel cap from their header, before decoding.
   int width = 0, height = 0;
