@@ -516,7 +516,10 @@ void AppController::exitFullScreen() {
 
 void AppController::helpMenu() {
   const QUrl url = getTutorialUrl();
-  if (url.isValid()) QDesktopServices::openUrl(url);
+  if (url.isValid() && QDesktopServices::openUrl(url)) return;
+  // With no browser to start, the user can still open the page by hand.
+  showDocumentAlert(QStringLiteral("The help page could not be opened."),
+                    url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
 void AppController::rateApp() {

@@ -79,7 +79,8 @@ class AppController : public QObject {
   // The title a document file gives: its name up to the first ".".
   static QString titleForPath(const QString& path);
 
-  // The open or save panel while one is shown, and the last document alert; null otherwise.
+  // The open or save panel while one is shown, and the last alert of a document or of the help
+  // page; null otherwise.
   QFileDialog* panel() const { return m_panel; }
   QMessageBox* documentAlert() const { return m_documentAlert; }
 
@@ -96,6 +97,7 @@ class AppController : public QObject {
   void canvasZoomDown();
   void toggleFullScreen();
   void exitFullScreen();
+  // Opens the tutorial page in the browser; when none can be started, an alert says where it is.
   void helpMenu();
   // Import, the saves, undo, redo and the moves need a canvas; while the plug-in runs, import,
   // undo, redo and the moves are off, since they would change the document behind it.

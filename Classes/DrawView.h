@@ -189,8 +189,8 @@ class DrawView : public scene::Layer,
   // A regular file that SQLite reads without fault and that holds the strokes table. The working
   // document itself counts: it is reopened in place.
   static bool isPaintingDocument(const std::string& path);
-  // False when the picture cannot be decoded or the document refuses it: no layer is added,
-  // nothing posted.
+  // False when the picture cannot be decoded or the document refuses it: no layer is added, no
+  // step is left to undo or redo, nothing posted.
   bool importImage(const char* path, bool fromBundle);
   void setBackgroundImage(const char* path, int flag1, int flag2);
   void exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path);
@@ -245,6 +245,8 @@ class DrawView : public scene::Layer,
   void readLayerState();
   void postBackground(bool onlyWhenChanged);
   bool reopen(const char* path);
+  // After a refused image import: before are the layers' ids and active the active one before it.
+  void takeBackRefusedImport(const std::vector<int>& before, int active);
 
   bool m_bPluginLoaded = false;
   bool m_bPluginRunning = false;

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -13,11 +14,20 @@
 namespace {
 
 constexpr int kImageLayer = 2;
+// An image import logs a handful of events; undo takes at least one a step.
+constexpr int kMaxImportSteps = 16;
 
 // Decoding or copying a FIFO or a device would block the main thread.
 bool isRegularFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
+}
+
+// The layers' ids from the bottom up.
+std::vector<int> layerIDs(CANVAS_HANDLE canvas) {
+  std::vector<int> ids;
+  for (int i = 0, n = Doc_Layer_GetCount(canvas); i < n; ++i) ids.push_back(Doc_Layer_GetIDByOrder(canvas, i));
+  return ids;
 }
 
 }  // namespace
@@ -110,19 +120,32 @@ bool DrawView::importImage(const char* path, bool fromBundle) {
   Doc_GetViewRect(m_hCanvas, &x, &y, &vw, &vh);
   // The active layer's id, not its list position: the library clamps the position.
   const int active = Doc_Layer_GetActive(m_hCanvas);
-  const int layers = Doc_Layer_GetCount(m_hCanvas);
+  const std::vector<int> before = layerIDs(m_hCanvas);
   if (Doc_Layer_AddImage(m_hCanvas, kImageLayer, active, pixels.data(), width, height, vw / 2 + x - width / 2,
                          vh / 2 + y - height / 2) < 0) {
-    // A refused import keeps the layer it added, empty and active: it goes again.
-    if (Doc_Layer_GetCount(m_hCanvas) > layers) {
-      Doc_Layer_Delete(m_hCanvas, Doc_Layer_GetActive(m_hCanvas), 0);
-      Doc_Layer_SetActive(m_hCanvas, active);
-    }
+    takeBackRefusedImport(before, active);
     return false;
   }
   scene::NotificationCenter::shared().post("notificationTableViewAddLayer");
   scene::NotificationCenter::shared().post("notificationTableViewReload");
   return true;
+}
+
+// A refused import may keep the layer it added, empty and active, with the steps that made it.
+// Undoing those steps rather than deleting the layer leaves no step of its own; the redo list
+// they then form is dropped, so undo and redo go on from the step before the import.
+void DrawView::takeBackRefusedImport(const std::vector<int>& before, int active) {
+  const std::vector<int> after = layerIDs(m_hCanvas);
+  const auto found = std::find_if(after.begin(), after.end(), [&](int id) {
+    return std::find(before.begin(), before.end(), id) == before.end();
+  });
+  if (found == after.end()) return;
+  const int added = *found;
+  for (int step = 0; step < kMaxImportSteps && Doc_Layer_GetType(m_hCanvas, added) >= 0; ++step) {
+    if (Doc_UndoStroke(m_hCanvas) < 0) break;
+  }
+  // Every logged call first drops the redo list; showing the layer as it is shown logs nothing.
+  Doc_Layer_SetVisible(m_hCanvas, active, Doc_Layer_IsVisible(m_hCanvas, active) ? 1 : 0);
 }
 
 void DrawView::setBackgroundImage(const char* path, int flag1, int flag2) {

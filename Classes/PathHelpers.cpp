@@ -1,11 +1,14 @@
 #include "PathHelpers.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +43,53 @@ bool isPrivateRuntimeDir(const char* dir) {
 
 std::mutex g_temporaryMutex;
 std::string g_temporaryDir;
+// The open folder, locked (flock) while the program runs: a later start, whichever single-instance
+// lock it holds, removes only working folders whose lock it can take. The kernel drops the lock
+// of a killed program.
+int g_temporaryLock = -1;
 bool g_temporaryFailureReported = false;
+
+// Our folder kind: a real folder (not a link) of this user that no one else may enter.
+bool isOwnPrivateFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int openFolder(const std::string& path) {
+  // Close-on-exec: a browser the program starts must not keep the lock after the program ends.
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Locks the folder just made for the program's life; -1 when a sweeper that locked it first has
+// removed it meanwhile. Where the file system has no locks the folder is used unlocked: a
+// sweeper there cannot lock it either, and leaves it.
+int holdNewFolder(const std::string& path) {
+  const int fd = openFolder(path);
+  if (fd < 0) return -1;
+  int locked;
+  do locked = ::flock(fd, LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  struct stat held = {}, named = {};
+  if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || !isSameFile(held, named)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Removes a working folder that looks like ours when no program holds it: locked while it goes,
+// so that a program making it just now finds it gone and makes another.
+void removeUnheldFolder(const fs::path& path, const struct stat& seen) {
+  const int fd = openFolder(path.string());
+  if (fd < 0) return;
+  struct stat st = {};
+  if (::fstat(fd, &st) == 0 && isSameFile(st, seen) && isOwnPrivateFolder(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  ::close(fd);
+}
 
 std::string readFirstLine(const fs::path& file) {
   std::ifstream in(file);
@@ -71,11 +120,18 @@ std::string getTemporaryDirectory() {
   if (!g_temporaryDir.empty()) return g_temporaryDir;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string parent = isPrivateRuntimeDir(runtime) ? std::string(runtime) : getCachesDirectory();
-  if (!parent.empty()) {
+  // A start sweeping at this moment may take a new folder before it is locked: then another.
+  for (int attempt = 0; attempt < 3 && !parent.empty() && g_temporaryDir.empty(); ++attempt) {
     std::string pattern = parent + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-    if (::mkdtemp(pattern.data())) g_temporaryDir = pattern;
-    if (!g_temporaryDir.empty()) imageio::setTemporaryFolder(g_temporaryDir);  // the codecs' copies
+    if (!::mkdtemp(pattern.data())) break;
+    g_temporaryLock = holdNewFolder(pattern);
+    if (g_temporaryLock >= 0) {
+      g_temporaryDir = pattern;
+    } else {
+      ::rmdir(pattern.c_str());  // when it is still there, empty
+    }
   }
+  if (!g_temporaryDir.empty()) imageio::setTemporaryFolder(g_temporaryDir);  // the codecs' copies
   if (g_temporaryDir.empty() && !g_temporaryFailureReported) {
     g_temporaryFailureReported = true;
     std::fprintf(stderr, "tamlivo: no private temporary folder could be made in \"%s\"\n", parent.c_str());
@@ -89,6 +145,8 @@ void removeTemporaryDirectory() {
   std::error_code ec;
   fs::remove_all(g_temporaryDir, ec);
   g_temporaryDir.clear();
+  ::close(g_temporaryLock);
+  g_temporaryLock = -1;
 }
 
 void removeLeftoverTemporaryDirectories() {
@@ -103,22 +161,20 @@ void removeLeftoverTemporaryDirectories() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (isPrivateRuntimeDir(runtime)) parents.emplace_back(runtime);
   std::error_code ec;
-  std::vector<fs::path> leftovers;
+  std::vector<std::pair<fs::path, struct stat>> leftovers;
   for (const std::string& parent : parents) {
     if (parent.empty()) continue;
     for (const auto& entry : fs::directory_iterator(parent, ec)) {
+      // Exactly what mkdtemp makes: the prefix and six characters.
       const std::string name = entry.path().filename().string();
-      // Exactly what mkdtemp makes: the prefix and six characters, a real folder (not a link) of
-      // this user that no one else may enter.
       struct stat st = {};
       if (name.size() == kTemporaryPrefix.size() + 6 && name.starts_with(kTemporaryPrefix) &&
-          ::lstat(entry.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-          (st.st_mode & 07777) == 0700 && entry.path() != own) {
-        leftovers.push_back(entry.path());
+          ::lstat(entry.path().c_str(), &st) == 0 && isOwnPrivateFolder(st) && entry.path() != own) {
+        leftovers.emplace_back(entry.path(), st);
       }
     }
   }
-  for (const auto& path : leftovers) fs::remove_all(path, ec);
+  for (const auto& [path, seen] : leftovers) removeUnheldFolder(path, seen);
 }
 
 double getTimeIntervalSince1970() {

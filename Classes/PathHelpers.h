@@ -4,8 +4,9 @@
 // Paths are UTF-8 byte strings; "" means the folder or resource is not there.
 //
 // Documents and Caches are the user's XDG folders (Caches is ~/.cache/Tamlivo/Tamlivo), made when
-// missing. The temporary folder is private to the process: made on first use, mode 0700, and
-// removed with its contents by removeTemporaryDirectory() at shutdown. Every function may be
+// missing. The temporary folder is private to the process: made on first use, mode 0700, locked
+// while the process has it, and removed with its contents by removeTemporaryDirectory() at
+// shutdown. Every function may be
 // called from any thread once the QCoreApplication has its names.
 
 #include <QUrl>
@@ -16,13 +17,15 @@ std::string getDocumentsDirectory();
 std::string getCachesDirectory();
 
 // "tamlivo-XXXXXX" in $XDG_RUNTIME_DIR when that is a folder of this user with mode 0700, else in
-// Caches. "" (and one line on stderr) when it cannot be made.
+// Caches; the process holds a lock on it until removeTemporaryDirectory(). "" (and one line on
+// stderr) when it cannot be made.
 std::string getTemporaryDirectory();
 // Removes the folder made by getTemporaryDirectory(); the next call makes a new one.
 void removeTemporaryDirectory();
 // Removes the other "tamlivo-XXXXXX" folders of this user (mode 0700, not links) in the private
-// runtime folder and in Caches: what killed instances left. Only the holder of the single-instance
-// lock calls it.
+// runtime folder and in Caches whose lock no running program holds: what killed instances left.
+// One runtime folder may serve programs of other single-instance locks (another HOME or cache
+// folder); their folders stay. Only the holder of the single-instance lock calls it.
 void removeLeftoverTemporaryDirectories();
 
 // Seconds since 1970-01-01 00:00 UTC, to the microsecond.

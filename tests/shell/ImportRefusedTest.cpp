@@ -1,5 +1,5 @@
 // A picture that decodes but that the document refuses: the import alert, and the document as it
-// was, without the empty layer the library leaves.
+// was, without the empty layer the library leaves nor the steps that made and removed it.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,40 @@ TEST(ImportRefused, AlertsAndLeavesTheLayersAsTheyWere) {
   EXPECT_EQ(alert->text(), "The image could not be imported.");
   EXPECT_EQ(alert->informativeText(), path);
   alert->close();
+}
+
+// Undo after a refused import takes back the step before it, and redo brings that step back and
+// nothing more: no layer of the import comes back either way.
+TEST(ImportRefused, UndoAndRedoGoOnFromTheStepBeforeTheImport) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  DrawView* view = test::drawViewOf(shell);
+  ASSERT_TRUE(view->hasCanvas());
+  test::TempDir dir;
+  const QString path = QString::fromStdString((dir / "picture.png").string());
+  QImage picture(8, 4, QImage::Format_RGBA8888);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(path, "PNG"));
+  const std::vector<int> start = layerState(view->canvas());
+  {
+    DocumentGlScope scope;
+    ASSERT_GE(Doc_Layer_AddPaint(view->canvas(), Doc_Layer_GetCount(view->canvas())), 0);
+  }
+  const std::vector<int> painted = layerState(view->canvas());
+  ASSERT_NE(painted, start);
+
+  {
+    test::RefusedImageImport refused;
+    EXPECT_FALSE(shell.controller().openFile(path));
+  }
+  if (QMessageBox* alert = shell.controller().documentAlert()) alert->close();
+  EXPECT_EQ(layerState(view->canvas()), painted);
+  shell.controller().undo();
+  EXPECT_EQ(layerState(view->canvas()), start) << "undo takes back the step before the import";
+  shell.controller().redo();
+  EXPECT_EQ(layerState(view->canvas()), painted);
+  shell.controller().redo();
+  EXPECT_EQ(layerState(view->canvas()), painted) << "nothing of the import is left to redo";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The rate prompt as the user meets it, and the Help menu's page; a recorder stands in for the
-// browser.
+// browser, or no browser can be found at all.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "LaunchedShell.h"
 #include "ResourceLocator.h"
@@ -91,6 +92,74 @@ TEST_F(RatePrompt, HelpOpensTheTutorialPage) {
   test::findAction(m_shell.window(), "Tamlivo Help")->trigger();
   const QUrl page = QUrl::fromLocalFile(QString::fromStdString((m_bundle / "tutorial.html").string()));
   EXPECT_EQ(m_browser.opened(), (QList<QUrl>{page}));
+  EXPECT_EQ(m_shell.controller().documentAlert(), nullptr);
 }
+
+// Hides every way Qt finds a browser (xdg-open and browsers on the PATH, the browser variables,
+// the desktop's own opener) while it lives.
+class NoBrowser {
+ public:
+  NoBrowser() {
+    for (const char* name : {"PATH", "BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+      const char* value = std::getenv(name);
+      m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    setenv("PATH", m_emptyFolder.path().c_str(), 1);
+  }
+  ~NoBrowser() {
+    for (const auto& [name, value] : m_saved) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+
+ private:
+  test::TempDir m_emptyFolder;
+  std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+struct UnopenedPage {
+  const char* name;
+  const char* configured;  // the build's tutorial address; "" for the shipped page
+  bool shipped;            // the alert names the shipped page's file, else the address
+};
+
+void PrintTo(const UnopenedPage& page, std::ostream* os) { *os << page.name; }
+
+class HelpWithoutABrowser : public ::testing::TestWithParam<UnopenedPage> {
+ protected:
+  void SetUp() override {
+    std::ofstream(m_bundle / "tutorial.html") << "<html></html>\n";
+    std::ofstream(m_bundle / "tutorialurl.txt") << GetParam().configured << "\n";
+    bundle::setResourceRoot(m_bundle.path());
+    ASSERT_TRUE(m_shell.launched());
+  }
+  void TearDown() override { bundle::setResourceRoot({}); }
+
+  test::TempDir m_bundle;
+  test::LaunchedShell m_shell;
+};
+
+// The user learns that the page did not open and where it is, in a window-modal alert.
+TEST_P(HelpWithoutABrowser, AnAlertSaysWhereThePageIs) {
+  {
+    NoBrowser none;
+    test::findAction(m_shell.window(), "Tamlivo Help")->trigger();
+  }
+  QMessageBox* alert = m_shell.controller().documentAlert();
+  ASSERT_NE(alert, nullptr) << "no alert";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+  EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(alert->parentWidget(), m_shell.window());
+  EXPECT_EQ(alert->text(), "The help page could not be opened.");
+  const QString where = GetParam().shipped ? QString::fromStdString((m_bundle / "tutorial.html").string())
+                                           : QString::fromLatin1(GetParam().configured);
+  EXPECT_EQ(alert->informativeText(), where);
+  alert->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, HelpWithoutABrowser,
+                         ::testing::Values(UnopenedPage{"ShippedPage", "", true},
+                                           UnopenedPage{"WebPage", "https://help.test/tamlivo/", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

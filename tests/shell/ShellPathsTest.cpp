@@ -238,6 +238,82 @@ TEST(StaleWorkingFolders, AKilledProgramsFolderInTheRuntimeFolderGoesAtTheNextSt
   removeTemporaryDirectory();
 }
 
+// One runtime folder serves all of a user's sessions, each with its own home or cache folder and
+// so its own single-instance lock: a start sweeps only the working folders no running program
+// holds, whoever started them.
+enum class Differs { Home, CacheFolder };
+
+struct FirstProgram {
+  const char* name;
+  Differs differs;
+  bool killed;
+};
+
+void PrintTo(const FirstProgram& row, std::ostream* os) { *os << row.name; }
+
+class RunningProgramKeepsItsFolder : public ::testing::TestWithParam<FirstProgram> {};
+
+TEST_P(RunningProgramKeepsItsFolder, OnlyWhenItIsGoneDoesALaterStartRemoveIt) {
+  const FirstProgram& row = GetParam();
+  test::TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  test::TempDir otherFolder;
+  QProcessEnvironment env = programEnvironment();
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+  const QString other = QString::fromStdString(otherFolder.path().string());
+  if (row.differs == Differs::Home) {
+    env.insert("HOME", other);
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) env.remove(name);
+  } else {
+    env.insert("XDG_CACHE_HOME", other);
+  }
+  // Longer than 1472 pixels: the plug-in keeps a scaled copy in the working folder.
+  test::TempDir photos;
+  const fs::path photo = photos / "holiday.png";
+  QImage picture(1600, 120, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(QString::fromStdString(photo.string()), "PNG"));
+  auto first = test::startTamlivoProcess({QString::fromStdString(photo.string())}, env);
+  fs::path folder;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto found = temporaryFoldersIn(runtime.path());
+        if (found.size() == 1) folder = found[0];
+        return !folder.empty() && fs::exists(folder / "PhotoImage_Resize" / "holiday.png");
+      },
+      120000));
+  if (row.killed) {
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(30000));
+  }
+  // Made by no program: the sweep must take it, so that it is seen to have run.
+  fs::create_directory(runtime / "tamlivo-Dead01");
+  fs::permissions(runtime / "tamlivo-Dead01", fs::perms::owner_all, fs::perm_options::replace);
+
+  {
+    test::LaunchedShell second;
+    ASSERT_TRUE(second.launched());
+    EXPECT_FALSE(fs::exists(runtime / "tamlivo-Dead01"));
+    EXPECT_EQ(fs::exists(folder / "PhotoImage_Resize" / "holiday.png"), !row.killed) << folder;
+    if (!row.killed) {
+      EXPECT_EQ(first->state(), QProcess::Running);
+      EXPECT_EQ(modeOf(folder.string()), 0700u);
+    }
+    removeTemporaryDirectory();
+  }
+  first->kill();
+  first->waitForFinished(30000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedRuntimeFolder, RunningProgramKeepsItsFolder,
+    ::testing::Values(FirstProgram{"AnotherHome", Differs::Home, false},
+                      FirstProgram{"AnotherCacheFolder", Differs::CacheFolder, false},
+                      FirstProgram{"AnotherHomeKilled", Differs::Home, true},
+                      FirstProgram{"AnotherCacheFolderKilled", Differs::CacheFolder, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ShellPaths, BundleResourcesByNameAndType) {
   const std::string brush = getBundleResourcePath("brush", "dat");
   EXPECT_TRUE(brush.ends_with("/brush.dat")) << brush;
