@@ -141,6 +141,8 @@ void ScribbleView::syncLayout() {
   const QPoint topLeft = content == this ? QPoint(0, 0) : content->mapFromGlobal(mapToGlobal(QPoint(0, 0)));
   const FocusRect frame{double(topLeft.x()), contentHeight - (topLeft.y() + height()), double(width()),
                         double(height())};
+  // A new layout pans the document under the photo.
+  DocumentGlScope scope;
   m_engine->setViewLayout(content->width(), contentHeight, frame);
 }
 

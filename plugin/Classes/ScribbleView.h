@@ -155,7 +155,8 @@ class ScribbleView : public QWidget, public ScribbleHost {
 
  private:
   QWidget* contentWidget() const;
-  // Hands the engine the content size and this view's frame in it (y up).
+  // Hands the engine the content size and this view's frame in it (y up); a changed layout pans
+  // the document so that the photo, the marker and the cut keep together.
   void syncLayout();
   // A global position as a window point of the engine (the content's coordinates, y up).
   FocusPoint windowPoint(const QPointF& global) const;

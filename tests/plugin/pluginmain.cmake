@@ -20,3 +20,10 @@ target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture 
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
+
+# Full screen in the real program's window: the photo on the screen, the marker and the cut agree.
+add_executable(plugin_full_screen_tests ${CMAKE_CURRENT_LIST_DIR}/FullScreenCutTest.cpp)
+target_link_libraries(plugin_full_screen_tests PRIVATE photofocus cutfixture testsupport_shell
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+add_dependencies(plugin_full_screen_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_full_screen_tests TIMEOUT 1200)

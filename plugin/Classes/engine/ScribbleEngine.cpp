@@ -40,9 +40,12 @@ void ScribbleEngine::releaseData() {
 }
 
 void ScribbleEngine::setViewLayout(double contentWidth, double contentHeight, const FocusRect& frame) {
+  if (contentWidth == m_contentWidth && contentHeight == m_contentHeight && frame == m_viewFrame) return;
+  const ViewGeometry before = geometry();
   m_contentWidth = contentWidth;
   m_contentHeight = contentHeight;
   m_viewFrame = frame;
+  keepPhotoInPlace(before);
 }
 
 void ScribbleEngine::createMattingObjects(std::unique_ptr<SharedMatting>& full, std::unique_ptr<SharedMatting>& small) {

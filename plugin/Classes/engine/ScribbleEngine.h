@@ -97,7 +97,10 @@ class ScribbleEngine final : private BlurJob {
   void setShowImageView(ResultViewLink* view) { m_showImageView = view; }
   void setRectangleMarkerView(MarkerLink* marker) { m_rectangleMarkerView = marker; }
   // The window's content size (the overlay over the painting view; also "the view two levels
-  // up") and the scribble view's frame in it, in points, y up.
+  // up") and the scribble view's frame in it, in points, y up. A changed layout under a photo
+  // (full screen widens the panes, leaving it narrows them) pans the document so that the photo
+  // keeps its place around the view's centre, and the marker and the result view go with it: what
+  // the user marked stays what is cut. The caller holds the document's GL scope.
   void setViewLayout(double contentWidth, double contentHeight, const FocusRect& frame);
   // The links, the host and the hooks are read by the worker: set them before the first request.
   void setJobHooks(JobHooks hooks) { m_hooks = std::move(hooks); }
@@ -212,6 +215,9 @@ class ScribbleEngine final : private BlurJob {
   void setContourImage(SharedFocusImage image);
 
  private:
+  // The pan of setViewLayout, from the layout the photo was shown in (ScribbleEnginePaint.cpp).
+  void keepPhotoInPlace(const ViewGeometry& before);
+
   // ---- worker side (ScribbleEngineJobs.cpp) ----
   void dealCutOutImage(const FocusRequest& request);
   void runJob(const FocusRequest& request);

@@ -167,6 +167,27 @@ void ScribbleEngine::changeCanvasScale(float scale) {
   changeGrabcutViewFrame();
 }
 
+void ScribbleEngine::keepPhotoInPlace(const ViewGeometry& before) {
+  // A layout before the first one placed nothing the user could see.
+  if (!hasPhoto() || !m_SKContext || m_fScale <= 0 || before.viewFrame.width <= 0 || before.viewFrame.height <= 0)
+    return;
+  const cv::Rect layer = imageLayerRect();
+  const FocusRect shown = before.imageRectInView(layer.x, layer.y, m_photo.width, m_photo.height);
+  const ViewRect view = relaidViewRect(before, geometry());
+  Doc_SetViewRect(m_SKContext, view.x, view.y, view.width, view.height);
+  Doc_RefreshLayers(m_SKContext);
+  const FocusRect now = getImageRectInView();
+  // The marker moves with the photo rather than being placed again from the cut rectangle, which
+  // holds whole pixels: toggling full screen must not wear the user's marking away.
+  if (m_rectangleMarkerView) {
+    FocusRect marker = m_rectangleMarkerView->getRectangleRect();
+    marker.x += now.x - shown.x;
+    marker.y += now.y - shown.y;
+    m_rectangleMarkerView->setRectangleRect(marker);
+  }
+  changeShowImageRect();
+}
+
 void ScribbleEngine::scrollWheel(double deltaY) {
   if (!hasPhoto()) return;
   const float scale = float(m_fScale + deltaY / 100);

@@ -57,6 +57,18 @@ ViewRect fittedViewRect(int canvasWidth, int canvasHeight, double scale) {
           int(std::trunc(canvasWidth / scale)), int(std::trunc(canvasHeight / scale))};
 }
 
+ViewRect relaidViewRect(const ViewGeometry& before, const ViewGeometry& after) {
+  // The view's centre measured from the content's centre, in points, y up; canvas y runs down.
+  const auto offset = [](const ViewGeometry& g) {
+    return FocusPoint{g.viewFrame.x + g.viewFrame.width / 2 - g.contentWidth / 2,
+                      g.viewFrame.y + g.viewFrame.height / 2 - g.contentHeight / 2};
+  };
+  const FocusPoint from = offset(before), to = offset(after);
+  // Rounded, not truncated: leaving full screen takes back exactly what entering it moved.
+  return {before.viewX + int(std::lround((from.x - to.x) / before.scale)),
+          before.viewY - int(std::lround((from.y - to.y) / before.scale)), before.viewWidth, before.viewHeight};
+}
+
 void importPlacement(const ViewGeometry& g, int imageWidth, int imageHeight, int& left, int& top) {
   const double cx = g.viewFrame.x + g.viewFrame.width / 2, cy = g.viewFrame.y + g.viewFrame.height / 2;
   const double wv = g.contentWidth, hv = g.contentHeight;

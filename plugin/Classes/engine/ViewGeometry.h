@@ -54,6 +54,9 @@ struct ViewRect {
 ViewRect zoomedViewRect(const ViewGeometry& g, double from, double to);
 // The view rectangle at scale s centred on the canvas origin.
 ViewRect fittedViewRect(int canvasWidth, int canvasHeight, double scale);
+// The view rectangle, at the same scale and size, that keeps the canvas point under the scribble
+// view's centre there when the window's content or the view's frame changes from before to after.
+ViewRect relaidViewRect(const ViewGeometry& before, const ViewGeometry& after);
 
 // Where an imported photo's image layer goes (canvas units) so that its centre lies under the
 // scribble view's centre; the window is the view two levels up.
