@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QSaveFile>
+#include <QFile>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,6 +24,7 @@
 #include "LineEditField.h"
 #include "PathHelpers.h"
 #include "SaveTargetDialog.h"
+#include "WholeFileWriter.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -373,19 +374,18 @@ bool AppController::writeDocument(const QString& path) {
   }
   if (error.isEmpty()) {
     QFile source(QFile::decodeName(drawView->getWorkingDocumentPath().c_str()));
-    QSaveFile target(path);
+    WholeFileWriter target(path);
     if (!source.open(QIODevice::ReadOnly)) {
       error = source.errorString();
-    } else if (!target.open(QIODevice::WriteOnly)) {
+    } else if (!target.open()) {
       error = target.errorString();
     } else {
       QByteArray chunk;
       while (error.isEmpty() && !(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) error = target.errorString();
+        if (!target.write(chunk)) error = target.errorString();
       }
       if (error.isEmpty() && source.error() != QFileDevice::NoError) error = source.errorString();
       if (error.isEmpty() && !target.commit()) error = target.errorString();
-      if (!error.isEmpty()) target.cancelWriting();
     }
   }
   if (error.isEmpty()) return true;

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
@@ -20,6 +19,7 @@
 #include "ResultControlBar.h"
 #include "ResultEffectsSide.h"
 #include "ScribbleView.h"
+#include "WholeFileWriter.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -277,14 +277,7 @@ bool ShowImageView::saveImage(const QString& path, QString* failure) {
     if (failure) *failure = QStringLiteral("The picture could not be encoded.");
     return false;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
-      !file.commit()) {
-    if (failure) *failure = file.errorString();
-    return false;
-  }
-  return true;
+  return WholeFileWriter::writeFile(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), failure);
 }
 
 bool ShowImageView::copyToClipboard() {

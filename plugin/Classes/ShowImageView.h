@@ -96,7 +96,8 @@ class ShowImageView : public QWidget, public ResultViewLink {
   QImage composite() const;
   // Writes the composite to path in the type its extension names, compared exactly: "png",
   // "jpg" (quality 90), "bmp", "tiff", "gif"; any other extension PNG data. False without images
-  // (failure left empty) or when encoding or writing fails (failure says why).
+  // (failure left empty) or when encoding or writing fails (failure gives the reason); a file
+  // already at path stays as it was unless the whole new one is written.
   bool saveImage(const QString& path, QString* failure = nullptr);
   // Puts the composite on the clipboard; false without images.
   bool copyToClipboard();

@@ -1,7 +1,10 @@
 // A photo that cannot be imported, in the real program's window: File > Open of a name typed into
 // the dialog, a drop, or a paste, answered by the "Attention" alert. The photo being worked on
-// stays as it was and working (its layers, scribbles and blur levels, history, cut-out, blurred
-// background, outlines and matting objects); with no photo, the empty state stays.
+// stays as it was and working (its layers, the active one, scribbles and blur levels, history,
+// cut-out, blurred background, outlines and matting objects); with no photo, the empty state stays.
+// Some pictures are sound and fail later, after they were decoded: the document refuses a layer
+// or the full-size matting object cannot load them. The document's image and paint layer imports
+// and the matting object's full-size load are wrapped at link time for those.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +19,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +44,63 @@
 #include "WindowNotificationCenter.h"
 #include "WorkerIdle.h"
 #include "docapi.h"
+#include "sharedmatting.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Where a sound picture fails after its decode.
+enum class Seam { None, DocumentRefusesImage, DocumentRefusesScribbleLayer, FullSizeLoadFails };
+std::atomic<Seam> g_seam = Seam::None;
+std::atomic<int> g_paintLayersAdded = 0;
+
+// A seam armed for the time of one import.
+struct ArmedSeam {
+  explicit ArmedSeam(Seam seam) {
+    g_paintLayersAdded = 0;
+    g_seam = seam;
+  }
+  ~ArmedSeam() { g_seam = Seam::None; }
+  ArmedSeam(const ArmedSeam&) = delete;
+  ArmedSeam& operator=(const ArmedSeam&) = delete;
+};
+
+}  // namespace
+
+extern "C" {
+int __real_Doc_Layer_AddImage(CANVAS_HANDLE h, int type, int position, const uint8_t* rgba, int width, int height,
+                              int x, int y);
+int __real_Doc_Layer_AddPaint(CANVAS_HANDLE h, int position);
+// SharedMatting::loadImage(const std::string&, int&, int&) under its linker name.
+int __real__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
+    SharedMatting* self, const std::string& path, int& width, int& height);
+
+int __wrap_Doc_Layer_AddImage(CANVAS_HANDLE h, int type, int position, const uint8_t* rgba, int width, int height,
+                              int x, int y) {
+  if (g_seam != Seam::DocumentRefusesImage)
+    return __real_Doc_Layer_AddImage(h, type, position, rgba, width, height, x, y);
+  // As the library refuses a picture it cannot take: the layer is made, placed and sized, and left
+  // empty, its steps logged.
+  __real_Doc_Layer_AddImage(h, type, position, nullptr, width, height, x, y);
+  return -1;
+}
+
+// The second paint layer of an import is its scribble layer.
+int __wrap_Doc_Layer_AddPaint(CANVAS_HANDLE h, int position) {
+  if (g_seam == Seam::DocumentRefusesScribbleLayer && ++g_paintLayersAdded == 2) return -1;
+  return __real_Doc_Layer_AddPaint(h, position);
+}
+
+// Fails late, the picture read and its size given: only the result tells the failure.
+int __wrap__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
+    SharedMatting* self, const std::string& path, int& width, int& height) {
+  const int result =
+      __real__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
+          self, path, width, height);
+  return g_seam == Seam::FullSizeLoadFails ? -1 : result;
+}
+}  // extern "C"
 
 namespace {
 
@@ -72,6 +131,7 @@ struct BadImport {
   Route route;
   // Writes the file (open, drop) and gives its path; a paste puts its picture on the clipboard.
   std::function<fs::path(const fs::path& dir)> prepare;
+  Seam seam = Seam::None;
 };
 
 void PrintTo(const BadImport& row, std::ostream* out) { *out << row.name; }
@@ -94,6 +154,14 @@ fs::path writeGif(const fs::path& dir) {
   return dir / "photo.gif";
 }
 
+// A sound photo of another size than the one being worked on.
+fs::path writeSoundPhoto(const fs::path& dir) {
+  std::vector<std::uint8_t> png;
+  EXPECT_TRUE(imageio::encodeImage(rgbaOf(test::makeCutFixture(200, 150).image), "png", png));
+  writeBytes(dir / "sound.png", png);
+  return dir / "sound.png";
+}
+
 // Its pasted copy decodes, but the size limit leaves it no row: the scaled copy fails.
 fs::path copyTooThinPicture(const fs::path&) {
   QImage line(2000, 1, QImage::Format_RGB32);
@@ -109,6 +177,10 @@ const BadImport kRows[] = {
     {"DropEmptyJpg", Route::Drop, writeEmptyJpg},
     {"DropTextNamedPng", Route::Drop, writeTextNamedPng},
     {"PasteTooThinToScale", Route::Paste, copyTooThinPicture},
+    {"OpenImageLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesImage},
+    {"DropImageLayerRefused", Route::Drop, writeSoundPhoto, Seam::DocumentRefusesImage},
+    {"OpenScribbleLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesScribbleLayer},
+    {"OpenFullSizeLoadFails", Route::Open, writeSoundPhoto, Seam::FullSizeLoadFails},
 };
 
 template <typename T>
@@ -129,7 +201,8 @@ struct Work {
     bool operator==(const Layer&) const = default;
   };
   std::vector<Layer> layers;
-  int newestEvent = 0;
+  int activeLayer = -1;
+  int newestEvent = 0, eventCursor = 0;  // the newest event stored and the one undo goes back from
   SharedFocusImage cutOut, shownPhoto, outlines;
   QImage background;
   bool hasPhoto = false;
@@ -239,14 +312,17 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
       if (w > 0 && h > 0) Doc_Layer_CopyToContinuousMemory(doc(), layer.id, x, y, w, h, layer.pixels.data());
       work.layers.push_back(std::move(layer));
     }
+    work.activeLayer = Doc_Layer_GetActive(doc());
     Doc_Flush(doc());
     work.newestEvent = doc()->canvas->GetDatabase()->GetMaxEventIndex();
+    work.eventCursor = doc()->canvas->GetCurEventIndex();
     return work;
   }
 
   // The row's bad picture through its route, up to the alert, which is answered with OK.
   void importAndAnswer(const BadImport& row) {
     const fs::path path = row.prepare(dir.path());
+    const ArmedSeam seam(row.seam);
     switch (row.route) {
       case Route::Open: {
         QAction* open = pluginAction("Open...");
@@ -314,7 +390,9 @@ TEST_P(ImportFailureKeepsWork, ThePhotoBeingWorkedOnStaysAndCutsAgain) {
   EXPECT_EQ(after.paintStatus, before.paintStatus);
   EXPECT_TRUE(after.hasPhoto);
   EXPECT_TRUE(after.layers == before.layers) << "layers, their visibility, alpha or pixels changed";
+  EXPECT_EQ(after.activeLayer, before.activeLayer);
   EXPECT_EQ(after.newestEvent, before.newestEvent);
+  EXPECT_EQ(after.eventCursor, before.eventCursor);
   EXPECT_EQ(after.cutOut, before.cutOut);
   EXPECT_EQ(after.shownPhoto, before.shownPhoto);
   EXPECT_EQ(after.background, before.background);
@@ -346,7 +424,9 @@ TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
   EXPECT_EQ(after.scale, 0.0f);
   EXPECT_FALSE(after.hasPhoto);
   EXPECT_TRUE(after.layers == before.layers) << "layers, their visibility, alpha or pixels changed";
+  EXPECT_EQ(after.activeLayer, before.activeLayer);
   EXPECT_EQ(after.newestEvent, before.newestEvent);
+  EXPECT_EQ(after.eventCursor, before.eventCursor);
   EXPECT_FALSE(after.cutOut);
   EXPECT_FALSE(after.shownPhoto);
   EXPECT_FALSE(after.outlines);

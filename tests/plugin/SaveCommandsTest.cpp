@@ -1,5 +1,6 @@
 // Save and Copy as the user meets them: the save dialog driven through its own widgets, the busy
-// alerts, the alert of a failed write, and the rate prompt with its three answers.
+// alerts, the alert of a failed write (a disk that fills up included), and the rate prompt with its
+// three answers.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -218,6 +224,74 @@ TEST_F(PluginSave, AFailedWriteIsReportedAndNotFollowedByThePrompt) {
   EXPECT_TRUE(fs::is_directory(m_dir / "out.png"));
   EXPECT_FALSE(fs::exists(m_dir / "out.jpg"));
 }
+
+// The disk fills while the photo is written over an older one. A full disk cannot be made without
+// privileges: a file size limit stands for it, its signal ignored, so that writes past it fail
+// with EFBIG ("File too large") as they fail with ENOSPC on a full disk.
+struct FillingDisk {
+  const char* name;
+  const char* extension;
+  double fits;  // the part of the new file there is room for
+};
+
+void PrintTo(const FillingDisk& row, std::ostream* out) { *out << row.name; }
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    rlimit limited = m_saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_saved{};
+};
+
+class PluginSaveOnAFillingDisk : public PluginSave, public ::testing::WithParamInterface<FillingDisk> {};
+
+TEST_P(PluginSaveOnAFillingDisk, TheAlertSaysWhyAndTheOldFileStays) {
+  const FillingDisk& row = GetParam();
+  const std::string name = std::string("photo.") + row.extension;
+  const fs::path aside = m_dir / "aside";
+  fs::create_directory(aside);
+  ASSERT_TRUE(m_view->saveImage(QString::fromStdString((aside / name).string())));
+  const auto newSize = fs::file_size(aside / name);
+  fs::remove_all(aside);
+
+  const fs::path path = m_dir / name;
+  const std::string old(20000, 'o');
+  std::ofstream(path, std::ios::binary) << old;
+  {
+    const FileSizeLimit limit(rlim_t(double(newSize) * row.fits));
+    save().dealSaveImage(QString::fromStdString(path.string()));
+  }
+
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the old file changed";
+  // Nothing beside it either: the part written went with the failure.
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 1);
+  QMessageBox* alert = save().alert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->text(), "Attention");
+  EXPECT_EQ(alert->informativeText().toStdString(),
+            "The image could not be saved.\n" + qt_error_string(EFBIG).toStdString());
+  QTest::qWait(300);
+  EXPECT_FALSE(save().ratePrompt().prompt());
+}
+
+// The JPEG and the TIFF are small: written through a buffer, they would meet the full disk only
+// when the file is committed. The PNG meets it while it is written.
+INSTANTIATE_TEST_SUITE_P(Saves, PluginSaveOnAFillingDisk,
+                         ::testing::Values(FillingDisk{"JpgNothingFits", "jpg", 0.0},
+                                           FillingDisk{"TiffHalfFits", "tiff", 0.5},
+                                           FillingDisk{"PngHalfFits", "png", 0.5}),
+                         [](const ::testing::TestParamInfo<FillingDisk>& info) { return std::string(info.param.name); });
 
 TEST_F(PluginSave, RatePromptAnswers) {
   test::TempDir bundleRoot;

@@ -14,10 +14,15 @@ target_link_libraries(plugin_main_tests PRIVATE photofocus plugin_artwork_list t
 add_dependencies(plugin_main_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_main_tests TIMEOUT 300 CLIPBOARD_TESTS "PluginCommands.Paste*")
 
-# Imports that fail in the real program's window, with and without a photo being worked on.
+# Imports that fail in the real program's window, with and without a photo being worked on. The
+# document's image and paint layer imports and the matting object's full-size load are wrapped at
+# link time, so that a sound picture can fail after its decode (ImportFailureTest.cpp).
 add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailureTest.cpp)
 target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture testsupport_shell
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+target_link_options(plugin_import_failure_tests PRIVATE
+  "LINKER:--wrap=Doc_Layer_AddImage,--wrap=Doc_Layer_AddPaint"
+  "LINKER:--wrap=_ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_")
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
 

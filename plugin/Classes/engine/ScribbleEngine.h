@@ -40,6 +40,7 @@
 #include "FocusWorker.h"
 #include "HandOverSlots.h"
 #include "MarkerLink.h"
+#include "PhotoLayers.h"
 #include "ResultViewLink.h"
 #include "ScribbleHost.h"
 #include "TrimapMask.h"
@@ -156,9 +157,11 @@ class ScribbleEngine final : private BlurJob {
   std::uint64_t keptTrimapMaskNumber() const { return m_keptMaskNumber; }
 
   // ---- import ---------------------------------------------------------------------------------------
-  // 0, or -1 when the photo cannot be read, scaled, loaded or decoded (or the worker never
-  // started). A failure leaves the current photo, its layers, strokes and history, its matting
-  // objects and any running job as they were.
+  // 0, or -1 when the photo cannot be read, scaled, loaded or decoded, the document refuses its
+  // layers (or the worker never started). A failure leaves the current photo, its layers, the
+  // active one, strokes and history, its matting objects and what the result view shows as they
+  // were. One that comes from the document stops the running job; one before does not. Should the
+  // document not come back from a refused layer, the engine is left without a photo.
   int importImage(const std::string& path);
   void initImageData();
 
@@ -252,7 +255,7 @@ class ScribbleEngine final : private BlurJob {
   void queueCut(int code, std::uint64_t number);
   struct LoadedPhoto;
   bool loadPhoto(const std::string& path, LoadedPhoto& loaded);
-  int dealImportImage(LoadedPhoto& loaded);
+  void dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids& layers);
   void applyBlurPreset(int type);
   void draw(FocusPoint start, FocusPoint end, std::uint32_t colour, bool vertical);
   void strokeEnded();

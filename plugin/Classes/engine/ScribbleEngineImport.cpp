@@ -1,9 +1,11 @@
 // Photo import and the view geometry over the document.
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include "ImageDecoder.h"
+#include "PhotoLayers.h"
 #include "PhotoLimit.h"
 #include "ScribbleEngine.h"
 #include "sharedmatting.h"
@@ -41,12 +43,14 @@ void ScribbleEngine::initImageData() {
   m_cutOut.reset();
 }
 
-// What an import reads of its photo before anything of the current one is touched.
+// What an import makes of its photo before anything of the current one is touched.
 struct ScribbleEngine::LoadedPhoto {
   std::string path;  // the scaled copy when the photo was scaled
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;  // premultiplied RGBA, bottom row first
+  SharedFocusImage photo;            // the same, top row first, for the result view
   std::unique_ptr<SharedMatting> full, small;
+  float scale = 0;  // the view's scale that fits it
 };
 
 int ScribbleEngine::importImage(const std::string& path) {
@@ -56,80 +60,84 @@ int ScribbleEngine::importImage(const std::string& path) {
   LoadedPhoto loaded;
   if (!loadPhoto(path, loaded)) return -1;
 
+  // The worker reads the layers the document's side replaces.
   cancelCutOutImageThread();
+  PhotoLayers::Ids layers;
+  PhotoLayers::Result placed = PhotoLayers::Result::Replaced;
+  if (m_SKContext) {
+    ViewGeometry g = geometry();
+    g.scale = loaded.scale;
+    int left = 0, top = 0;
+    importPlacement(g, loaded.width, loaded.height, left, top);
+    placed = PhotoLayers(m_SKContext).replace(loaded.pixels.data(), loaded.width, loaded.height, left, top, layers);
+  }
+  // Refused: the document is as it was, and so stays the photo over it.
+  if (placed == PhotoLayers::Result::Refused) return -1;
   initImageData();
   if (m_showImageView) m_showImageView->setImage(nullptr);
   setContourImage(nullptr);
-  if (m_SKContext) {
-    for (int count = Doc_Layer_GetCount(m_SKContext); count > 1; count = Doc_Layer_GetCount(m_SKContext))
-      if (Doc_Layer_Delete(m_SKContext, Doc_Layer_GetIDByOrder(m_SKContext, count - 1), 0) < 0) break;
-    Doc_Layer_SetVisible(m_SKContext, Doc_Layer_GetIDByOrder(m_SKContext, Doc_Layer_GetCount(m_SKContext) - 1), 0);
-  }
-  return dealImportImage(loaded);
+  // Broken: the photo's layers are gone; no photo rather than one over layers that are not there.
+  if (placed == PhotoLayers::Result::Broken) return -1;
+  dealImportImage(loaded, layers);
+  return 0;
 }
 
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
 // reads, only new objects.
 bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
-  // The size query refuses pictures over the pixel cap from their header, before decoding.
-  int width = 0, height = 0;
-  if (GetImageInfo(path.c_str(), false, &width, &height, nullptr, 1) != 0) return false;
-  loaded.path = path;
-  if (PhotoLimit::GetLimitedImageSize(width, height)) {
-    const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
-    if (!folder.empty()) m_resizeFolder = folder;
-    loaded.path = PhotoLimit::resizeFile(path, folder, width, height);
-    if (loaded.path.empty()) return false;
+  try {
+    // The size query refuses pictures over the pixel cap from their header, before decoding.
+    int width = 0, height = 0;
+    if (GetImageInfo(path.c_str(), false, &width, &height, nullptr, 1) != 0) return false;
+    loaded.path = path;
+    if (PhotoLimit::GetLimitedImageSize(width, height)) {
+      const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
+      if (!folder.empty()) m_resizeFolder = folder;
+      loaded.path = PhotoLimit::resizeFile(path, folder, width, height);
+      if (loaded.path.empty()) return false;
+    }
+
+    createMattingObjects(loaded.full, loaded.small);
+    if (loaded.small->loadImageLowResolution(loaded.path) != 0) return false;
+    if (loaded.full->loadImage(loaded.path, loaded.width, loaded.height) != 0) return false;
+
+    loaded.pixels.resize(std::size_t(loaded.width) * loaded.height * 4);
+    int w = loaded.width, h = loaded.height;  // positive height: bottom row first
+    if (GetImageInfo(loaded.path.c_str(), false, &w, &h, loaded.pixels.data(), 1) != 0) return false;
+    if (loaded.full->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0 ||
+        loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0)
+      return false;
+    loaded.photo = topRowFirst(loaded.pixels, loaded.width, loaded.height);
+
+    loaded.scale = float(fitScale(m_viewFrame.width, m_viewFrame.height, loaded.width, loaded.height));
+    // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
+    if (!(loaded.scale > 0) || !std::isfinite(loaded.scale)) loaded.scale = 1;
+    return true;
+  } catch (const std::exception&) {
+    // Out of memory for a copy of the photo: the import fails as a damaged picture does.
+    return false;
   }
-
-  createMattingObjects(loaded.full, loaded.small);
-  if (loaded.small->loadImageLowResolution(loaded.path) != 0) return false;
-  if (loaded.full->loadImage(loaded.path, loaded.width, loaded.height) != 0) return false;
-
-  loaded.pixels.resize(std::size_t(loaded.width) * loaded.height * 4);
-  int w = loaded.width, h = loaded.height;  // positive height: bottom row first
-  if (GetImageInfo(loaded.path.c_str(), false, &w, &h, loaded.pixels.data(), 1) != 0) return false;
-  loaded.full->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4);
-  loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4);
-  return true;
 }
 
-int ScribbleEngine::dealImportImage(LoadedPhoto& loaded) {
+void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids& layers) {
   m_sharematting = std::move(loaded.full);
   m_sharemattingLowResolution = std::move(loaded.small);
-  const std::vector<std::uint8_t>& pixels = loaded.pixels;
   const int width = loaded.width, height = loaded.height;
   m_photo.path = loaded.path;
-
-  m_fScale = float(fitScale(m_viewFrame.width, m_viewFrame.height, width, height));
-  // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
-  if (!(m_fScale > 0) || !std::isfinite(m_fScale)) m_fScale = 1;
+  m_photo.imageLayerID = layers.image;
+  m_photo.levelLayerID = layers.level;
+  m_photo.scribbleLayerID = layers.scribble;
+  m_fScale = loaded.scale;
   m_fMinScale = std::min(1.0f, m_fScale / 2);
 
-  if (m_SKContext) {
-    int left = 0, top = 0;
-    importPlacement(geometry(), width, height, left, top);
-    if (Doc_Layer_AddImage(m_SKContext, DOC_LAYER_IMAGE, Doc_Layer_GetCount(m_SKContext), pixels.data(), width,
-                           height, left, top) < 0) {
-      m_photo.path.clear();
-      return -1;
-    }
-    m_photo.imageLayerID = Doc_Layer_GetActive(m_SKContext);
-    Doc_Layer_AddPaint(m_SKContext, Doc_Layer_GetCount(m_SKContext));
-    m_photo.levelLayerID = Doc_Layer_GetActive(m_SKContext);
-    Doc_Layer_SetAlpha(m_SKContext, m_photo.levelLayerID, 200, 0);
-    Doc_Layer_AddPaint(m_SKContext, Doc_Layer_GetCount(m_SKContext));
-    m_photo.scribbleLayerID = Doc_Layer_GetActive(m_SKContext);
-    Doc_Layer_SetAlpha(m_SKContext, m_photo.scribbleLayerID, 200, 0);
-    Doc_SetBackground(m_SKContext, kBackground, 1, 1);
-  }
+  if (m_SKContext) Doc_SetBackground(m_SKContext, kBackground, 1, 1);
   m_photo.width = width;
   m_photo.height = height;
   m_photo.smallWidth = width;
   m_photo.smallHeight = height;
   SharedMatting::getSmallImageSize(m_photo.smallWidth, m_photo.smallHeight);
 
-  const SharedFocusImage photo = topRowFirst(pixels, width, height);
+  const SharedFocusImage& photo = loaded.photo;
   {
     std::lock_guard lock(m_imagesMutex);
     m_cutOut = photo;  // the blurs keep this out of the background until the first cut
@@ -156,7 +164,6 @@ int ScribbleEngine::dealImportImage(LoadedPhoto& loaded) {
     m_rectangleMarkerView->setRectangleRect(importMarker(getImageRectInView(), m_viewFrame.width, m_viewFrame.height));
   m_GrabcutRectInImage = {width / 6.0, height / 6.0, 2.0 * width / 3.0, 2.0 * height / 3.0};
   onFitToView();
-  return 0;
 }
 
 // ---- geometry -----------------------------------------------------------------------------------
