@@ -1,12 +1,13 @@
-// One table of hostile inputs: each is refused, or used safely, within a second and 100 MB.
+// One table of hostile inputs: each is refused, or used safely, within a second of CPU time and
+// 100 MB.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,9 +34,9 @@ namespace fs = std::filesystem;
 const fs::path kRegressions = TAMLIVO_FUZZ_REGRESSIONS;
 
 #ifdef TAMLIVO_SANITIZED_BUILD
-constexpr double kSecondsAllowed = 10.0;  // sanitizers run several times slower
+constexpr double kCpuSecondsAllowed = 10.0;  // sanitizers run several times slower
 #else
-constexpr double kSecondsAllowed = 1.0;
+constexpr double kCpuSecondsAllowed = 1.0;
 #endif
 constexpr long kKilobytesAllowed = 100 * 1024;
 
@@ -50,14 +51,25 @@ long peakKilobytes() {
   return usage.ru_maxrss;
 }
 
-// Runs the work that meets the hostile input, and asserts it stays within the time and memory
+// CPU time spent so far by every thread of this process and by its children waited for: the
+// hostile work is CPU-bound, and unlike the wall clock this does not grow while other programs
+// have the cores.
+double cpuSeconds() {
+  timespec own{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+  return double(own.tv_sec) + own.tv_nsec / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+// Runs the work that meets the hostile input, and asserts it stays within the CPU time and memory
 // allowed (set-up such as a GL window or a source document is not counted).
 void withinBounds(const std::function<void()>& work) {
   const long before = peakKilobytes();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpuSeconds();
   work();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, kSecondsAllowed);
+  EXPECT_LT(cpuSeconds() - start, kCpuSecondsAllowed);
   EXPECT_LT(peakKilobytes() - before, kKilobytesAllowed);
 }
 
