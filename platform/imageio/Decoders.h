@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ImageDecoder.h"
 
@@ -51,6 +52,10 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
 
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
+// A PNG cut down to what the codecs use of it: every critical chunk, and the first intact tRNS
+// (transparency) and eXIf (orientation); false, with kept untouched, when that is all it holds.
+bool pngWithoutUnusedChunks(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& kept);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
