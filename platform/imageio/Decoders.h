@@ -57,6 +57,16 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 // (transparency) and eXIf (orientation); false, with kept untouched, when that is all it holds.
 bool pngWithoutUnusedChunks(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& kept);
 
+// TIFF with alpha: the codecs' reader multiplies straight colour by alpha, so 8-bit RGB with an
+// alpha sample is read here with the samples as stored; other TIFFs go to the codecs.
+// premultiplied: the file's colour is associated with its alpha, to be divided by it once read.
+enum class TiffRoute { Codecs, Decoded, Failed };
+TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out, bool& premultiplied);
+
+// Colour divided by alpha, rounded, in a picture of four channels (the fourth alpha) of 8 or 16
+// bits; pixels of alpha 0 stay as they are.
+void unpremultiply(cv::Mat& picture);
+
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
 RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out);
