@@ -28,15 +28,16 @@ inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 // Sun raster) were copied to a temporary file, which then stays behind.
 inline constexpr std::uint64_t kMaxCodecSide = std::uint64_t{1} << 20;
 
-// The size a file declares in its header, read without decoding, for every format the codecs
-// decode; nullopt for any other data, a header cut short, or one the codec could read another
-// way (a size tag given twice, an attribute claiming more bytes than the file holds).
-// why: the reason for nullopt when it is one of these, else empty.
-std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
+class HeaderSource;
 
-// Whether the bytes begin as a picture of a format the codecs read; its header may still be
-// damaged or lie beyond them.
-bool knownFormat(std::span<const std::uint8_t> bytes);
+// The size a file declares in its header, read without decoding, for every format the codecs
+// decode; nullopt for any other data, a header cut short, one past what may be read of the file
+// (HeaderSource), or one the codec could read another way (a size tag given twice, an attribute
+// claiming more bytes than the file holds). why: the reason for nullopt when it is more than
+// "not a picture", else empty.
+std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr);
+// The same of contents in memory, read as if from a file.
+std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
