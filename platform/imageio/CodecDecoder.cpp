@@ -1,16 +1,24 @@
-// The ordinary codecs: OpenCV imgcodecs.
+// The ordinary codecs: OpenCV imgcodecs, and libtiff itself for TIFFs with alpha (TiffAlpha.cpp).
 
 #include <climits>
 #include <opencv2/imgcodecs.hpp>
+#include <string_view>
 
 #include "Decoders.h"
 #include "HugePages.h"
+#include "TextHeader.h"
 
 namespace imageio::detail {
 namespace {
 
 bool isJpeg(std::span<const std::uint8_t> b) {
   return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+bool isPng(std::span<const std::uint8_t> b) { return startsWith(b, "\x89PNG\r\n\x1A\n"); }
+
+bool isTiff(std::span<const std::uint8_t> b) {
+  return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4));
 }
 
 }  // namespace
@@ -20,13 +28,21 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
   // else unchanged, keeping alpha and 16 bits.
   const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
-  const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
+  std::vector<std::uint8_t> kept;
+  if (isPng(bytes) && pngWithoutUnusedChunks(bytes, kept)) bytes = kept;
   cv::Mat decoded;
   decoded.allocator = hugePageAllocator();
-  cv::imdecode(encoded, flags, &decoded);
+  bool premultiplied = false;
+  const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded, premultiplied) : TiffRoute::Codecs;
+  if (route == TiffRoute::Failed) return false;
+  if (route == TiffRoute::Codecs) {
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
+    cv::imdecode(encoded, flags, &decoded);
+  }
   if (decoded.empty() || decoded.channels() > 4 || !withinPixelCap(decoded.cols, decoded.rows)) {
     return false;
   }
+  if (premultiplied) unpremultiply(decoded);
   out = std::move(decoded);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ImageDecoder.h"
 
@@ -27,15 +28,16 @@ inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 // Sun raster) were copied to a temporary file, which then stays behind.
 inline constexpr std::uint64_t kMaxCodecSide = std::uint64_t{1} << 20;
 
-// The size a file declares in its header, read without decoding, for every format the codecs
-// decode; nullopt for any other data, a header cut short, or one the codec could read another
-// way (a size tag given twice, an attribute claiming more bytes than the file holds).
-// why: the reason for nullopt when it is one of these, else empty.
-std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
+class HeaderSource;
 
-// Whether the bytes begin as a picture of a format the codecs read; its header may still be
-// damaged or lie beyond them.
-bool knownFormat(std::span<const std::uint8_t> bytes);
+// The size a file declares in its header, read without decoding, for every format the codecs
+// decode; nullopt for any other data, a header cut short, one past what may be read of the file
+// (HeaderSource), or one the codec could read another way (a size tag given twice, an attribute
+// claiming more bytes than the file holds). why: the reason for nullopt when it is more than
+// "not a picture", else empty.
+std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr);
+// The same of contents in memory, read as if from a file.
+std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
@@ -51,6 +53,20 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
 
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
+// A PNG cut down to what the codecs use of it: every critical chunk, and the first intact tRNS
+// (transparency) and eXIf (orientation); false, with kept untouched, when that is all it holds.
+bool pngWithoutUnusedChunks(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& kept);
+
+// TIFF with alpha: the codecs' reader multiplies straight colour by alpha, so 8-bit RGB with an
+// alpha sample is read here with the samples as stored; other TIFFs go to the codecs.
+// premultiplied: the file's colour is associated with its alpha, to be divided by it once read.
+enum class TiffRoute { Codecs, Decoded, Failed };
+TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out, bool& premultiplied);
+
+// Colour divided by alpha, rounded, in a picture of four channels (the fourth alpha) of 8 or 16
+// bits; pixels of alpha 0 stay as they are.
+void unpremultiply(cv::Mat& picture);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.

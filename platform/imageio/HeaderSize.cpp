@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Decoders.h"
+#include "HeaderSource.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -36,35 +37,34 @@ std::optional<PixelSize> png(Bytes b) {
   return PixelSize{be32(b, 16), be32(b, 20), depth * channels};
 }
 
-// Walks the marker segments up to the first start-of-frame; stray bytes between segments are
-// skipped as the JPEG library itself does.
-std::optional<PixelSize> jpeg(Bytes b) {
-  std::size_t pos = 2;
-  while (pos + 1 < b.size()) {
-    if (b[pos] != 0xFF) {
+// Walks the marker segments up to the first start-of-frame, reading only their markers and
+// lengths; stray bytes between segments are skipped as the JPEG library itself does.
+std::optional<PixelSize> jpeg(HeaderSource& s) {
+  std::uint64_t pos = 2;
+  while (true) {
+    const Bytes m = s.at(pos, 2);
+    if (m.size() < 2) return std::nullopt;
+    if (m[0] != 0xFF || m[1] == 0xFF) {
       ++pos;
       continue;
     }
-    const std::uint8_t marker = b[pos + 1];
-    if (marker == 0xFF) {
-      ++pos;
-      continue;
-    }
+    const std::uint8_t marker = m[1];
     pos += 2;
     if (marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9 || marker == 0xDA || pos + 2 > b.size()) return std::nullopt;
-    const std::size_t length = be16(b, pos);
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
     const bool startOfFrame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    const Bytes segment = s.at(pos, startOfFrame ? 7 : 2);
+    if (segment.size() < 2) return std::nullopt;
+    const std::size_t length = be16(segment, 0);
     if (startOfFrame) {
-      if (length < 7 || pos + 7 > b.size()) return std::nullopt;
-      const std::uint32_t height = be16(b, pos + 3), width = be16(b, pos + 5);
+      if (length < 7 || segment.size() < 7) return std::nullopt;
+      const std::uint32_t height = be16(segment, 3), width = be16(segment, 5);
       if (height == 0) return std::nullopt;  // height given later by a DNL segment
       return PixelSize{width, height, 3};  // read as colour
     }
     pos += length;
   }
-  return std::nullopt;
 }
 
 std::optional<PixelSize> bmp(Bytes b) {
@@ -89,21 +89,24 @@ std::optional<PixelSize> webp(Bytes b) {
   return std::nullopt;
 }
 
-// First image file directory of a classic TIFF: ImageWidth (256), ImageLength (257),
-// BitsPerSample (258) and SamplesPerPixel (277). A tag the size depends on given twice is
+// First image file directory of a classic TIFF, wherever it lies: ImageWidth (256), ImageLength
+// (257), BitsPerSample (258) and SamplesPerPixel (277). A tag the size depends on given twice is
 // refused: the codec might take the other one.
-std::optional<PixelSize> tiff(Bytes b) {
-  const bool little = b[0] == 'I';
-  auto u16 = [&](std::size_t at) { return little ? le16(b, at) : be16(b, at); };
-  auto u32 = [&](std::size_t at) { return little ? le32(b, at) : be32(b, at); };
-  const std::size_t ifd = u32(4);
-  if (ifd + 2 > b.size()) return std::nullopt;
-  const std::size_t count = u16(ifd);
+std::optional<PixelSize> tiff(HeaderSource& s) {
+  const Bytes head = s.head();
+  const bool little = head[0] == 'I';
+  auto u16 = [&](Bytes b, std::size_t at) { return little ? le16(b, at) : be16(b, at); };
+  auto u32 = [&](Bytes b, std::size_t at) { return little ? le32(b, at) : be32(b, at); };
+  const std::uint64_t ifd = u32(head, 4);
+  const Bytes countBytes = s.at(ifd, 2);
+  if (countBytes.size() < 2) return std::nullopt;
+  const std::size_t count = u16(countBytes, 0);
+  const Bytes entries = s.at(ifd + 2, 12 * count);
+  if (entries.size() < 12 * count) return std::nullopt;
   std::optional<std::uint64_t> width, height, bits, samples;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t entry = ifd + 2 + 12 * i;
-    if (entry + 12 > b.size()) return std::nullopt;
-    const std::uint32_t tag = u16(entry), type = u16(entry + 2);
+    const std::size_t entry = 12 * i;
+    const std::uint32_t tag = u16(entries, entry), type = u16(entries, entry + 2);
     std::optional<std::uint64_t>* field = tag == 256 ? &width
                                           : tag == 257 ? &height
                                           : tag == 258 ? &bits
@@ -113,9 +116,9 @@ std::optional<PixelSize> tiff(Bytes b) {
     if (field->has_value()) return refuse("a TIFF size tag appears twice");
     // BitsPerSample holds one value a sample; where they do not fit the entry, assume the
     // widest the codecs keep (8 bytes).
-    const bool inEntry = tag != 258 || u32(entry + 4) * (type == 3 ? 2 : 4) <= 4;
-    if (type == 3) *field = inEntry ? u16(entry + 8) : 64;
-    else if (type == 4) *field = inEntry ? u32(entry + 8) : 64;
+    const bool inEntry = tag != 258 || u32(entries, entry + 4) * (type == 3 ? 2 : 4) <= 4;
+    if (type == 3) *field = inEntry ? u16(entries, entry + 8) : 64;
+    else if (type == 4) *field = inEntry ? u32(entries, entry + 8) : 64;
     else return std::nullopt;
   }
   if (!width || !height) return std::nullopt;
@@ -177,51 +180,54 @@ std::size_t openExrFixedSize(std::string_view type) {
 
 // Whether the library reads a value exactly as large as its attribute claims: a string vector's
 // strings and a preview's pixels carry sizes of their own, which it allocates as read, and a
-// channel list ends where its own terminator says.
-bool openExrValueFits(std::string_view type, Bytes value) {
+// channel list ends where its own terminator says. Other values are not read here.
+bool openExrValueFits(std::string_view type, HeaderSource& s, std::uint64_t pos, std::size_t length) {
+  if (type == "preview") {  // width, height, then four bytes a pixel
+    const Bytes size = s.at(pos, 8);
+    if (length < 8 || size.size() < 8 || (length - 8) % 4) return false;
+    return std::uint64_t(le32(size, 0)) * le32(size, 4) == (length - 8) / 4;
+  }
+  if (type != "stringvector" && type != "chlist") return true;
+  const Bytes value = s.at(pos, length);
+  if (value.size() < length) return false;
   if (type == "stringvector") {
     std::size_t at = 0;
     while (at < value.size()) {
       if (value.size() - at < 4) return false;
-      const std::size_t length = le32(value, at);
+      const std::size_t size = le32(value, at);
       at += 4;
-      if (length > value.size() - at) return false;
-      at += length;
+      if (size > value.size() - at) return false;
+      at += size;
     }
     return true;
   }
-  if (type == "chlist") {  // channels (name, 16 bytes) up to an empty name, read by itself
-    std::size_t at = 0;
-    while (true) {
-      const void* end = at < value.size() ? std::memchr(value.data() + at, 0, value.size() - at) : nullptr;
-      if (!end) return false;
-      const std::size_t length = static_cast<const std::uint8_t*>(end) - (value.data() + at);
-      at += length + 1;
-      if (length == 0) return at == value.size();
-      if (value.size() - at < 16) return false;
-      at += 16;
-    }
+  // Channels (name, 16 bytes) up to an empty name, read by itself.
+  std::size_t at = 0;
+  while (true) {
+    const void* end = at < value.size() ? std::memchr(value.data() + at, 0, value.size() - at) : nullptr;
+    if (!end) return false;
+    const std::size_t size = static_cast<const std::uint8_t*>(end) - (value.data() + at);
+    at += size + 1;
+    if (size == 0) return at == value.size();
+    if (value.size() - at < 16) return false;
+    at += 16;
   }
-  if (type == "preview") {  // width, height, then four bytes a pixel
-    if (value.size() < 8 || (value.size() - 8) % 4) return false;
-    return std::uint64_t(le32(value, 0)) * le32(value, 4) == (value.size() - 8) / 4;
-  }
-  return true;
 }
 
 // OpenEXR: attributes (name, type, size, value) until an empty name; the size is dataWindow.
 // The library allocates each attribute's claimed size before reading it, so every attribute of
 // the header must fit in the file; and it reads a fixed-size value by its type, so a claim of
 // another size would set this walk and the library's apart.
-std::optional<PixelSize> openExr(Bytes b) {
-  std::size_t pos = 8;
-  auto cString = [&]() -> std::optional<std::string_view> {
-    const void* end = pos < b.size() ? std::memchr(b.data() + pos, 0, b.size() - pos) : nullptr;
+std::optional<PixelSize> openExr(HeaderSource& s) {
+  std::uint64_t pos = 8;
+  // Names and types have at most 255 bytes.
+  auto cString = [&]() -> std::optional<std::string> {
+    const Bytes b = s.at(pos, 256);
+    const void* end = b.empty() ? nullptr : std::memchr(b.data(), 0, b.size());
     if (!end) return std::nullopt;
-    const std::size_t length = static_cast<const std::uint8_t*>(end) - (b.data() + pos);
-    std::string_view s(reinterpret_cast<const char*>(b.data() + pos), length);
-    pos += length + 1;
-    return s;
+    std::string text(reinterpret_cast<const char*>(b.data()), static_cast<const std::uint8_t*>(end) - b.data());
+    pos += text.size() + 1;
+    return text;
   };
   std::optional<PixelSize> size;
   while (true) {
@@ -229,19 +235,22 @@ std::optional<PixelSize> openExr(Bytes b) {
     if (!name) return std::nullopt;
     if (name->empty()) return size;
     const auto type = cString();
-    if (!type || pos + 4 > b.size()) return std::nullopt;
-    const std::size_t length = le32(b, pos);
+    const Bytes lengthBytes = type ? s.at(pos, 4) : Bytes();
+    if (lengthBytes.size() < 4) return std::nullopt;
+    const std::size_t length = le32(lengthBytes, 0);
     pos += 4;
-    if (length > b.size() - pos) return refuse("an OpenEXR attribute claims more than the file holds");
+    if (length > s.size() - pos) return refuse("an OpenEXR attribute claims more than the file holds");
     const std::size_t fixed = openExrFixedSize(*type);
-    if ((fixed && length != fixed) || !openExrValueFits(*type, b.subspan(pos, length)))
+    if ((fixed && length != fixed) || !openExrValueFits(*type, s, pos, length))
       return refuse("an OpenEXR attribute does not hold what its type says");
     if (*name == "dataWindow") {
       if (size || *type != "box2i" || length != 16) return refuse("an OpenEXR data window is damaged");
-      const auto minX = static_cast<std::int32_t>(le32(b, pos));
-      const auto minY = static_cast<std::int32_t>(le32(b, pos + 4));
-      const auto maxX = static_cast<std::int32_t>(le32(b, pos + 8));
-      const auto maxY = static_cast<std::int32_t>(le32(b, pos + 12));
+      const Bytes b = s.at(pos, 16);
+      if (b.size() < 16) return std::nullopt;
+      const auto minX = static_cast<std::int32_t>(le32(b, 0));
+      const auto minY = static_cast<std::int32_t>(le32(b, 4));
+      const auto maxX = static_cast<std::int32_t>(le32(b, 8));
+      const auto maxY = static_cast<std::int32_t>(le32(b, 12));
       if (maxX < minX || maxY < minY) return std::nullopt;
       // Read as 32-bit floats, up to four channels.
       size = PixelSize{std::uint64_t(std::int64_t(maxX) - minX + 1),
@@ -260,19 +269,22 @@ std::optional<PixelSize> jpeg2000Codestream(Bytes b, std::size_t at) {
   return PixelSize{xsiz - xo, ysiz - yo, 8};  // up to four components of 16 bits
 }
 
-// JP2 boxes: the image header box inside the header superbox gives height, then width.
-std::optional<PixelSize> jp2(Bytes b) {
-  std::size_t pos = 0, end = b.size();
+// JP2 boxes, stepped over wherever they lie: the image header box inside the header superbox
+// gives height, then width.
+std::optional<PixelSize> jp2(HeaderSource& s) {
+  std::uint64_t pos = 0, end = s.size();
   while (pos + 8 <= end) {
-    const std::uint64_t length = be32(b, pos);
-    if (startsWith(b, "jp2h", pos + 4)) {
-      end = length >= 8 ? std::min<std::size_t>(end, pos + length) : end;
+    const Bytes box = s.at(pos, 16);
+    if (box.size() < 8) return std::nullopt;
+    const std::uint64_t length = be32(box, 0);
+    if (startsWith(box, "jp2h", 4)) {
+      end = length >= 8 ? std::min(end, pos + length) : end;
       pos += 8;
       continue;
     }
-    if (startsWith(b, "ihdr", pos + 4)) {
-      if (pos + 16 > b.size()) return std::nullopt;
-      return PixelSize{be32(b, pos + 12), be32(b, pos + 8), 8};
+    if (startsWith(box, "ihdr", 4)) {
+      if (box.size() < 16) return std::nullopt;
+      return PixelSize{be32(box, 12), be32(box, 8), 8};
     }
     if (length < 8) return std::nullopt;  // 0 (to the end) and 1 (64-bit) hold no header after
     pos += length;
@@ -284,41 +296,51 @@ std::optional<PixelSize> sunRaster(Bytes b) { return PixelSize{be32(b, 4), be32(
 
 std::optional<PixelSize> jpeg2000(Bytes b) { return jpeg2000Codestream(b, 0); }
 
-using Reader = std::optional<PixelSize> (*)(Bytes);
+using Reader = std::optional<PixelSize> (*)(HeaderSource&);
+
+// The formats whose header has its place within the first bytes.
+template <std::optional<PixelSize> (*read)(Bytes)>
+std::optional<PixelSize> inHead(HeaderSource& s) {
+  return read(s.head());
+}
 
 // The header reader of the format the bytes begin with; null for any other data.
 Reader readerFor(Bytes b) {
   if (b.size() < 12) return nullptr;
-  if (startsWith(b, "\x89PNG\r\n\x1A\n")) return png;
+  if (startsWith(b, "\x89PNG\r\n\x1A\n")) return inHead<png>;
   if (startsWith(b, "\xFF\xD8\xFF")) return jpeg;
-  if (startsWith(b, "BM")) return bmp;
-  if (startsWith(b, "RIFF") && startsWith(b, "WEBP", 8)) return webp;
+  if (startsWith(b, "BM")) return inHead<bmp>;
+  if (startsWith(b, "RIFF") && startsWith(b, "WEBP", 8)) return inHead<webp>;
   if (startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4))) {
     return tiff;
   }
   if (b[0] == 'P' && ((b[1] >= '1' && b[1] <= '7') || b[1] == 'F' || b[1] == 'f') &&
       std::isspace(b[2])) {
-    return portableMap;
+    return inHead<portableMap>;
   }
-  if (startsWith(b, "\x59\xA6\x6A\x95")) return sunRaster;
-  if (startsWith(b, "#?")) return radiance;
+  if (startsWith(b, "\x59\xA6\x6A\x95")) return inHead<sunRaster>;
+  if (startsWith(b, "#?")) return inHead<radiance>;
   if (startsWith(b, "\x76\x2F\x31\x01")) return openExr;
-  if (startsWith(b, "\xFF\x4F\xFF\x51")) return jpeg2000;
+  if (startsWith(b, "\xFF\x4F\xFF\x51")) return inHead<jpeg2000>;
   if (startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12))) return jp2;
   return nullptr;
 }
 
 }  // namespace
 
-std::optional<PixelSize> headerSize(Bytes b, std::string* why) {
+std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why) {
   t_why = nullptr;
-  const Reader reader = readerFor(b);
-  const auto size = reader ? reader(b) : std::nullopt;
+  const Reader reader = readerFor(source.head());
+  const auto size = reader ? reader(source) : std::nullopt;
+  if (!size && source.boundReached()) t_why = "no complete header within the 1 MiB that may be read of it";
   if (why) *why = t_why ? t_why : "";
   return size;
 }
 
-bool knownFormat(Bytes b) { return readerFor(b) != nullptr; }
+std::optional<PixelSize> headerSize(Bytes b, std::string* why) {
+  HeaderSource source(b);
+  return headerSize(source, why);
+}
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels &&

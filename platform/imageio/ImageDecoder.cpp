@@ -11,6 +11,7 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "Decoders.h"
+#include "HeaderSource.h"
 #include "HugePages.h"
 #include "SourceFile.h"
 
@@ -21,10 +22,6 @@ using detail::FileStamp;
 using detail::PixelSize;
 using detail::SourceFile;
 using detail::statFile;
-
-// The first bytes of a file hold the header of nearly every picture. One that runs past them (a
-// TIFF directory at the end, a JPEG frame after much metadata) is checked once the file is read.
-constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // OpenCV reads these when asked: EXR support at the first EXR file, so setting it here is in
 // time; its own pixel cap already when the library loads, so ours is enforced from the headers.
@@ -68,6 +65,26 @@ bool takeCached(const std::string& path, cv::Mat& decoded) {
   return true;
 }
 
+// The size a picture declares, judged from what its header takes to read (HeaderSource): nullopt
+// for no picture the codecs may decode, with the reason on standard error when it is more than
+// "not a picture".
+std::optional<PixelSize> judged(detail::HeaderSource& source) {
+  std::string why;
+  const auto declared = detail::headerSize(source, &why);
+  if (declared) why = detail::refusalOf(*declared, source.head(), source.size());
+  if (!why.empty()) {
+    std::fprintf(stderr, "image refused: %s\n", why.c_str());
+    return std::nullopt;
+  }
+  return declared;
+}
+
+// Every format the codecs read has a known header; anything else (GIF included) is not read.
+bool decodeJudged(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
+  detail::HeaderSource source(bytes);
+  return judged(source) && detail::decodeWithCodecs(bytes, decoded);
+}
+
 bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::Mat& decoded) {
   configureCodecs();
   if (hasRawExtension(fileName)) {
@@ -77,52 +94,36 @@ bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::
       case detail::RawResult::NotRaw: break;
     }
   }
-  // Every format the codecs read has a known header; anything else (GIF included) is not read.
-  std::string why;
-  const auto declared = detail::headerSize(bytes, &why);
-  if (declared) why = detail::refusalOf(*declared, bytes, bytes.size());
-  if (!why.empty()) {
-    std::fprintf(stderr, "image refused: %s\n", why.c_str());
-    return false;
-  }
-  if (!declared) return false;
-  return detail::decodeWithCodecs(bytes, decoded);
+  return decodeJudged(bytes, decoded);
 }
 
-// Whether the first bytes of a file allow reading it whole: they begin a picture of a format the
-// codecs read and, where they hold its header, declare a size the codecs may decode.
-bool headerAdmits(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
-  if (!detail::knownFormat(head)) return false;
-  const auto declared = detail::headerSize(head);
-  if (!declared) return true;  // damaged, or past the first bytes: decode() checks the whole
-  const std::string why = detail::refusalOf(*declared, head, fileSize);
-  if (why.empty()) return true;
-  std::fprintf(stderr, "image refused: %s\n", why.c_str());
-  return false;
-}
-
+// A file is read whole only once its header, found within what may be read of it, declares a
+// picture that may be decoded. Camera raw files are judged by the raw decoder, from the file.
 bool decodeFile(const std::string& path, cv::Mat& decoded, FileStamp& stamp) {
+  configureCodecs();
   SourceFile file(path);
   std::vector<std::uint8_t> bytes;
   if (!file.isOpen()) return false;
   stamp = file.stamp();
-  // Camera raw data is known to the raw decoder alone, which takes the file whole.
-  if (!hasRawExtension(path)) {
-    if (!file.read(kHeadBytes, bytes) || !headerAdmits(bytes, file.size())) return false;
-    if (bytes.size() == file.size()) return decode(bytes, path, decoded);
+  if (hasRawExtension(path)) {
+    PixelSize raw;
+    switch (detail::rawHeaderSize(path, raw)) {
+      case detail::RawResult::Decoded: return file.read(file.size(), bytes) && decode(bytes, path, decoded);
+      case detail::RawResult::Failed: return false;
+      case detail::RawResult::NotRaw: break;
+    }
   }
-  return file.read(file.size(), bytes) && decode(bytes, path, decoded);
+  detail::HeaderSource source(file);
+  // The whole file is judged again: it may have changed since its header was.
+  return judged(source) && file.read(file.size(), bytes) && decodeJudged(bytes, decoded);
 }
 
 std::optional<PixelSize> codecHeaderSize(const std::string& path) {
   SourceFile file(path);
-  std::vector<std::uint8_t> bytes;
-  if (!file.read(kHeadBytes, bytes) || !detail::knownFormat(bytes)) return std::nullopt;
-  auto declared = detail::headerSize(bytes);
-  if (!declared && bytes.size() < file.size() && file.read(file.size(), bytes)) {
-    declared = detail::headerSize(bytes);
-  }
-  if (!declared || !detail::refusalOf(*declared, bytes, file.size()).empty()) return std::nullopt;
+  if (!file.isOpen()) return std::nullopt;
+  detail::HeaderSource source(file);
+  const auto declared = detail::headerSize(source);
+  if (!declared || !detail::refusalOf(*declared, source.head(), file.size()).empty()) return std::nullopt;
   return declared;
 }
 

@@ -31,20 +31,23 @@ void setTemporaryFolder(const std::string& folder);
 bool readImageSize(const std::string& path, int& width, int& height);
 
 // The size a file's header declares, before any EXIF orientation, read from the file's first
-// bytes (the whole file only where the header runs past them) and never decoded: false when it
-// is no picture readImage decodes or declares a size readImage refuses. Camera raw files are
-// asked of the raw decoder, which reads only what it needs.
+// 64 KiB and where its header points past them (1 MiB at most, never the whole file) and never
+// decoded: false when it is no picture readImage decodes, its header is not found within that,
+// or it declares a size readImage refuses. Camera raw files are asked of the raw decoder, which
+// reads only what it needs.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
-// Decodes a file. "raw" and "arw" files (any case) go to the camera raw decoder first; a file
-// that is not camera raw data, whatever its name, goes to the ordinary codecs. GIF is not read.
+// Decodes a file, read whole only once its header is judged as readHeaderSize does. "raw" and
+// "arw" files (any case) go to the camera raw decoder first; a file that is not camera raw data,
+// whatever its name, goes to the ordinary codecs. GIF is not read.
 bool readImage(const std::string& path, Image& out);
 
 // The lower-case file extensions, without a dot, of the pictures readImage decodes: the codecs'
 // formats, then camera raw. A fixed order; GIF is not among them.
 const std::vector<std::string>& readableExtensions();
 
-// Decodes file contents held in memory; fileName only chooses the raw route by its extension.
+// Decodes file contents held in memory, judged as the same bytes in a file would be; fileName
+// only chooses the raw route by its extension.
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
 
 // For callers that decode into memory of their own, in the row order and alpha form they keep.

@@ -42,12 +42,12 @@ SourceFile::~SourceFile() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool SourceFile::read(std::size_t count, std::vector<std::uint8_t>& bytes) {
+bool SourceFile::readAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) {
   if (m_fd < 0) return false;
-  bytes.resize(std::size_t(std::min<std::uint64_t>(count, size())));
+  bytes.resize(offset < size() ? std::size_t(std::min<std::uint64_t>(count, size() - offset)) : 0);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done, off_t(done));
+    const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += std::size_t(n);

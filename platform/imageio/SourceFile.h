@@ -37,7 +37,10 @@ class SourceFile {
 
   // The first count bytes, the whole file when it is shorter; false when the file is not open.
   // A file cut short while being read gives what was there.
-  bool read(std::size_t count, std::vector<std::uint8_t>& bytes);
+  bool read(std::size_t count, std::vector<std::uint8_t>& bytes) { return readAt(0, count, bytes); }
+
+  // The same from an offset on.
+  bool readAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes);
 
  private:
   int m_fd = -1;

@@ -4,59 +4,13 @@
 
 #include <tiffio.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "Encoders.h"
+#include "TiffMemoryFile.h"
 
 namespace imageio::detail {
 namespace {
-
-// The file in memory that libtiff writes through, growing as it goes.
-struct MemoryFile {
-  std::vector<std::uint8_t>& bytes;
-  std::uint64_t at = 0;
-};
-
-MemoryFile& fileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
-
-tmsize_t readMemory(thandle_t handle, void* into, tmsize_t count) {
-  MemoryFile& file = fileOf(handle);
-  if (count <= 0 || file.at >= file.bytes.size()) return 0;
-  const std::size_t n = std::min<std::uint64_t>(std::uint64_t(count), file.bytes.size() - file.at);
-  std::memcpy(into, file.bytes.data() + file.at, n);
-  file.at += n;
-  return tmsize_t(n);
-}
-
-// No exception may cross libtiff: a buffer that cannot grow is a failed write.
-tmsize_t writeMemory(thandle_t handle, void* from, tmsize_t count) {
-  MemoryFile& file = fileOf(handle);
-  if (count < 0) return -1;
-  const std::uint64_t end = file.at + std::uint64_t(count);
-  try {
-    if (end > file.bytes.size()) file.bytes.resize(end);
-  } catch (const std::exception&) {
-    return -1;
-  }
-  std::memcpy(file.bytes.data() + file.at, from, std::size_t(count));
-  file.at = end;
-  return count;
-}
-
-toff_t seekMemory(thandle_t handle, toff_t offset, int whence) {
-  MemoryFile& file = fileOf(handle);
-  const std::uint64_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.bytes.size() : 0;
-  file.at = base + offset;
-  return file.at;
-}
-
-int closeMemory(thandle_t) { return 0; }
-toff_t sizeOfMemory(thandle_t handle) { return fileOf(handle).bytes.size(); }
-int mapMemory(thandle_t, void**, toff_t*) { return 0; }
-void unmapMemory(thandle_t, void*, toff_t) {}
 
 bool writeTiff(TIFF* tif, const Image& image, int samples) {
   const auto width = std::uint32_t(image.width), height = std::uint32_t(image.height);
@@ -86,10 +40,9 @@ bool writeTiff(TIFF* tif, const Image& image, int samples) {
 bool encodeTiff(const Image& image, std::vector<std::uint8_t>& out) {
   bool opaque = true;
   for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4) opaque = image.rgba[i] == 255;
-  MemoryFile file{out};
+  TiffMemoryFile file(out);
   // "l": little-endian, as every TIFF this program wrote before.
-  TIFF* tif = TIFFClientOpen("composite.tiff", "wl", &file, readMemory, writeMemory, seekMemory, closeMemory,
-                             sizeOfMemory, mapMemory, unmapMemory);
+  TIFF* tif = file.open("wl");
   if (!tif) return false;
   const bool ok = writeTiff(tif, image, opaque ? 3 : 4);
   TIFFClose(tif);

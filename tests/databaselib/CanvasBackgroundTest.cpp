@@ -204,6 +204,12 @@ const NamedFile kNamedFiles[] = {
     {"LargeFileOfNoPicture", [](const std::string& path) { LargeFileOf(path, {}); }, "no picture"},
     {"LargeFileDeclaring12000Square",
      [](const std::string& path) { LargeFileOf(path, PngHeaderOf12000Square()); }, "12000 x 12000"},
+    {"LargeRadianceWithoutItsResolution",
+     [](const std::string& path) {
+       const std::string head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n";
+       LargeFileOf(path, std::vector<std::uint8_t>(head.begin(), head.end()));
+     },
+     "no picture"},
     {"SmallPngOf12000Square",
      [](const std::string& path) {
        ASSERT_TRUE(cv::imwrite(path, cv::Mat(12000, 12000, CV_8UC1, cv::Scalar(255)),

@@ -1,12 +1,14 @@
-// One table of hostile inputs: each is refused, or used safely, within a second and 100 MB.
+// One table of hostile inputs: each is refused, or used safely, within a second of CPU time and
+// 100 MB.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,9 +35,9 @@ namespace fs = std::filesystem;
 const fs::path kRegressions = TAMLIVO_FUZZ_REGRESSIONS;
 
 #ifdef TAMLIVO_SANITIZED_BUILD
-constexpr double kSecondsAllowed = 10.0;  // sanitizers run several times slower
+constexpr double kCpuSecondsAllowed = 10.0;  // sanitizers run several times slower
 #else
-constexpr double kSecondsAllowed = 1.0;
+constexpr double kCpuSecondsAllowed = 1.0;
 #endif
 constexpr long kKilobytesAllowed = 100 * 1024;
 
@@ -50,14 +52,25 @@ long peakKilobytes() {
   return usage.ru_maxrss;
 }
 
-// Runs the work that meets the hostile input, and asserts it stays within the time and memory
+// CPU time spent so far by every thread of this process and by its children waited for: the
+// hostile work is CPU-bound, and unlike the wall clock this does not grow while other programs
+// have the cores.
+double cpuSeconds() {
+  timespec own{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+  return double(own.tv_sec) + own.tv_nsec / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+// Runs the work that meets the hostile input, and asserts it stays within the CPU time and memory
 // allowed (set-up such as a GL window or a source document is not counted).
 void withinBounds(const std::function<void()>& work) {
   const long before = peakKilobytes();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpuSeconds();
   work();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, kSecondsAllowed);
+  EXPECT_LT(cpuSeconds() - start, kCpuSecondsAllowed);
   EXPECT_LT(peakKilobytes() - before, kKilobytesAllowed);
 }
 
@@ -266,19 +279,66 @@ long stderrBytesOf(const std::function<void()>& work) {
   return written;
 }
 
+// Decodes the bytes within bounds and gives what the decoder wrote to standard error, in bytes.
+long quietDecode(const std::vector<std::uint8_t>& bytes, const char* name, imageio::Image& image, bool& decoded) {
+  long written = 0;
+  withinBounds([&] { written = stderrBytesOf([&] { decoded = imageio::decodeImage(bytes, name, image); }); });
+  return written;
+}
+
 // A picture that makes the codec complain once per packet read: decoded or refused, within
 // bounds, and without flooding the terminal.
 void quietPicture(const char* file) {
   const auto bytes = readBytes(kRegressions / "image" / file);
   ASSERT_FALSE(bytes.empty()) << file;
-  long written = 0;
-  withinBounds([&] {
-    written = stderrBytesOf([&] {
-      imageio::Image image;
-      imageio::decodeImage(bytes, file, image);
-    });
-  });
-  EXPECT_LT(written, 4096);
+  imageio::Image image;
+  bool decoded = false;
+  EXPECT_LT(quietDecode(bytes, file, image, decoded), 4096);
+}
+
+void putBe32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  for (int shift = 24; shift >= 0; shift -= 8) v.push_back(std::uint8_t(x >> shift));
+}
+
+void putPngChunk(std::vector<std::uint8_t>& v, const char* type, const std::vector<std::uint8_t>& data,
+                 std::uint32_t crcChange = 0) {
+  putBe32(v, std::uint32_t(data.size()));
+  const std::size_t start = v.size();
+  v.insert(v.end(), type, type + 4);
+  v.insert(v.end(), data.begin(), data.end());
+  putBe32(v, std::uint32_t(crc32(0, v.data() + start, uInt(v.size() - start))) ^ crcChange);
+}
+
+// A 2 x 1 PNG, red and blue, whose text chunks before its pixels all fail their CRC: libpng warns
+// of each, a line apiece. An intact tRNS after them makes the blue transparent.
+std::vector<std::uint8_t> pngWithDamagedTextChunks(int chunks) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  putBe32(header, 2);
+  putBe32(header, 1);
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  putPngChunk(png, "IHDR", header);
+  const std::vector<std::uint8_t> text = {'a', 0, 'b'};
+  for (int i = 0; i < chunks; ++i) putPngChunk(png, "tEXt", text, 1);
+  putPngChunk(png, "tRNS", {0, 0, 0, 0, 0, 255});
+  const std::uint8_t row[] = {0, 255, 0, 0, 0, 0, 255};  // filter byte, then the two pixels
+  std::vector<std::uint8_t> pixels(compressBound(sizeof row));
+  uLongf size = uLongf(pixels.size());
+  compress(pixels.data(), &size, row, sizeof row);
+  pixels.resize(size);
+  putPngChunk(png, "IDAT", pixels);
+  putPngChunk(png, "IEND", {});
+  return png;
+}
+
+// 7.5 MB of them: the picture still decodes, with its transparency, and quietly.
+void pngWithManyDamagedChunks() {
+  const auto png = pngWithDamagedTextChunks(500000);
+  imageio::Image image;
+  bool decoded = false;
+  EXPECT_LT(quietDecode(png, "damaged.png", image, decoded), 4096);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(image.rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 0}));
 }
 
 const HostileCase kCases[] = {
@@ -287,6 +347,7 @@ const HostileCase kCases[] = {
     {"ExrAttributeSizeOffItsType", [] { refusedPicture("exr_attribute_size_off_its_type.exr"); }},
     {"PngHeaderClaiming16384SquaredDeep", [] { refusedPicture("png_16384_deep.png"); }},
     {"Jpeg2000With63544QualityLayers", [] { quietPicture("jp2_63544_layers.jp2"); }},
+    {"PngWith500000DamagedTextChunks", pngWithManyDamagedChunks},
     {"BrushWithDabsPerSecond1e30", [] { strokeBrushFile("dabs_per_second_1e30.bru"); }},
     {"BrushWithDabsPerRadius1e30", [] { strokeBrushFile("dabs_per_radius_1e30.bru"); }},
     {"StrokeStepOverHugeJumpIsCapped", hugeJumpIsCapped},

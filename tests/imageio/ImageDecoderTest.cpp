@@ -160,6 +160,52 @@ TEST(ImageDecoder, JpegExifOrientationIsApplied) {
   }
 }
 
+struct TiffAlphaRow {
+  const char* name;
+  fixtures::TiffAlphaLayout layout;
+};
+
+void PrintTo(const TiffAlphaRow& row, std::ostream* os) { *os << row.name; }
+
+class TiffWithAlpha : public testing::TestWithParam<TiffAlphaRow> {};
+
+// Another program's TIFF reads back as the straight picture it was written from: partly
+// transparent colour is not darkened, transparent pixels keep the colour stored for them, and
+// colour stored premultiplied is divided by alpha again (to within rounding).
+TEST_P(TiffWithAlpha, ReadsBackAsWritten) {
+  const fixtures::TiffAlphaLayout& layout = GetParam().layout;
+  cv::Mat rgba(23, 37, CV_8UC4);
+  cv::randu(rgba, 0, 256);
+  const std::uint8_t alphas[] = {0, 128, 197, 255};
+  for (int y = 0; y < rgba.rows; ++y)
+    for (int x = 0; x < rgba.cols; ++x) {
+      cv::Vec4b& p = rgba.at<cv::Vec4b>(y, x);
+      p[3] = alphas[(x + 3 * y) % 4];
+      if (layout.associated && p[3] == 0) p = {0, 0, 0, 0};  // no colour is stored for it
+    }
+  rgba.at<cv::Vec4b>(0, 0) = {122, 174, 183, 197};
+  test::TempDir dir;
+  const std::string path = dir / "other.tif";
+  fixtures::writeTiffWithAlpha(path, rgba, layout);
+
+  imageio::Image image;
+  ASSERT_TRUE(imageio::readImage(path, image));
+  cv::Mat expected = rgba;
+  if (layout.orientation == 6) cv::rotate(rgba, expected, cv::ROTATE_90_CLOCKWISE);
+  ASSERT_EQ(image.width, expected.cols);
+  ASSERT_EQ(image.height, expected.rows);
+  const cv::Mat back(image.height, image.width, CV_8UC4, image.rgba.data());
+  EXPECT_LE(cv::norm(back, expected, cv::NORM_INF), layout.associated ? 1.0 : 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageDecoder, TiffWithAlpha,
+    testing::Values(TiffAlphaRow{"UnassociatedInTiledPlanes", {.tiled = true, .planes = true}},
+                    TiffAlphaRow{"UnassociatedTurned", {.orientation = 6}},
+                    TiffAlphaRow{"Associated", {.associated = true}},
+                    TiffAlphaRow{"AssociatedSixteenBit", {.bits = 16, .associated = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // One small picture in every format the codecs decode, with the size it was made at.
 struct EncodedPicture {
   std::string name;

@@ -145,18 +145,32 @@ TEST(ImageEncode, RefusesOtherTypesAndBrokenImages) {
     for (const char* type : {"png", "gif"}) EXPECT_FALSE(imageio::encodeImage(broken, type, out)) << type;
 }
 
-TEST(ImageEncode, LosslessFormatsDecodeBackByteForByte) {
-  for (const char* type : {"png", "tiff"}) {
-    // A TIFF with alpha is read back through libtiff itself (ImageEncodeTiff below).
-    const imageio::Image image =
-        std::string_view(type) == "tiff" ? opaque(randomImage(37, 23, 4)) : randomImage(37, 23, 4);
-    imageio::Image back;
-    ASSERT_TRUE(imageio::decodeImage(encoded(image, type), std::string("a.") + type, back)) << type;
-    EXPECT_EQ(back.width, 37);
-    EXPECT_EQ(back.height, 23);
-    EXPECT_EQ(back.rgba, image.rgba) << type;
-  }
+struct LosslessRow {
+  const char* name;
+  const char* type;
+  imageio::Image (*picture)();
+};
+
+void PrintTo(const LosslessRow& row, std::ostream* os) { *os << row.name; }
+
+class ImageEncodeLossless : public testing::TestWithParam<LosslessRow> {};
+
+// Transparent pixels keep their colour, and partly transparent ones theirs unmultiplied.
+TEST_P(ImageEncodeLossless, DecodesBackByteForByte) {
+  const imageio::Image image = GetParam().picture();
+  imageio::Image back;
+  ASSERT_TRUE(imageio::decodeImage(encoded(image, GetParam().type), std::string("a.") + GetParam().type, back));
+  EXPECT_EQ(back.width, 37);
+  EXPECT_EQ(back.height, 23);
+  EXPECT_EQ(back.rgba, image.rgba);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageEncode, ImageEncodeLossless,
+    testing::Values(LosslessRow{"TransparentPng", "png", [] { return randomImage(37, 23, 4); }},
+                    LosslessRow{"TransparentTiff", "tiff", [] { return randomImage(37, 23, 4); }},
+                    LosslessRow{"OpaqueTiff", "tiff", [] { return opaque(randomImage(37, 23, 4)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a TIFF read back with libtiff ---------------------------------------------------------------
 

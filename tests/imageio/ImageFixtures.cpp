@@ -3,6 +3,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
@@ -99,6 +101,63 @@ void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int
                 -0.2040259, 1.0572252});
   setRationals(tif, TIFFTAG_ASSHOTNEUTRAL, {1.0, 1.0, 1.0});
   const bool written = TIFFWriteEncodedStrip(tif, 0, rgb16.data, tmsize_t(rgb16.total() * 6)) >= 0;
+  TIFFClose(tif);
+  if (!written) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, const TiffAlphaLayout& layout) {
+  CV_Assert(rgba.type() == CV_8UC4 && (layout.bits == 8 || layout.bits == 16));
+  TIFF* tif = TIFFOpen(path.c_str(), "wb");
+  if (!tif) throw std::runtime_error("cannot create " + path.string());
+  const int width = rgba.cols, height = rgba.rows;
+  const std::uint16_t alpha = layout.associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  const int blockWidth = layout.tiled ? 16 : width, blockHeight = layout.tiled ? 16 : 5;
+  if (layout.tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, blockWidth);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, blockHeight);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, blockHeight);
+  }
+  // A sample at the file's depth, premultiplied when the alpha is associated.
+  const std::uint32_t full = layout.bits == 16 ? 65535 : 255;
+  auto sample = [&](int x, int y, int k) -> std::uint32_t {
+    const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+    const std::uint32_t value = p[k] * full / 255, a = p[3] * full / 255;
+    return k == 3 || !layout.associated ? value : (value * a + full / 2) / full;
+  };
+  const int planes = layout.planes ? 4 : 1, perPlane = 4 / planes;
+  bool written = true;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (int top = 0; top < height; top += blockHeight) {
+      for (int left = 0; left < width; left += blockWidth) {
+        // Tiles are whole, past the picture too; the last strip holds the rows left.
+        const int rows = layout.tiled ? blockHeight : std::min(blockHeight, height - top);
+        std::vector<std::uint16_t> block(std::size_t(blockWidth) * rows * perPlane, 0);
+        for (int y = 0; y < rows && top + y < height; ++y)
+          for (int x = 0; x < blockWidth && left + x < width; ++x)
+            for (int k = 0; k < perPlane; ++k)
+              block[(std::size_t(y) * blockWidth + x) * perPlane + k] =
+                  std::uint16_t(sample(left + x, top + y, plane + k));
+        std::vector<std::uint8_t> bytes(block.size() * std::size_t(layout.bits / 8));
+        if (layout.bits == 16) std::memcpy(bytes.data(), block.data(), bytes.size());
+        else std::copy(block.begin(), block.end(), bytes.begin());
+        const tmsize_t size = tmsize_t(bytes.size());
+        written = written && (layout.tiled ? TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, left, top, 0, plane),
+                                                                  bytes.data(), size)
+                                           : TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, top, plane),
+                                                                   bytes.data(), size)) >= 0;
+      }
+    }
+  }
   TIFFClose(tif);
   if (!written) throw std::runtime_error("cannot write " + path.string());
 }

@@ -22,4 +22,17 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t heigh
 // sRGB under a neutral white balance, so it develops to the colours it holds.
 void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation);
 
+// How another program may write a TIFF with alpha.
+struct TiffAlphaLayout {
+  int bits = 8;             // 8 or 16 a sample
+  bool associated = false;  // colour stored premultiplied by alpha
+  bool tiled = false;       // 16 x 16 tiles, else strips of 5 rows
+  bool planes = false;      // each sample in a plane of its own, else interleaved
+  int orientation = 1;      // the Orientation tag
+};
+
+// A big-endian TIFF, written with libtiff, of a straight RGBA picture (CV_8UC4, channels R, G,
+// B, A): RGB with the alpha as an extra sample, deflated.
+void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, const TiffAlphaLayout& layout);
+
 }  // namespace fixtures

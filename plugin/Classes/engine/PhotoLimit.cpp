@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -15,13 +13,6 @@
 #include "ImageEncoder.h"
 
 namespace {
-
-bool readWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 // A temporary file beside the target, renamed over it once complete: a reader never sees half a
 // copy, and a failed write leaves no file at the target.
@@ -65,9 +56,9 @@ std::string PhotoLimit::resizeFile(const std::string& path, const std::string& f
   if (folder.empty() || width < 1 || height < 1) return "";
   const std::filesystem::path name = std::filesystem::path(path).filename();
   if (name.empty()) return "";
-  std::vector<std::uint8_t> bytes;
+  // Judged from its header like every picture file before it is read whole.
   imageio::Image photo;
-  if (!readWhole(path, bytes) || !imageio::decodeImage(bytes, path, photo)) return "";
+  if (!imageio::readImage(path, photo)) return "";
   imageio::Image scaled;
   scaled.width = width;
   scaled.height = height;
