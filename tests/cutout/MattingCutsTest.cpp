@@ -1,6 +1,8 @@
 // What the matting object does around its cuts: a failing GrabCut, trimaps from files, the stop
 // flags, rectangles that clamp to nothing, and a OneCut stopped inside its max-flow.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstdint>
@@ -138,12 +140,19 @@ TEST(Matting, StopDuringOneCutsMaxflowLeavesUnreachedPixelsForeground) {
   oneCut(f.image, full, bins, binCount, variance, f.rect, 20.f, 1.f, 1);
 
   cv::Mat stopped = f.labels.clone();
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, spinning{false};
   // oneCut lowers the flag as it starts; the stopper raises it again long before the graph is
-  // built.
+  // built. It runs at real-time priority where that is allowed: on a busy machine an ordinary
+  // thread may wait for a core longer than the graph takes to build, and the stop then comes
+  // mid-flow.
   std::thread stopper([&] {
+    spinning = true;
     while (!done.load()) stopOneCut();
   });
+  sched_param realTime{};
+  realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  pthread_setschedparam(stopper.native_handle(), SCHED_FIFO, &realTime);
+  while (!spinning.load()) std::this_thread::yield();
   oneCut(f.image, stopped, bins, binCount, variance, f.rect, 20.f, 1.f, 1);
   done = true;
   stopper.join();

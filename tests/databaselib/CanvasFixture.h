@@ -22,6 +22,7 @@
 #include "PaintCanvas.h"
 #include "TempDir.h"
 #include "TextLayer.h"
+#include "TimeLimits.h"
 
 namespace canvasfix {
 
@@ -146,10 +147,10 @@ inline std::string Snapshot(CPaintCanvas& c, LayerRect area = {-192, -192, 448, 
   return out.str();
 }
 
-// Runs refresh steps until the display is done (or 20 s pass); the display states seen.
+// Runs refresh steps until the display is done (or a hang's limit passes); the display states seen.
 inline std::vector<int> RefreshUntilDone(CPaintCanvas& canvas) {
   std::vector<int> states;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (canvas.GetDisplayState() != kDisplayDone && std::chrono::steady_clock::now() < deadline) {
     canvas.RefreshDisplay();
     states.push_back(canvas.GetDisplayState());

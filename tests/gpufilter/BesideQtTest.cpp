@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "PassFixture.h"
+#include "TimeLimits.h"
 
 using namespace gpufiltertest;
 
@@ -55,7 +56,7 @@ bool runInPaint(ClearWidget& widget, std::function<void()> work) {
     done = true;
   };
   widget.update();
-  return QTest::qWaitFor([&] { return done.load(); }, 5000);
+  return QTest::qWaitFor([&] { return done.load(); }, test::kHangMs);
 }
 
 // Runs work on a thread of its own, as the plug-in's worker would, and waits for it.
@@ -67,7 +68,7 @@ TEST(GpuFilterBesideQt, WorkerPassesAndPaintGLCallsLeaveQtsContextWorking) {
   ClearWidget widget;
   widget.resize(96, 64);
   widget.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, test::kHangMs));
   QTimer repaint;
   QObject::connect(&repaint, &QTimer::timeout, &widget, [&] { widget.update(); });
   repaint.start(33);
@@ -136,7 +137,7 @@ TEST(GpuFilterBesideQt, WorkerPassesAndPaintGLCallsLeaveQtsContextWorking) {
   EXPECT_EQ(exact.load(), kRuns);
 
   const int before = widget.frames;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return widget.frames >= before + 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return widget.frames >= before + 2; }, test::kHangMs));
   const QImage frame = widget.grabFramebuffer();
   EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), kClear);
 }

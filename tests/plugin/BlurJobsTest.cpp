@@ -14,6 +14,7 @@
 
 #include "FocusEngineFixture.h"
 #include "ResultBlur.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -183,17 +184,23 @@ TEST_F(BlurJobsOnWorker, CancelReturnsWhileABlurJobFinishes) {
   blur.setPassHooks({}, [&](int band) {
     if (band == 0 && !told.exchange(true)) {
       rendering.set_value();
-      // Long enough for the main thread to be inside its cancel when the render goes on.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      // The render goes on once the main thread is inside its cancel, which raises the stop
+      // first, however late a busy machine lets it get there.
+      const auto until = focustest::Clock::now() + test::kHangLimit;
+      while (!view.stop && focustest::Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
   });
   view.blur = [&](bool preview, BlurJob& job) { blur.dealBlurBackgroundImage(preview, {view.photo, kW, kH, 2}, job); };
   engine->blurBackground(false);
-  ASSERT_EQ(rendering.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(rendering.get_future().wait_for(test::kHangLimit), std::future_status::ready);
 
-  const auto start = focustest::Clock::now();
+  // The job stops at its next band instead of rendering the rest: CPU time, which a busy machine
+  // does not stretch. A job that waited for the main thread would never let the cancel return.
+  const auto start = test::processCpuTime();
   engine->cancelCutOutImageThread();
-  EXPECT_LT(focustest::Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(test::processCpuTime() - start, std::chrono::seconds(2));
   // Superseded by the cancel: nothing to show, and nothing left once the statuses are drained.
   engine->drainHandOvers();
   EXPECT_TRUE(view.backgrounds.empty());
@@ -213,7 +220,7 @@ TEST_F(BlurJobsOnWorker, JobOutnumberedWithoutAStopSeesItselfStopped) {
     stoppedSeen = job.isStopped();
   };
   engine->blurBackground(false);
-  const bool blurStarted = blurring.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  const bool blurStarted = blurring.get_future().wait_for(test::kHangLimit) == std::future_status::ready;
   // A request queued without a stop raises no flag: only its newer number tells the running job.
   if (blurStarted) engine->pushCutOutAction(12);
   const bool flagsRaised = engine->stopFlagsRaised();

@@ -17,6 +17,7 @@
 #include "HandOverBridge.h"
 #include "QuietResultView.h"
 #include "ScribbleEngine.h"
+#include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST(FocusHandOver, StormShowsAndKeepsOnlyTheNewestOncePerPayload) {
     centre.post("refreshTrimapMask", HandOverBridge::trimapMaskPayload(engine, numberedMask(last, counter), last));
     // Until both are drained: a mask of the poster's under the same number may have been kept
     // already, so the kept number alone does not tell.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
     do {
       QCoreApplication::processEvents();
       noteKept();

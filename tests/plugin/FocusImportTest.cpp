@@ -9,6 +9,7 @@
 #include "FocusEngineFixture.h"
 #include "ImageDecoder.h"
 #include "ImageFixtures.h"
+#include "TimeLimits.h"
 #include "sharedmatting.h"
 
 namespace focustest {
@@ -193,11 +194,11 @@ TEST_F(FocusImport, FailuresLeaveTheDocumentAsItWas) {
   for (const Case c : {Case{"half.png", false}, Case{"huge.png", false}, Case{"missing.png", false},
                        Case{"big.png", true}}) {
     host->refuseFolder = c.refuseFolder;
-    const auto start = Clock::now();
+    const auto start = test::processCpuTime();
     EXPECT_EQ(engine->importImage((dir / c.name).string()), -1) << c.name;
     // The header's size is refused before any decoding.
     if (std::string(c.name) == "huge.png") {
-      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+      EXPECT_LT(test::processCpuTime() - start, std::chrono::milliseconds(500));
     }
     EXPECT_TRUE(engine->getImageFilePath().empty()) << c.name;
     EXPECT_EQ(layerIDs(doc), before) << c.name;

@@ -113,10 +113,11 @@ TEST_F(FocusPresets, AStrokeSoonAfterAPresetRunsItsOwnChain) {
   engine->changeBrush("pen_1.bru");
   engine->changeColor(0x0000FF);
   engine->setBlurType(2);
+  // The stroke comes while the preset's deferred regions still wait: their timer is not run
+  // before it, however long a busy machine makes this pause.
   const auto until = Clock::now() + std::chrono::milliseconds(100);
   while (Clock::now() < until) {
     engine->drainHandOvers();
-    host->runDueTimers();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   strokeThroughEngine({{250, 200}, {300, 220}, {350, 240}, {400, 260}});

@@ -13,6 +13,7 @@
 #include "CutFixture.h"
 #include "PathHelpers.h"
 #include "ScribbleViewFixture.h"
+#include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
 
 namespace focustest {
@@ -74,7 +75,8 @@ class FocusPresets : public ScribbleViewTest {};
 // then "changeTrimap". The cut takes a newer number than the preset's deferred regions, which are
 // dropped.
 TEST_F(FocusPresets, OpenImageStepsRunTheWholeCutChainAndNoDeferredRegions) {
-  ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, test::kHangMs));
   const auto path = dir / "photo.png";
   writePhoto(path, test::makeCutFixture(640, 480).image, "png");
   ASSERT_EQ(view->importImage(QString::fromStdString(path.string())), 0);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "FocusEngineFixture.h"
+#include "TimeLimits.h"
 
 namespace focustest {
 namespace {
@@ -172,9 +173,10 @@ TEST_F(FocusWorker, QueueCancelWhileIdleReturnsWithFlagsDown) {
   engine->stopCutOutImageThread();
   ASSERT_TRUE(engine->stopFlagsRaised());
   ASSERT_TRUE(view.stop);
-  const auto start = Clock::now();
+  // At once: the call waits for nothing (a busy machine's preemptions are no waits of its own).
+  const long waits = test::voluntaryWaits();
   EXPECT_EQ(engine->cancelCutOutImageThread(), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(test::voluntaryWaits(), waits);
   EXPECT_FALSE(engine->stopFlagsRaised());
   EXPECT_FALSE(view.stop);
   EXPECT_TRUE(log.startedCodes().empty());
@@ -184,12 +186,16 @@ TEST_F(FocusWorker, QueueCancelJustAfterATakeWaitsForThatJob) {
   log.holdAt(12);
   engine->pushCutOutAction(12);
   ASSERT_TRUE(log.waitHeld(12));
-  std::thread releaser([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The job goes on only once the cancel has raised its stop, whenever a busy machine lets the
+  // cancel get there; a cancel that returns without raising it releases the job itself.
+  std::atomic<bool> cancelled{false};
+  std::thread releaser([&] {
+    while (!view.stop && !cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     log.release();
   });
   engine->cancelCutOutImageThread();
   const auto returned = Clock::now();
+  cancelled = true;
   releaser.join();
   const auto ended = log.ended();
   ASSERT_EQ(ended.size(), 1u);
@@ -243,9 +249,7 @@ TEST_F(FocusWorker, StormSettlesOnTheNewestRequest) {
     }
     idleFor(std::chrono::milliseconds(gap(rng)));
   }
-  const auto start = Clock::now();
-  ASSERT_TRUE(settle(std::chrono::seconds(60)));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  ASSERT_TRUE(settle());
   drain();
 
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
@@ -281,10 +285,12 @@ TEST_F(FocusWorker, StormReleaseDuringFullMattingReturnsPromptly) {
   while (started.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) drain();
   // A hand-over waits in its slot while the engine goes.
   engine->parkCutOut(std::make_shared<FocusImage>(), engine->newestRequestNumber());
-  const auto release = Clock::now();
+  // Promptly: the matting stops rather than runs to its end. Measured in CPU time, which a busy
+  // machine does not stretch.
+  const auto release = test::processCpuTime();
   releasing = true;
   engine.reset();
-  EXPECT_LT(Clock::now() - release, std::chrono::seconds(2));
+  EXPECT_LT(test::processCpuTime() - release, std::chrono::seconds(2));
   ASSERT_FALSE(log.ended().empty());
   EXPECT_EQ(log.ended().back().code, kCutOutMattingWithMask);
 }

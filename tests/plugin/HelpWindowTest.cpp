@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "EventLoopWaits.h"
 #include "HelpWindow.h"
 #include "ImageMattingModule.h"
 #include "LaunchedShell.h"
@@ -42,7 +43,7 @@ class PluginTutorial : public ::testing::Test {
     QSettings().remove(QLatin1String(HelpWindow::kHideKey));
     mainWindow.setGeometry(100, 100, 1000, 700);
     mainWindow.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&mainWindow, test::kHangMs));
   }
   ~PluginTutorial() override {
     if (help) delete help.data();
@@ -55,7 +56,7 @@ class PluginTutorial : public ::testing::Test {
   }
 
   static bool modalEnds(QPointer<HelpWindow>& window) {
-    return QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr && !window; }, 5000);
+    return QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr && !window; }, test::kHangMs);
   }
 
   // The tutorial window on screen, if any.
@@ -77,7 +78,7 @@ TEST_F(PluginTutorial, OpensInsetOverTheWindowApplicationModalShowingTheTutorial
                        frame.width() * 4 / 5, frame.height() * 4 / 5);
   EXPECT_EQ(help->geometry(), expected);
   EXPECT_EQ(help->windowModality(), Qt::ApplicationModal);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == help; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == help; }, test::kHangMs));
   EXPECT_EQ(help->windowTitle(), QStringLiteral("Tamlivo Tutorial"));
 
   // The bar below the page, in the window's own coordinates.
@@ -101,7 +102,7 @@ TEST_F(PluginTutorial, OpensInsetOverTheWindowApplicationModalShowingTheTutorial
 
 TEST_F(PluginTutorial, CheckBoxStoresTheSettingAtEveryClickAndCloseEndsTheModalState) {
   help = HelpWindow::showOver(&mainWindow, true);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help, test::kHangMs));
   QTest::mouseClick(help->checkButton(), Qt::LeftButton, {}, QPoint(10, 19));
   EXPECT_EQ(storedHideSetting(), QVariant(true));
   QTest::mouseClick(help->checkButton(), Qt::LeftButton, {}, QPoint(10, 19));
@@ -117,7 +118,7 @@ TEST_F(PluginTutorial, CheckBoxStoresTheSettingAtEveryClickAndCloseEndsTheModalS
 TEST_F(PluginTutorial, TutorialButtonFormHasNoCheckBoxAndLeavesTheSetting) {
   QSettings().setValue(QLatin1String(HelpWindow::kHideKey), true);
   help = HelpWindow::showOver(&mainWindow, false);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help, test::kHangMs));
   EXPECT_FALSE(help->checkButton()->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), help);
   QTest::mouseClick(help->closeButton(), Qt::LeftButton);
@@ -135,7 +136,7 @@ TEST_F(PluginTutorial, FollowsThePluginsStartUntilSwitchedOff) {
     test::LaunchedShell shell({}, &ImageMatting_GetModule);
     ASSERT_TRUE(shell.launched());
     const qint64 launched = clock.elapsed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownHelpWindow() != nullptr; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownHelpWindow() != nullptr; }, test::kHangMs));
     const qint64 shown = clock.elapsed();
     help = shownHelpWindow();
     // The plug-in runs between the start of the launch and its end; the window follows 0.8 s
@@ -161,7 +162,7 @@ TEST_F(PluginTutorial, FollowsThePluginsStartUntilSwitchedOff) {
   {
     test::LaunchedShell shell({}, &ImageMatting_GetModule);
     ASSERT_TRUE(shell.launched());
-    QTest::qWait(1500);
+    test::runEventLoopFor(1500);
     EXPECT_EQ(shownHelpWindow(), nullptr);
   }
 }
@@ -191,7 +192,7 @@ TEST_F(PluginTutorial, LinksToAnotherHostOpenInTheBrowserAndThePageStays) {
   help = HelpWindow::showOver(&mainWindow, true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return help->webView()->title() == "Tamlivo Tutorial"; }, kPageLoadMs));
   help->webView()->page()->runJavaScript(QStringLiteral("location.href = 'https://other.example/page';"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.opened().isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.opened().isEmpty(); }, test::kHangMs));
   ASSERT_EQ(browser.opened().size(), 1);
   EXPECT_EQ(browser.opened().front(), QUrl("https://other.example/page"));
   EXPECT_EQ(help->webView()->url(), getTutorialUrl());

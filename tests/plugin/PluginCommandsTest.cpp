@@ -14,6 +14,7 @@
 #include <QTest>
 #include <memory>
 
+#include "EventLoopWaits.h"
 #include "ImageMattingView.h"
 #include "LoadBundleImage.h"
 #include "PhotoResizeFolder.h"
@@ -25,8 +26,9 @@ namespace {
 
 using test::RecordingScribbleView;
 
-// The limit for what the event loop delivers: generous, since frames on a loaded machine take long.
-constexpr int kDueMs = 10000;
+// The limit for what the event loop delivers: only a hang takes longer, however late a loaded
+// machine draws frames.
+constexpr int kDueMs = test::kHangMs;
 
 class PluginCommands : public testing::Test {
  protected:
@@ -46,12 +48,16 @@ class PluginCommands : public testing::Test {
     view.reset();
   }
 
-  // An import as the notification makes it; true once the scribble view was asked. A loaded
-  // machine delivers late: wait long where an import is due, briefly where none may come.
-  bool openAndWait(const QStringList& paths, int limitMs = kDueMs) {
+  // An import as the notification makes it; true once the scribble view was asked. The view
+  // imports after a tenth of a second: where none is due, a second of the event loop tells.
+  bool openAndWait(const QStringList& paths, bool due = true) {
     const int before = static_cast<int>(scribble->importedPaths.size());
     WindowNotificationCenter::shared().post("openImage", paths);
-    return QTest::qWaitFor([&] { return scribble->importedPaths.size() > before; }, limitMs);
+    if (!due) {
+      test::runEventLoopFor(1000);
+      return scribble->importedPaths.size() > before;
+    }
+    return QTest::qWaitFor([&] { return scribble->importedPaths.size() > before; }, kDueMs);
   }
   void loadPhoto() {
     scribble->importResult = 0;
@@ -81,7 +87,7 @@ TEST_F(PluginCommands, OpenImageTakesExistingPhotosByTheirNamesEnd) {
       {{}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(openAndWait(c.paths, c.imports ? kDueMs : 1000), c.imports) << c.paths.join(',').toStdString();
+    EXPECT_EQ(openAndWait(c.paths, c.imports), c.imports) << c.paths.join(',').toStdString();
   }
   const QString a = test::writePng(dir.filePath("a.png"), 4, 4);
   const QString b = test::writePng(dir.filePath("b.png"), 4, 4);
@@ -187,7 +193,7 @@ TEST_F(PluginCommands, PasteWritesThePictureAndImportsIt) {
 TEST_F(PluginCommands, PasteOfTextDoesNothing) {
   QApplication::clipboard()->setText("no picture");
   view->onPaste();
-  QTest::qWait(200);
+  test::runEventLoopFor(200);
   EXPECT_TRUE(scribble->importedPaths.isEmpty());
   EXPECT_TRUE(view->infoLabel()->text().isEmpty());
 }

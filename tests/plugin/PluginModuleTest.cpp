@@ -16,6 +16,7 @@
 #include "PhotoResizeFolder.h"
 #include "RecordingScribbleView.h"
 #include "StartTamlivo.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST_F(PluginModuleShell, CreatedRunStoppedAndRunAgainShowsTheSameViews) {
   auto* controller = static_cast<ImageMattingController*>(instance);
   EXPECT_EQ(m->pfnRun(instance), 0);
   EXPECT_EQ(m->pfnIsActive(instance), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->imageMattingView() && controller->imageMattingView()->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return controller->imageMattingView() && controller->imageMattingView()->isVisible(); }, test::kHangMs));
   ImageMattingView* view = controller->imageMattingView();
   OverLayerWindow* overlay = controller->overLayerWindow();
 
@@ -84,7 +86,7 @@ TEST_F(PluginModuleShell, CreatedRunStoppedAndRunAgainShowsTheSameViews) {
   EXPECT_FALSE(overlay->isVisible());
 
   EXPECT_EQ(m->pfnRun(instance), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, test::kHangMs));
   EXPECT_EQ(controller->imageMattingView(), view);
   EXPECT_EQ(controller->overLayerWindow(), overlay);
   EXPECT_EQ(view->parentWidget(), overlay);

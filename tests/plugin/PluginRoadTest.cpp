@@ -43,6 +43,7 @@
 #include "ScribbleView.h"
 #include "ShowImageView.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "WorkerIdle.h"
 #include "docapi.h"
 
@@ -212,11 +213,11 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
 
   // ---- start: the tutorial, "don't show" ticked, closed ----
   HelpWindow* help = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (help = findWidget<HelpWindow>()) && help->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (help = findWidget<HelpWindow>()) && help->isVisible(); }, test::kHangMs));
   help->checkButton()->click();
   help->closeButton()->click();
   EXPECT_TRUE(QSettings().value(QLatin1String(HelpWindow::kHideKey)).toBool());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, test::kHangMs));
 
   main = findWidget<ImageMattingView>();
   ASSERT_NE(main, nullptr);
@@ -230,9 +231,10 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   ASSERT_NE(open, nullptr);
   open->trigger();
   QFileDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, test::kHangMs));
   chooseInOpenDialog(dialog, photoPath);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main->infoLabel()->text() == "Importing the image..."; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->infoLabel()->text() == "Importing the image..."; }, test::kHangMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return main->scribbleView()->engine().photo().width == kW; }, 60000));
   const ScribbleEngine::Photo photo = main->scribbleView()->engine().photo();
   EXPECT_EQ(photo.height, kH);
@@ -296,20 +298,22 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   ASSERT_NE(save, nullptr);
   save->trigger();
   QFileDialog* saveDialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (saveDialog = main->savePanel()->saveDialog()) && saveDialog->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (saveDialog = main->savePanel()->saveDialog()) && saveDialog->isVisible(); }, test::kHangMs));
   saveDialog->setDirectory(QString::fromStdString(dir.path().string()));
   auto* name = saveDialog->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name, nullptr);
   name->setText("road");
   QTest::keyClick(name, Qt::Key_Return);
   const fs::path saved = dir / "road.png";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(saved) && main->savePanel()->ratePrompt().prompt(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return fs::exists(saved) && main->savePanel()->ratePrompt().prompt(); }, test::kHangMs));
   EXPECT_EQ(main->savePanel()->alert(), nullptr);
   QMessageBox* prompt = main->savePanel()->ratePrompt().prompt();
   EXPECT_EQ(prompt->text(), "Like Tamlivo?");
   for (QAbstractButton* b : prompt->buttons())
     if (b->text() == "No,thanks") b->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->savePanel()->ratePrompt().prompt(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->savePanel()->ratePrompt().prompt(); }, test::kHangMs));
 
   // ---- the saved file: the composite byte for byte, its blur and sharpness ----
   imageio::Image reread;
@@ -325,7 +329,7 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   QAction* copy = pluginAction("Copy to Clipboard");
   ASSERT_NE(copy, nullptr);
   copy->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->image().isNull(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->image().isNull(); }, test::kHangMs));
   EXPECT_TRUE(pixelsOf(QApplication::clipboard()->image()).rgba == composite.rgba);
   result->repaint();
   const Pixels screen = pixelsOf(result->grab().toImage());
@@ -353,7 +357,9 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   // ---- reopen road.png through File > Open: its image layer holds its pixels ----
   ASSERT_TRUE(idle());
   open->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible() && dialog != saveDialog; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible() && dialog != saveDialog; },
+      test::kHangMs));
   chooseInOpenDialog(dialog, saved);
   ASSERT_TRUE(QTest::qWaitFor([&] { return main->scribbleView()->engine().photo().path != photo.path; }, 60000));
   ASSERT_TRUE(idle());
@@ -380,11 +386,14 @@ TEST_F(PluginRoad, TheUsersRoadInTheRealWindow) {
   ASSERT_FALSE(resizeFolder.empty());
   ASSERT_TRUE(fs::exists(resizeFolder));
   const fs::path privateTemp = resizeFolder.parent_path();
+  // Quick in CPU time, which a busy machine does not stretch; the wall clock bounds only a hang.
+  const auto closingCpu = test::processCpuTime();
   QElapsedTimer closing;
   closing.start();
   shell->window()->close();
   shell.reset();
-  EXPECT_LT(closing.elapsed(), 5000);
+  EXPECT_LT(test::processCpuTime() - closingCpu, std::chrono::seconds(5));
+  EXPECT_LT(closing.elapsed(), test::kHangMs);
   EXPECT_FALSE(fs::exists(privateTemp));
 }
 

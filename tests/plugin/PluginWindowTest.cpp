@@ -17,6 +17,7 @@
 
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "EventLoopWaits.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
 #include "LaunchedShell.h"
@@ -57,7 +58,7 @@ class PluginWindow : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       view = shell->view()->findChild<ImageMattingView*>();
       return view && view->isVisible();
-    }, 10000));
+    }, test::kHangMs));
     scribble = test::lastRecordingScribbleView();
     ASSERT_NE(scribble, nullptr);
   }
@@ -124,12 +125,13 @@ TEST_F(PluginWindow, ImportedPhotoShowsUnderTheScribblePane) {
   scribble->realImport = true;
   const QString photo = test::writePng(dir.filePath("white.png"), 600, 400);
   WindowNotificationCenter::shared().post("openImage", QStringList{photo});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !scribble->importedPaths.isEmpty(); }, test::kHangMs));
   EXPECT_EQ(scribble->importResult, 0);
 
   const QWidget* pane = view->scribblePane();
   // The new document shows at the next frames; a loaded machine draws them late.
-  QTest::qWaitFor([&] { return pixelAt(view->scribblePane(), pane->rect().center()) == QColor(Qt::white); }, 10000);
+  (void)QTest::qWaitFor(
+      [&] { return pixelAt(view->scribblePane(), pane->rect().center()) == QColor(Qt::white); }, test::kHangMs);
   expectGrey(pixelAt(view->scribblePane(), pane->rect().center()), 255, 3, "scribble pane centre");
   expectGrey(pixelAt(view->toolColumn(), QPoint(10, view->toolColumn()->height() - 10)), 18, 2, "tool column");
   expectGrey(pixelAt(view->statusLine(), QPoint(view->width() / 2 + 20, 10)), 221, 2, "status line");
@@ -145,7 +147,8 @@ TEST_F(PluginWindow, RightDragOverTheScribblePanePansTheDocument) {
   QTest::mousePress(window, Qt::RightButton, {}, start);
   for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, start + QPoint(step * 10, 0));
   QTest::mouseRelease(window, Qt::RightButton, {}, start + QPoint(100, 0));
-  QTest::qWait(100);
+  // The pan reaches the document at a later turn of the event loop, late on a busy machine.
+  (void)QTest::qWaitFor([&] { return Doc_GetViewRect(canvas(), &x, &y, &w, &h) == 0 && x == -1124; }, test::kHangMs);
   ASSERT_EQ(Doc_GetViewRect(canvas(), &x, &y, &w, &h), 0);
   EXPECT_EQ(x, -1124);
 }
@@ -157,7 +160,7 @@ TEST_F(PluginWindow, LeftClickOnAnEmptyPartStopsAtTheMainView) {
   QWindow* window = shell->window()->windowHandle();
   QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(view->controlBar(), QPoint(20, 20)));
   QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(view->toolColumn(), QPoint(10, view->toolColumn()->height() - 10)));
-  QTest::qWait(50);
+  test::runEventLoopFor(50);
   EXPECT_EQ(counter.presses, 0);
   shell->view()->removeEventFilter(&counter);
 }
@@ -181,13 +184,13 @@ TEST_F(PluginWindow, DropOnTheToolColumnPostsOpenImageAndAddsNoLayer) {
   WindowNotificationCenter::shared().removeObservers(this);
 
   EXPECT_EQ(posted, QStringList{photo});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, test::kHangMs));
   EXPECT_EQ(Doc_Layer_GetCount(canvas()), layers);
 }
 
 TEST_F(PluginWindow, MenusInPlaceWithDistinctShortcutsAndUndoReachesThePlugIn) {
   launch();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::menuTitles(shell->window()).size() == 6; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::menuTitles(shell->window()).size() == 6; }, test::kHangMs));
   EXPECT_EQ(test::menuTitles(shell->window()),
             (QStringList{"Tamlivo", "File", "Edit", "View", "Painting", "Help"}));
   QSet<QString> seen;
@@ -210,7 +213,7 @@ TEST_F(PluginWindow, MenusInPlaceWithDistinctShortcutsAndUndoReachesThePlugIn) {
   EXPECT_EQ(edit.mid(0, 6), (QStringList{"Import Image...", "Undo", "Redo", "", "Copy to Clipboard", "Paste"}));
 
   shell->window()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(shell->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell->window(), test::kHangMs));
   QTest::keyClick(shell->window(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(scribble->count("undo"), 1);
 }
@@ -218,7 +221,7 @@ TEST_F(PluginWindow, MenusInPlaceWithDistinctShortcutsAndUndoReachesThePlugIn) {
 TEST_F(PluginWindow, PhotoGivenOnTheCommandLineIsImported) {
   const QString photo = test::writePng(dir.filePath("argument.png"), 40, 30);
   launch({photo});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, test::kHangMs));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "MyCustomButton.h"
 #include "RectangleMarkerView.h"
+#include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
 
 void PrintTo(const FocusRect& r, std::ostream* os) {
@@ -260,14 +261,14 @@ TEST_F(PluginMarker, EntryAndExitReachTheScribbleViewWhoseCursorTheMarkerShows) 
 TEST_F(PluginMarker, HandlesFollowTheRectangleAfterAChange) {
   // Qt holds back a hidden widget's resize events.
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kHangMs));
   marker->setRectangleRect({20, 30, 100, 80});
   // Y-up corners of the handles less 30 from the marker's height of 300.
   const std::pair<int, QPoint> expected[] = {
       {401, {10, 180}}, {402, {10, 250}}, {403, {100, 180}}, {404, {100, 250}}};
   for (const auto& [tag, at] : expected) {
     SCOPED_TRACE(tag);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker->handle(tag)->pos() == at; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker->handle(tag)->pos() == at; }, test::kHangMs));
     EXPECT_EQ(marker->handle(tag)->size(), QSize(30, 30));
   }
   // Fixed to the bottom edge: a taller marker moves them down in Qt's coordinates.
@@ -279,7 +280,7 @@ TEST_F(PluginMarker, HandlesFollowTheRectangleAfterAChange) {
 TEST_F(PluginMarker, OutlineIsBlueOutsideAndWhiteOnTheEdgeOnScreen) {
   host.move(40, 40);
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, test::kHangMs));
   host.raise();
   marker->setRectangleRect({50, 50, 200, 150});
   // Probes in marker coordinates (Qt): the left edge at x 50, the top edge at y 300 - 200 = 100.
@@ -308,7 +309,7 @@ TEST_F(PluginMarker, OutlineIsBlueOutsideAndWhiteOnTheEdgeOnScreen) {
                  std::abs(seen.green() - probe.colour.green()) <= 3 &&
                  std::abs(seen.blue() - probe.colour.blue()) <= 3;
         },
-        5000);
+        test::kHangMs);
     EXPECT_TRUE(matched) << seen.name().toStdString();
   }
 }

@@ -14,6 +14,7 @@
 #include "ResultEffectsSide.h"
 #include "RgbaImage.h"
 #include "ShowImageView.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(ResultViewWithEffects, ForegroundFiltersInViewShowTheSharpenedCutOut) {
   view->setBGImage(photo);
   view->setImage(cut);
   // The filters run after the hand-over, in a later turn of the event loop.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return side->filterControls()->currentFilterIndex() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return side->filterControls()->currentFilterIndex() == 1; }, test::kHangMs));
   EXPECT_EQ(bytesOf(view->displayedForeground()), sharpened(cut));
   EXPECT_EQ(side->filterControls()->filterList()->currentText(), "Sharpen");
   EXPECT_TRUE(view->isRefreshing());

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <filesystem>
 
+#include "EventLoopWaits.h"
 #include "ImageDecoder.h"
 #include "MyCustomedSliderCell.h"
 #include "ResultControlBar.h"
@@ -54,7 +55,7 @@ class PluginResultView : public ::testing::Test {
     m_view->buildControls(m_bar);
     m_view->setScribbleLink(&m_scribble);
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, test::kHangMs));
   }
 
   void load() {
@@ -190,8 +191,8 @@ TEST_F(PluginResultView, TwoRefreshesPaintOnce) {
   m_view->refresh();
   EXPECT_TRUE(m_view->isRefreshing());
   m_view->refresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 5000));
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, test::kHangMs));
+  test::runEventLoopFor(100);
   EXPECT_EQ(paints.count, 1);
   EXPECT_FALSE(m_view->isRefreshing());
 }
@@ -203,7 +204,7 @@ TEST_F(PluginResultView, AnImageRectangleChangeRedrawsAfterAFifthOfASecond) {
   QElapsedTimer clock;
   clock.start();
   m_view->changeImageRect({0, 0, 200, 140});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, test::kHangMs));
   EXPECT_GE(clock.elapsed(), 190);
 }
 
@@ -212,7 +213,7 @@ TEST_F(PluginResultView, AnImageRectangleChangeRedrawsAfterAFifthOfASecond) {
 TEST_F(PluginResultView, PressingTheCurrentBlurTypeDoesNothing) {
   m_scribble.blurType = 1;
   m_view->controls()->blurTypeButton(401)->click();
-  QTest::qWait(300);
+  test::runEventLoopFor(300);
   EXPECT_EQ(m_scribble.stops, 0);
   EXPECT_TRUE(m_scribble.appliedTypes.empty());
   EXPECT_EQ(m_view->controls()->selectedBlurTypeTag(), 0);
@@ -226,9 +227,9 @@ TEST_F(PluginResultView, PressingAnotherBlurTypeStopsThenAppliesItAFifthOfASecon
   EXPECT_EQ(m_scribble.stops, 1);
   EXPECT_EQ(m_view->controls()->selectedBlurTypeTag(), 402);
   EXPECT_TRUE(m_scribble.appliedTypes.empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_scribble.appliedTypes.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_scribble.appliedTypes.empty(); }, test::kHangMs));
   EXPECT_GE(clock.elapsed(), 190);
-  QTest::qWait(100);
+  test::runEventLoopFor(100);
   EXPECT_EQ(m_scribble.appliedTypes, std::vector<int>{2});
   EXPECT_EQ(m_scribble.stops, 1);
 }
@@ -342,7 +343,7 @@ TEST_F(PluginResultView, ANewCutOutGoesToTheBlurSideWhoseForegroundIsComposed) {
   // Not before the caller has gone on.
   EXPECT_EQ(side->changes, 0);
   EXPECT_EQ(m_view->composite().pixel(kSubjectPixel), qRgba(255, 0, 0, 255));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return side->changes == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return side->changes == 1; }, test::kHangMs));
   EXPECT_EQ(m_view->composite().pixel(kPhotoPixel), qRgba(0, 255, 0, 255));
 }
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "EventLoopWaits.h"
 #include "ImageDecoder.h"
 #include "RateAppPrompt.h"
 #include "ResourceLocator.h"
@@ -53,7 +54,7 @@ class PluginSave : public ::testing::Test {
     m_view->setBGImage(test::makePhoto());
     m_controller = std::make_unique<SavePanelController>(&m_window, m_view);
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, test::kHangMs));
   }
   void TearDown() override {
     if (QFileDialog* dialog = save().saveDialog()) dialog->reject();
@@ -67,7 +68,7 @@ class PluginSave : public ::testing::Test {
   QFileDialog* openDialog(const QString& proposedName, const fs::path& folder) {
     save().onSave();
     QFileDialog* dialog = save().saveDialog();
-    if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog, test::kHangMs)) return nullptr;
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(nameField(dialog)->text(), proposedName);
     EXPECT_EQ(dialog->selectedNameFilter(), "PNG (*.png)");
@@ -100,13 +101,15 @@ class PluginSave : public ::testing::Test {
       }
     });
     QTest::keyClick(nameField(dialog), Qt::Key_Return);
-    return QTest::qWaitFor([&] { return fs::exists(expected); }, 5000);
+    return QTest::qWaitFor([&] { return fs::exists(expected); }, test::kHangMs);
   }
 
   SavePanelController& save() { return *m_controller; }
 
+  // The prompt, if the save asks for one: a timer started with the written file decides, so once
+  // the event loop has run past it the prompt is there or never comes.
   QMessageBox* waitForPrompt() {
-    (void)QTest::qWaitFor([&] { return save().ratePrompt().prompt() != nullptr; }, 3000);
+    test::runEventLoopFor(300);
     return save().ratePrompt().prompt();
   }
 
@@ -138,7 +141,7 @@ TEST_F(PluginSave, FirstSaveProposesUntitledPngAndJpegRewritesTheName) {
   EXPECT_EQ(save().getFileFormat(), "jpg");
   QTest::keyClick(nameField(dialog), Qt::Key_Return);
   const fs::path written = m_dir / "Untitled.jpg";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(written); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(written); }, test::kHangMs));
   EXPECT_EQ(signatureOf(written).substr(0, 6), "ffd8ff");
   imageio::Image decoded;
   ASSERT_TRUE(imageio::readImage(written.string(), decoded));
@@ -151,7 +154,7 @@ TEST_F(PluginSave, TheNextDialogProposesTheLastNameWithPngAgain) {
   EXPECT_EQ(signatureOf(m_dir / "holiday.tiff"), "49492a00");
   EXPECT_FALSE(fs::exists(m_dir / "holiday"));
   if (QMessageBox* prompt = waitForPrompt()) answer(prompt, "Remind me later");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, test::kHangMs));
   // The dialog starts again with PNG chosen and the last name as it was written.
   ASSERT_TRUE(openDialog("holiday.tiff"));
   EXPECT_EQ(save().getFileFormat(), "png");
@@ -161,7 +164,7 @@ TEST_F(PluginSave, CancelWritesAndAsksNothing) {
   QFileDialog* dialog = openDialog("Untitled.png");
   ASSERT_TRUE(dialog);
   dialog->reject();
-  QTest::qWait(400);
+  test::runEventLoopFor(400);
   EXPECT_TRUE(fs::is_empty(m_dir.path()));
   EXPECT_FALSE(save().ratePrompt().prompt());
   EXPECT_EQ(save().lastSaveName(), "Untitled.png");
@@ -185,7 +188,7 @@ TEST_F(PluginSave, BusyWorkerGetsAnAlertInsteadOfSaveOrCopy) {
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(save().saveDialog());
     alert->done(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !save().alert(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !save().alert(); }, test::kHangMs));
   }
   EXPECT_EQ(QApplication::clipboard()->text(), "before");
   EXPECT_TRUE(fs::is_empty(m_dir.path()));
@@ -213,13 +216,13 @@ TEST_F(PluginSave, AFailedWriteIsReportedAndNotFollowedByThePrompt) {
   ASSERT_TRUE(dialog);
   nameField(dialog)->setText("out.jpg");
   QTest::keyClick(nameField(dialog), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return save().alert() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return save().alert() != nullptr; }, test::kHangMs));
   QMessageBox* alert = save().alert();
   EXPECT_EQ(alert->text(), "Attention");
   EXPECT_TRUE(alert->informativeText().startsWith("The image could not be saved.\n"));
   EXPECT_GT(alert->informativeText().size(), QString("The image could not be saved.\n").size());
   EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-  QTest::qWait(300);
+  test::runEventLoopFor(300);
   EXPECT_FALSE(save().ratePrompt().prompt());
   EXPECT_TRUE(fs::is_directory(m_dir / "out.png"));
   EXPECT_FALSE(fs::exists(m_dir / "out.jpg"));
@@ -318,7 +321,7 @@ TEST_F(PluginSave, RatePromptAnswers) {
               QString("If you enjoy using %1, would you mind taking a moment to rate it? Thanks for your support!").arg(app));
     const qsizetype opened = browser.opened().size();
     answer(prompt, c.button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, test::kHangMs));
     EXPECT_EQ(QSettings().value(RateAppPrompt::settingsKey(), false).toBool(), c.stored);
     EXPECT_EQ(browser.opened().size() - opened, c.opensStore ? 1 : 0);
     // The next save asks again only when nothing was stored.
@@ -328,7 +331,7 @@ TEST_F(PluginSave, RatePromptAnswers) {
     EXPECT_EQ(again != nullptr, !c.stored);
     if (again) {
       answer(again, "Remind me later");
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !save().ratePrompt().prompt(); }, test::kHangMs));
     }
   }
   bundle::setResourceRoot({});

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "TimeLimits.h"
+
 namespace test {
 
 inline QLineEdit* nameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
@@ -36,7 +38,7 @@ inline void showFolder(QFileDialog* dialog, const QString& folder) {
           if (arguments.value(0).toString() == folder) return true;
         return false;
       },
-      10000));
+      test::kHangMs));
 }
 
 }  // namespace test

@@ -27,6 +27,7 @@
 #include "SavePanelController.h"
 #include "ShowImageView.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class SaveTargetTable : public testing::TestWithParam<SaveTargetRow> {
       view->setBGImage(test::makePhoto());
       m_save = std::make_unique<SavePanelController>(m_window.get(), view);
       m_window->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), test::kHangMs));
     } else {
       m_shell = std::make_unique<test::LaunchedShell>();
       ASSERT_TRUE(m_shell->launched());
@@ -113,7 +114,7 @@ class SaveTargetTable : public testing::TestWithParam<SaveTargetRow> {
       test::findAction(m_shell->window(), item)->trigger();
     }
     QFileDialog* dialog = shownDialog();
-    return dialog && QTest::qWaitForWindowExposed(dialog) ? dialog : nullptr;
+    return dialog && QTest::qWaitForWindowExposed(dialog, test::kHangMs) ? dialog : nullptr;
   }
 
   // Return in the name field; every replace question meanwhile is answered as the row says.
@@ -166,7 +167,8 @@ TEST_P(SaveTargetTable, WritesTheFileItAskedAbout) {
     EXPECT_EQ(shownDialog(), dialog);
     EXPECT_EQ(accepted.count(), 0);
   } else {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hexHead(folder() / written, 4).starts_with(signatureFor(row)); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hexHead(folder() / written, 4).starts_with(signatureFor(row)); }, test::kHangMs))
         << written << " holds " << hexHead(folder() / written, 4);
   }
   // Every other file is as it was, and none came beside them.
@@ -183,7 +185,7 @@ TEST_P(SaveTargetTable, WritesTheFileItAskedAbout) {
   if (written.empty() && row.road == Road::PaintingSaveAs) {
     // Cancelling Save As still brings the rate prompt, as it did.
     dialog->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_shell->controller().rateAlert() != nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_shell->controller().rateAlert() != nullptr; }, test::kHangMs));
   }
 }
 

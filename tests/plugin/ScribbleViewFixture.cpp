@@ -9,6 +9,7 @@
 #include "DocumentRecords.h"
 #include "PaintCanvas.h"
 #include "ResourceLocator.h"
+#include "TimeLimits.h"
 
 namespace focustest {
 
@@ -40,7 +41,7 @@ void ScribbleViewTest::SetUp() {
   view->setRadiusSliderSource([this] { return slider; });
   view->engine().setJobHooks(log.hooks());
   content->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get(), test::kHangMs));
 }
 
 void ScribbleViewTest::TearDown() {

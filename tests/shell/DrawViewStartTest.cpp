@@ -11,6 +11,7 @@
 #include "DocumentShell.h"
 #include "PathHelpers.h"
 #include "StartTamlivo.h"
+#include "TimeLimits.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,7 @@ TEST(DrawViewStart, WithoutACachesFolderTheUserIsToldAndNothingReachesAMissingCa
       test::drawViewOf(shell)->newImage();
     }
     const quint64 frames = shell.view()->frameCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.view()->frameCount() > frames + 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.view()->frameCount() > frames + 2; }, test::kHangMs));
     alert->close();
     EXPECT_EQ(test::moduleLog().creates, 0);
   }

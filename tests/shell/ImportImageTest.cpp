@@ -10,6 +10,7 @@
 #include "CIEAGLView.h"
 #include "DocumentShell.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(ImportImage, LandsUprightOnTheViewsCentre) {
         const QColor top = frame.pixelColor(cx, cy - 25), bottom = frame.pixelColor(cx, cy + 24);
         return top.red() - top.blue() > 100 && top.red() - top.green() > 100 && bottom.blue() - bottom.red() > 100;
       },
-      10000))
+      test::kHangMs))
       << "top " << frame.pixelColor(cx, cy - 25).name().toStdString() << " bottom "
       << frame.pixelColor(cx, cy + 24).name().toStdString();
 }

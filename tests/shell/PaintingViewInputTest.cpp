@@ -31,6 +31,7 @@
 #include "MainView.h"
 #include "NotificationCenter.h"
 #include "Set.h"
+#include "TimeLimits.h"
 #include "Touch.h"
 #include "TouchDelegate.h"
 #include "docapi.h"
@@ -153,8 +154,9 @@ class PaintingViewInput : public ::testing::Test {
     view = shell.view();
     QMainWindow* window = shell.window();
     window->setFixedSize(window->width(), window->height() + kViewHeight - view->height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == kViewHeight; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return scene::Director::shared().winSize().height == kViewHeight; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == kViewHeight; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return scene::Director::shared().winSize().height == kViewHeight; }, test::kHangMs));
     recorder = std::make_unique<SceneRecorder>();
   }
   void TearDown() override {
@@ -330,7 +332,7 @@ class PaintingViewInputDrop : public PaintingViewInput {
     if (!alert || !alert->isVisible()) return QString();
     const QString path = alert->informativeText();
     alert->close();
-    QTest::qWaitFor([&] { return !shell.controller().documentAlert(); }, 2000);
+    (void)QTest::qWaitFor([&] { return !shell.controller().documentAlert(); }, test::kHangMs);
     return path;
   }
   int layerCount() {
@@ -408,7 +410,7 @@ TEST_F(PaintingViewInput, ChildTakesLeftPressesAndPassesTheRestOn) {
   auto* child = new LeftTaker(view);
   child->setGeometry(QRect(offset, view->size()));
   child->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(child));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(child, test::kHangMs));
 
   press(view, Qt::LeftButton, QPoint(100, 550));
   release(view, Qt::LeftButton, QPoint(100, 550));

@@ -13,6 +13,7 @@
 #include "LaunchedShell.h"
 #include "ResourceLocator.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "UrlRecorder.h"
 
 namespace fs = std::filesystem;
@@ -34,13 +35,13 @@ class RatePrompt : public ::testing::Test {
   bool answer(const std::function<void(QMessageBox*)>& act) {
     m_shell.controller().rateApp();
     QMessageBox* box = m_shell.controller().rateAlert();
-    if (!box || !QTest::qWaitForWindowExposed(box)) return false;
+    if (!box || !QTest::qWaitForWindowExposed(box, test::kHangMs)) return false;
     EXPECT_EQ(box->text(), "Rate the app please");
     EXPECT_EQ(box->informativeText(),
               "If you enjoy using Tamlivo,would you mind taking a moment to rate it?Thanks for your support!");
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     act(box);
-    return QTest::qWaitFor([&] { return !m_shell.controller().rateAlert(); }, 5000);
+    return QTest::qWaitFor([&] { return !m_shell.controller().rateAlert(); }, test::kHangMs);
   }
 
   static std::function<void(QMessageBox*)> click(const QString& text) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "DocumentShell.h"
+#include "EventLoopWaits.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -40,12 +41,12 @@ class SaveDocument : public ::testing::Test {
   // The rate prompt: not there now, there within a second; closed again.
   void expectPromptLater() {
     EXPECT_EQ(shell.controller().rateAlert(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() != nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() != nullptr; }, test::kHangMs));
     closeRateAlert();
   }
   void closeRateAlert() {
     if (QMessageBox* alert = shell.controller().rateAlert()) alert->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() == nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.controller().rateAlert() == nullptr; }, test::kHangMs));
   }
   void expectSaveAlert() {
     QMessageBox* alert = shell.controller().documentAlert();
@@ -88,7 +89,7 @@ TEST_F(SaveDocument, SaveAsOntoTheWorkingDocumentIsRefused) {
   expectSaveAlert();
   EXPECT_GT(test::paintedPixels(view->canvas()), 0);
   EXPECT_EQ(view->getDocumentPath(), "");
-  QTest::qWait(800);
+  test::runEventLoopFor(800);
   EXPECT_EQ(shell.controller().rateAlert(), nullptr);
 }
 
@@ -117,7 +118,7 @@ TEST_F(SaveDocument, AFailedSaveLeavesThePreviousFileWhole) {
   EXPECT_EQ(g_messages.filter("Error saving: ").size(), 1) << g_messages.join('\n').toStdString();
   EXPECT_TRUE(view->getDocumentChanged());
   expectSaveAlert();
-  QTest::qWait(800);
+  test::runEventLoopFor(800);
   EXPECT_EQ(shell.controller().rateAlert(), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "MainView.h"
 #include "NotificationCenter.h"
 #include "Scene.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(SceneBusShell, PlaybackNamesMakeAndRemoveThePlaybackView) {
     bus().post("notificationPlayExit");
     EXPECT_EQ(shell.mainView()->children().size(), children);
   }
-  EXPECT_TRUE(QTest::qWaitFor([] { return bus().observerCount() == 52u; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return bus().observerCount() == 52u; }, test::kHangMs));
   EXPECT_EQ(shell.mainView()->drawView()->getState(), 3);
 }
 

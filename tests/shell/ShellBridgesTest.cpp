@@ -15,6 +15,7 @@
 #include "Bridges.h"
 #include "CIEAGLView.h"
 #include "LaunchedShell.h"
+#include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
 
 namespace {
@@ -116,14 +117,15 @@ TEST_F(ShellBridgesLaunched, AlertIsWindowModalWithOkAndReturnsAtOnce) {
   ASSERT_EQ(box->buttons().size(), 1);
   EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
   box->buttons().front()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window()->findChild<QMessageBox*>() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window()->findChild<QMessageBox*>() == nullptr; }, test::kHangMs));
 }
 
 TEST_F(ShellBridgesLaunched, RemovingATrackingAreaTakesItsKeyOnly) {
   CIEAGLView* view = shell.view();
   // The pointer rests inside K's rectangle (view points from the bottom).
   QCursor::setPos(view->mapToGlobal(QPoint(25, view->height() - 25)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapFromGlobal(QCursor::pos()) == QPoint(25, view->height() - 25); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return view->mapFromGlobal(QCursor::pos()) == QPoint(25, view->height() - 25); }, test::kHangMs));
   const QRectF k(10, 10, 40, 40);
   view->addTrackingArea(k, "K");
   view->addTrackingArea(QRectF(200, 200, 10, 10), "L");
@@ -156,7 +158,7 @@ TEST_F(ShellBridgesLaunched, ToolTipsAreKeyedAndShownWhereThePointerRests) {
   const QPoint inside(110, h - 20);
   QHelpEvent help(QEvent::ToolTip, inside, view->mapToGlobal(inside));
   QCoreApplication::sendEvent(view, &help);
-  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, test::kHangMs));
   EXPECT_EQ(QToolTip::text(), "new");
   QToolTip::hideText();
 }

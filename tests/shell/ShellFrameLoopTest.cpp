@@ -18,6 +18,7 @@
 #include "LaunchedShell.h"
 #include "MainView.h"
 #include "Scene.h"
+#include "TimeLimits.h"
 
 namespace {
 
@@ -74,13 +75,13 @@ TEST(ShellFrameLoop, FramesKeepComingWhileAModalDialogRuns) {
   quint64 atStart = 0, atEnd = 0;
   QTimer::singleShot(0, &dialog, [&] { atStart = shell.view()->frameCount(); });
   // 15 frames are due in 0.5 s; a loaded machine may draw fewer, so the dialog waits for two
-  // frames, up to 10 s. A frame loop stalled by the dialog's own event loop draws none.
+  // frames, up to a hang's limit. A frame loop stalled by the dialog's own event loop draws none.
   QElapsedTimer clock;
   clock.start();
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
     atEnd = shell.view()->frameCount();
-    if ((clock.elapsed() >= 500 && atEnd >= atStart + 2) || clock.elapsed() > 10000) dialog.accept();
+    if ((clock.elapsed() >= 500 && atEnd >= atStart + 2) || clock.elapsed() > test::kHangMs) dialog.accept();
   });
   poll.start(50);
   dialog.exec();
@@ -100,7 +101,8 @@ TEST(ShellFrameLoop, FullScreenLetsTheWindowResizeAndExitRestoresItsFrame) {
   const QSize chrome = window->size() - shell.view()->size();
   window->resize(QSize(800, 600) + chrome);
   const scene::Size expected{800, 600};
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scene::Director::shared().openGLView()->frameSize() == expected; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return scene::Director::shared().openGLView()->frameSize() == expected; }, test::kHangMs));
   EXPECT_EQ(shell.mainView()->drawView()->contentSize(), expected);
   EXPECT_EQ(shell.mainView()->contentSize(), expected);
   EXPECT_TRUE(shell.controller().isFullScreen());
@@ -108,10 +110,11 @@ TEST(ShellFrameLoop, FullScreenLetsTheWindowResizeAndExitRestoresItsFrame) {
   exitFullScreen->trigger();
   EXPECT_FALSE(shell.controller().isFullScreen());
   EXPECT_FALSE(exitFullScreen->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == normal; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == normal; }, test::kHangMs));
   EXPECT_EQ(window->minimumSize(), normal.size());
   EXPECT_EQ(window->maximumSize(), normal.size());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scene::Director::shared().visibleSize() == viewSize(shell.view()); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return scene::Director::shared().visibleSize() == viewSize(shell.view()); }, test::kHangMs));
 }
 
 }  // namespace

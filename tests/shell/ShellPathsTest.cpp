@@ -25,6 +25,7 @@
 #include "ResourceLocator.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 
 namespace fs = std::filesystem;
 
@@ -152,7 +153,7 @@ TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
   QProcessEnvironment env = programEnvironment();
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
   auto program = test::startTamlivoProcess({}, env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(runtime.path()).size() == 1; }, test::kHangMs));
   const fs::path dir = temporaryFoldersIn(runtime.path())[0];
   EXPECT_EQ(modeOf(dir.string()), 0700u);
   ::kill(pid_t(program->processId()), SIGTERM);
@@ -169,7 +170,7 @@ TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
   env.remove("XDG_RUNTIME_DIR");
   const fs::path caches = getCachesDirectory();
   auto program = test::startTamlivoProcess({}, env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(caches).size() == 1; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(caches).size() == 1; }, test::kHangMs));
   const fs::path left = temporaryFoldersIn(caches)[0];
   program->kill();
   ASSERT_TRUE(program->waitForFinished(30000));

@@ -10,6 +10,7 @@
 
 #include "LaunchedShell.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,8 @@ namespace {
 std::optional<QString> xdotool(const QStringList& arguments) {
   QProcess process;
   process.start("xdotool", arguments);
-  if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+  if (!process.waitForFinished(test::kHangMs) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
     return std::nullopt;
   }
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -38,12 +40,12 @@ TEST(ShellQuit, CtrlQEndsTheProgramCleanly) {
   ASSERT_TRUE(found.has_value());
   const QString window = found->section('\n', 0, 0);
   ASSERT_FALSE(window.isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::is_empty(runtime.path()); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::is_empty(runtime.path()); }, test::kHangMs));
   const fs::path temporary = fs::directory_iterator(runtime.path())->path();
 
   // Synthetic events (key --window) are ignored by Qt: focus the window and type through XTEST.
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window, "key", "ctrl+q"}).has_value());
-  ASSERT_TRUE(program->waitForFinished(5000));
+  ASSERT_TRUE(program->waitForFinished(test::kHangMs));
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);
   const QString errors = QString::fromUtf8(program->readAllStandardError());

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "EventLoopWaits.h"
 #include "InstanceLock.h"
 #include "LaunchedShell.h"
 #include "PathHelpers.h"
@@ -39,18 +40,20 @@ class OpenImageObserver {
 TEST(SingleInstance, ALaterStartHandsItsFilesToTheRunningOneAndEnds) {
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
+  QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
   test::TempDir folder;
   auto later = test::startTamlivoProcess({"rel/a.png"}, QProcessEnvironment::systemEnvironment(),
                                          QString::fromStdString(folder.path().string()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, test::kHangMs));
   EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(later->exitCode(), 0);
 
-  QTest::qWait(100);
+  // The files arrive before anyone observes them.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
   OpenImageObserver observer;
   const QString expected = QString::fromStdString((folder / "rel/a.png").string());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, 5000));
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, test::kHangMs));
+  test::runEventLoopFor(200);
   EXPECT_EQ(observer.posts(), (QList<QStringList>{{expected}}));
 }
 
@@ -58,7 +61,8 @@ TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
   setTamlivoIdentity();
   auto first = test::startTamlivoProcess({});
   const fs::path lock = fs::path(getCachesDirectory()) / "tamlivo.lock";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(fs::path(getCachesDirectory()) / "tamlivo.socket"); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return fs::exists(fs::path(getCachesDirectory()) / "tamlivo.socket"); }, test::kHangMs));
   ASSERT_TRUE(fs::exists(lock));
   first->kill();
   ASSERT_TRUE(first->waitForFinished(30000));
@@ -78,8 +82,8 @@ TEST(SingleInstance, CommandLineFilesWaitForTheirFirstObserver) {
   ASSERT_TRUE(shell.launched());
   QTest::qWait(300);
   OpenImageObserver observer;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, 5000));
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, test::kHangMs));
+  test::runEventLoopFor(200);
   EXPECT_EQ(observer.posts(), (QList<QStringList>{{QDir::current().absoluteFilePath("a.png"), "/abs/b.png"}}));
 }
 
@@ -115,10 +119,10 @@ TEST(SecondStartQuiet, WithoutFilesItRaisesTheRunningWindowAndEnds) {
   QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
   auto later = test::startTamlivoProcess({});
   // A later start that shows an alert waits for its OK and never ends by itself.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, test::kHangMs));
   EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(later->exitCode(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
   EXPECT_EQ(received.count(), 1);
   EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList());
 }
@@ -132,7 +136,7 @@ TEST(SecondStartQuiet, ForwardingNothingFailsOnlyWhenNoOneListens) {
   const InstanceLock later(path);
   ASSERT_EQ(later.state(), InstanceLock::State::HeldElsewhere);
   EXPECT_TRUE(later.forward({}));
-  ASSERT_TRUE(received.wait(5000));
+  ASSERT_TRUE(received.wait(test::kHangMs));
   EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList());
 
   // A live lock with no one listening beside it.

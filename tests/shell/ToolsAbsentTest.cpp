@@ -13,6 +13,7 @@
 #include "CIEAGLView.h"
 #include "DocumentGlScope.h"
 #include "DrawView.h"
+#include "EventLoopWaits.h"
 #include "LaunchedShell.h"
 #include "MainView.h"
 #include "ShellToolHost.h"
@@ -54,7 +55,7 @@ TEST(ToolsAbsent, InputOnThePaintingViewReachesNoTool) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(view, &wheel);
-  QTest::qWait(100);
+  test::runEventLoopFor(100);
 
   WindowNotificationCenter::shared().removeObservers(&states);
   MainView* main = shell.mainView();

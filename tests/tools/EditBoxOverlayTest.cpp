@@ -9,6 +9,7 @@
 #include "EditBox.h"
 #include "LineEditField.h"
 #include "TestPictures.h"
+#include "TimeLimits.h"
 #include "ToolScene.h"
 
 namespace {
@@ -26,7 +27,7 @@ class EditBoxOverlay : public ::testing::Test {
   void SetUp() override {
     widget.resize(400, 300);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, test::kHangMs));
     scene::EditBox::setNativeFieldFactory(LineEditField::factory(&widget));
     box = scene::EditBox::create({120, 30}, tooltest::plainScale9(10, 10));
     box->setAnchorPoint({0, 0});

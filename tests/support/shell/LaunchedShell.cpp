@@ -7,6 +7,7 @@
 
 #include "AppDelegate.h"
 #include "StartTamlivo.h"
+#include "TimeLimits.h"
 
 namespace test {
 
@@ -15,8 +16,8 @@ LaunchedShell::LaunchedShell(const QStringList& files, ModuleProvider provider) 
   if (!app) return;
   m_controller = startTamlivo(*app, files, std::move(provider));
   if (!m_controller) return;
-  m_launched = QTest::qWaitFor([this] { return m_controller->isLaunched(); }, 10000) &&
-               QTest::qWaitForWindowExposed(m_controller->window());
+  m_launched = QTest::qWaitFor([this] { return m_controller->isLaunched(); }, kHangMs) &&
+               QTest::qWaitForWindowExposed(m_controller->window(), kHangMs);
 }
 
 LaunchedShell::~LaunchedShell() {

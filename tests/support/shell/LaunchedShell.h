@@ -24,7 +24,7 @@ class LaunchedShell {
   LaunchedShell(const LaunchedShell&) = delete;
   LaunchedShell& operator=(const LaunchedShell&) = delete;
 
-  // False when the program did not start or its scene did not run within 10 s.
+  // False when the program did not start or its scene did not run within a hang's limit.
   bool launched() const { return m_launched; }
   AppController& controller() const { return *m_controller; }
   QMainWindow* window() const { return m_controller->window(); }
