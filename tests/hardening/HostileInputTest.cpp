@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "ImageDecoder.h"
 #include "PackageFixture.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "RecordingSurface.h"
 #include "docapi.h"
 
@@ -56,12 +58,11 @@ long peakKilobytes() {
 // hostile work is CPU-bound, and unlike the wall clock this does not grow while other programs
 // have the cores.
 double cpuSeconds() {
-  timespec own{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
   auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-  return double(own.tv_sec) + own.tv_nsec / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+  return std::chrono::duration<double>(test::processCpuTime()).count() + seconds(children.ru_utime) +
+         seconds(children.ru_stime);
 }
 
 // Runs the work that meets the hostile input, and asserts it stays within the CPU time and memory

@@ -19,6 +19,7 @@
 #include "CIEAGLView.h"
 #include "CutFixture.h"
 #include "Director.h"
+#include "EventLoopWaits.h"
 #include "ImageEncoder.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
@@ -28,6 +29,7 @@
 #include "ShowImageView.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
 #include "WorkerIdle.h"
 
@@ -37,8 +39,6 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 constexpr int kBorder = 6;
-// A loaded machine draws, decodes and cuts late: generous limits where something is due.
-constexpr int kDueMs = 30000;
 // Photo pixels: the screen gives the photo's edges to a point, a point is about half a pixel here,
 // and the marker's edges are truncated to whole pixels by the cut.
 constexpr double kTolerance = 2.0;
@@ -105,8 +105,8 @@ class FullScreenCutsWhatItShows : public testing::TestWithParam<Steps> {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       main = shell->view()->findChild<ImageMattingView*>();
       return main && main->isVisible() && !main->menuActions().isEmpty();
-    }, kDueMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, kDueMs));
+    }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, test::kHangMs));
     normalFrame = shell->window()->geometry();
   }
   void TearDown() override { shell.reset(); }
@@ -125,15 +125,15 @@ class FullScreenCutsWhatItShows : public testing::TestWithParam<Steps> {
     QMainWindow* window = shell->window();
     const QRect expected = shell->controller().isFullScreen() ? window->screen()->geometry() : normalFrame;
     if (shell->controller().isFullScreen()) window->setGeometry(expected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == expected; }, kDueMs)) << text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == expected; }, test::kHangMs)) << text;
     const scene::Size viewSize{float(shell->view()->width()), float(shell->view()->height())};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scene::Director::shared().visibleSize() == viewSize; }, kDueMs)) << text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene::Director::shared().visibleSize() == viewSize; }, test::kHangMs)) << text;
   }
 
   // The painting view's pixels: the photo's rectangle in view points, once two frames agree.
   // The marker's outline and handles follow a change 0.05 s later.
   void shownPhoto(QRect& photo) {
-    QTest::qWait(200);
+    test::runEventLoopFor(200);
     const std::optional<QRect> found = photoOnScreen();
     ASSERT_TRUE(found) << "the photo is not on the screen";
     photo = *found;
@@ -193,7 +193,7 @@ class FullScreenCutsWhatItShows : public testing::TestWithParam<Steps> {
 TEST_P(FullScreenCutsWhatItShows, TheMarkedRegionStaysUnderTheMarkerAndIsWhatIsCut) {
   const fs::path photoPath = writeFramedPhoto(dir.path());
   WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString(photoPath.string())});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, kDueMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, test::kHangMs));
   ASSERT_TRUE(waitUntilWorkerIdle(scribble()));
   // The region the user marked: the marker over the photo as the window shows it before any step.
   QRect photo;

@@ -41,6 +41,7 @@
 #include "ShowImageView.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
 #include "WorkerIdle.h"
 #include "docapi.h"
@@ -105,8 +106,6 @@ int __wrap__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_tr
 namespace {
 
 constexpr int kW = 320, kH = 240;
-// A loaded machine draws, decodes and cuts late: generous limits where something is due.
-constexpr int kDueMs = 30000;
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -222,10 +221,10 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       main = shell->view()->findChild<ImageMattingView*>();
       return main && main->isVisible() && !main->menuActions().isEmpty();
-    }, kDueMs));
+    }, test::kHangMs));
     ASSERT_NE(main->scribbleView(), nullptr);
     ASSERT_NE(main->showImageView(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, kDueMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, test::kHangMs));
   }
   void TearDown() override {
     if (main && main->alert()) main->alert()->done(0);
@@ -275,7 +274,7 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
     ASSERT_TRUE(imageio::encodeImage(rgbaOf(fixture.image), "png", png));
     writeBytes(dir / "photo.png", png);
     WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString((dir / "photo.png").string())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, kDueMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, test::kHangMs));
     // Each stroke stops the work of the one before: one wait for both.
     stroke(fixture.foregroundScribble);
     main->button(202)->click();
@@ -329,7 +328,7 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
         ASSERT_NE(open, nullptr);
         open->trigger();
         QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, kDueMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, test::kHangMs));
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path.string()));
@@ -350,12 +349,12 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
       case Route::Paste: {
         QAction* paste = pluginAction("Paste");
         ASSERT_NE(paste, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->image().isNull(); }, kDueMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->image().isNull(); }, test::kHangMs));
         paste->trigger();
         break;
       }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() != nullptr; }, kDueMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() != nullptr; }, test::kHangMs));
     QMessageBox* alert = main->alert();
     EXPECT_EQ(alert->text(), "Attention");
     EXPECT_EQ(alert->informativeText(), "The picture is likely to be damaged, please import the correct picture.");
@@ -363,7 +362,7 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
     QAbstractButton* ok = alert->button(QMessageBox::Ok);
     ASSERT_NE(ok, nullptr);
     ok->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() == nullptr; }, kDueMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() == nullptr; }, test::kHangMs));
   }
 
   test::TempDir dir;

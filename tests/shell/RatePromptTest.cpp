@@ -148,7 +148,7 @@ TEST_P(HelpWithoutABrowser, AnAlertSaysWhereThePageIs) {
   }
   QMessageBox* alert = m_shell.controller().documentAlert();
   ASSERT_NE(alert, nullptr) << "no alert";
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(alert, test::kHangMs));
   EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
   EXPECT_EQ(alert->parentWidget(), m_shell.window());
   EXPECT_EQ(alert->text(), "The help page could not be opened.");

@@ -159,7 +159,7 @@ TEST_F(ShellPaths, TemporaryFolderGoesWhenTheProgramEnds) {
   ::kill(pid_t(program->processId()), SIGTERM);
   // The folder is made early: the program finishes starting before it quits, which under the
   // sanitizers takes longer than half a minute.
-  ASSERT_TRUE(program->waitForFinished(120000));
+  ASSERT_TRUE(program->waitForFinished(test::kHangMs));
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_FALSE(fs::exists(dir));
@@ -173,7 +173,7 @@ TEST_F(ShellPaths, AKilledProgramsTemporaryFolderGoesAtTheNextStart) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryFoldersIn(caches).size() == 1; }, test::kHangMs));
   const fs::path left = temporaryFoldersIn(caches)[0];
   program->kill();
-  ASSERT_TRUE(program->waitForFinished(30000));
+  ASSERT_TRUE(program->waitForFinished(test::kHangMs));
   ASSERT_TRUE(fs::exists(left));
   const fs::path unrelated = caches / "tamlivo-notes";
   fs::create_directory(unrelated);
@@ -205,9 +205,9 @@ TEST(StaleWorkingFolders, AKilledProgramsFolderInTheRuntimeFolderGoesAtTheNextSt
         if (found.size() == 1) left = found[0];
         return !left.empty() && fs::exists(left / "PhotoImage_Resize" / "holiday.png");
       },
-      120000));
+      test::kHangMs));
   program->kill();
-  ASSERT_TRUE(program->waitForFinished(30000));
+  ASSERT_TRUE(program->waitForFinished(test::kHangMs));
   ASSERT_TRUE(fs::exists(left / "PhotoImage_Resize" / "holiday.png"));
 
   // Not ours: another name, a link to a folder, a folder others may enter, another user's.
@@ -283,10 +283,10 @@ TEST_P(RunningProgramKeepsItsFolder, OnlyWhenItIsGoneDoesALaterStartRemoveIt) {
         if (found.size() == 1) folder = found[0];
         return !folder.empty() && fs::exists(folder / "PhotoImage_Resize" / "holiday.png");
       },
-      120000));
+      test::kHangMs));
   if (row.killed) {
     first->kill();
-    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_TRUE(first->waitForFinished(test::kHangMs));
   }
   // Made by no program: the sweep must take it, so that it is seen to have run.
   fs::create_directory(runtime / "tamlivo-Dead01");
@@ -304,7 +304,7 @@ TEST_P(RunningProgramKeepsItsFolder, OnlyWhenItIsGoneDoesALaterStartRemoveIt) {
     removeTemporaryDirectory();
   }
   first->kill();
-  first->waitForFinished(30000);
+  first->waitForFinished(test::kHangMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
