@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <chrono>
 
+#include "AutoreleasePool.h"
 #include "Director.h"
 #include "DocumentGlScope.h"
 #include "RenderContext.h"
@@ -47,7 +48,17 @@ void CIEAGLView::releaseRenderContext() {
 CIEAGLView* CIEAGLView::shared() { return g_shared; }
 
 void CIEAGLView::tick() {
-  if (scene::Director::shared().isAnimating()) update();
+  scene::Director& director = scene::Director::shared();
+  // The scene starts once the context exists.
+  if (!director.isAnimating() || !m_renderContext) return;
+  ++m_ticks;
+  {
+    DocumentGlScope scope(DocumentGlScope::Entry::FrameWork);
+    if (director.advance()) scene::AutoreleasePool::shared().drain();
+  }
+  if (!director.needsDisplay()) return;
+  ++m_frameRequests;
+  update();
 }
 
 void CIEAGLView::initializeGL() {
@@ -70,14 +81,15 @@ void CIEAGLView::initializeGL() {
 void CIEAGLView::resizeGL(int w, int h) {
   if (m_renderContext) m_renderContext->setWindowSize(float(w), float(h), float(devicePixelRatioF()));
   m_sceneView.setFrameSize(float(w), float(h));
+  scene::Director::shared().setNeedsDisplay();
   emit sizeChanged(QSize(w, h));
 }
 
 void CIEAGLView::paintGL() {
   const auto start = std::chrono::steady_clock::now();
   {
-    DocumentGlScope scope;
-    scene::Director::shared().mainLoop();
+    DocumentGlScope scope(DocumentGlScope::Entry::FrameWork);
+    scene::Director::shared().drawScene();
   }
   ++m_frames;
   m_lastPaintSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,9 +1,15 @@
 #pragma once
 // The painting view: the window's OpenGL content and the scene director's host. It owns the
 // scene's GLView (frame size in points, touches) and, once its context exists, the scene
-// RenderContext of that context. A precise 1/30 s timer asks for a frame while the director
-// animates; Qt timers also fire in menus and modal dialogs, so frames keep coming there. Each frame
-// runs Director::mainLoop inside a DocumentGlScope.
+// RenderContext of that context. A precise 1/30 s timer ticks the frame loop while the director
+// animates; Qt timers also fire in menus and modal dialogs, so the loop keeps running there.
+//
+// Each tick advances the director (actions, timers) inside the view's context and asks for a
+// paint only when the director says a frame is due; paintGL draws the scene. A frame that shows
+// what is already on screen, the whole window composed again with it, costs the software
+// rasteriser several cores at 30 frames a second. Every way in from outside (input, commands,
+// the plug-in's document calls) opens a DocumentGlScope, which makes the next frame due; so do a
+// resize, running actions and timers, and a document view whose refresh is not done.
 //
 // It also keeps the tool-tip rectangles and the keyed tracking areas that the scene side registers
 // through the controller. Rectangles arrive in view points with y measured from the bottom, as
@@ -55,6 +61,14 @@ class CIEAGLView : public QOpenGLWidget {
   // Frames drawn, and how long the last paintGL took (seconds).
   quint64 frameCount() const { return m_frames; }
   double lastPaintSeconds() const { return m_lastPaintSeconds; }
+  // Turns of the frame loop, and those that asked for a frame (Qt paints on its own too, when
+  // the window is exposed or resized).
+  quint64 tickCount() const { return m_ticks; }
+  quint64 frameRequests() const { return m_frameRequests; }
+
+  // One turn of the frame loop, as the timer runs it; tests stop the timer and turn it by hand.
+  void tick();
+  QTimer& frameTimer() { return m_frameTimer; }
 
   // Tool tips: a rectangle per key; enable false only removes the key's rectangle.
   void refreshTooltipArea(const QRectF& rect, const QString& text, int key, bool enable);
@@ -109,7 +123,6 @@ class CIEAGLView : public QOpenGLWidget {
     int tag = 0;
   };
 
-  void tick();
   void releaseRenderContext();
   const ToolTipInfo* toolTipAt(QPointF point) const;
   void mouseEntered(const QRectF& area);
@@ -130,6 +143,8 @@ class CIEAGLView : public QOpenGLWidget {
   QTimer m_frameTimer;
   float m_frameZoomFactor = 1.0f;
   quint64 m_frames = 0;
+  quint64 m_ticks = 0;
+  quint64 m_frameRequests = 0;
   double m_lastPaintSeconds = 0;
 
   std::map<int, ToolTipInfo> m_mapTooltip;

@@ -6,13 +6,19 @@
 #include <cassert>
 
 #include "CIEAGLView.h"
+#include "Director.h"
 #include "RenderContext.h"
 
-DocumentGlScope::DocumentGlScope() {
+namespace {
+int g_depth = 0;  // active scopes open
+}
+
+DocumentGlScope::DocumentGlScope(Entry entry) {
   assert(QThread::currentThread() == QCoreApplication::instance()->thread() && "main thread only");
   CIEAGLView* view = CIEAGLView::shared();
   if (!view || !view->renderContext() || !view->context()) return;
   m_active = true;
+  if (g_depth++ == 0 && entry == Entry::FromOutside) scene::Director::shared().setNeedsDisplay();
   QOpenGLContext* current = QOpenGLContext::currentContext();
   if (current != view->context()) {
     m_previousContext = current;
@@ -28,6 +34,7 @@ DocumentGlScope::DocumentGlScope() {
 }
 
 DocumentGlScope::~DocumentGlScope() {
+  if (m_active) --g_depth;
   if (m_switchedRender) {
     if (m_previousRender) {
       m_previousRender->makeCurrent();

@@ -7,6 +7,10 @@
 // Main thread only. Scopes nest: one opened while the view's context is already current changes
 // nothing. Before the painting view has its context, and after it is gone, a scope does nothing.
 // Includes neither Qt nor GL, so Qt-free and plug-in code can open one.
+//
+// The frame loop draws only frames that would show something new, and whatever an entry from
+// outside changes is not tracked: the outermost scope opened outside a frame makes the next frame
+// due. The painting view's own frame work opens its scope as a frame's.
 
 namespace scene {
 class RenderContext;
@@ -14,7 +18,9 @@ class RenderContext;
 
 class DocumentGlScope {
  public:
-  DocumentGlScope();
+  enum class Entry { FromOutside, FrameWork };
+
+  explicit DocumentGlScope(Entry entry = Entry::FromOutside);
   ~DocumentGlScope();
   DocumentGlScope(const DocumentGlScope&) = delete;
   DocumentGlScope& operator=(const DocumentGlScope&) = delete;

@@ -119,6 +119,8 @@ void DrawView::draw() {
   const float W = visible.width, H = visible.height;
   const scene::Size content = contentSize();
   Doc_RefreshDisplay(m_hCanvas);
+  // The refresh takes its steps in the frames: they must keep coming until it is done.
+  if (Doc_IsRefreshing(m_hCanvas) == 1) scene::Director::shared().setNeedsDisplay();
   if (m_bTransformMode) {
     const float left = (W - kCanvas) / 2, bottom = (H - kCanvas) / 2;
     Doc_DisplayRect(m_hCanvas, 0, 0, kCanvas, kCanvas, left, bottom, left + kCanvas, bottom + kCanvas);

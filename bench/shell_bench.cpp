@@ -10,6 +10,9 @@
 //
 // The painting view's documents: shell_document_bench.cpp.
 //
+// The loop draws only frames that show something new: the cadences keep a frame due at every
+// tick (bench/EveryFrameDue.h) and measure the frames drawn.
+//
 //   shell_bench [benchmark flags] [--rounds=N] [--seconds=S] [--cadence-seconds=S]
 //   (default 3 rounds of 10 s; the document cadence 3 spans of 5 s; 0 leaves a figure out)
 #include <benchmark/benchmark.h>
@@ -36,7 +39,9 @@
 #include <vector>
 
 #include "AppController.h"
+#include "AppDelegate.h"
 #include "CIEAGLView.h"
+#include "EveryFrameDue.h"
 #include "ShellDocumentBench.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
@@ -140,6 +145,7 @@ Cadence shellCadence(QApplication& app, int ms, bool modal) {
   waited.start();
   while (!controller->isLaunched() && waited.elapsed() < 20000) spin(20);
   CIEAGLView* view = controller->glView();
+  if (controller->appDelegate()) bench::keepEveryFrameDue(controller->appDelegate()->mainView());
   spin(1000);
   std::vector<double> paints;
   const auto connection =

@@ -46,6 +46,7 @@
 #include "DocHandleRegistry.h"
 #include "DocumentGlScope.h"
 #include "DrawView.h"
+#include "EveryFrameDue.h"
 #include "PaintCanvas.h"
 #include "ShellDocumentBench.h"
 #include "StartTamlivo.h"
@@ -153,7 +154,7 @@ class DocumentBench {
     if (!m_controller) return;
     // Saves prompt for a rating otherwise.
     QSettings().setValue(QStringLiteral("NoRate"), true);
-    if (!runUntil([&] { return m_controller->isLaunched() && view()->frameCount() > 2; }, 20000) ||
+    if (!runUntil([&] { return m_controller->isLaunched() && view()->frameCount() > 0; }, 20000) ||
         !drawView()->hasCanvas()) {
       m_controller.reset();
       return;
@@ -499,6 +500,7 @@ void endDocumentBenchmarks() { DocumentBench::end(); }
 double documentCadence(int rounds, int milliseconds) {
   DocumentBench* bench = DocumentBench::get();
   if (!bench || !bench->show(Document::kThreeLayers)) return 0;
+  bench::keepEveryFrameDue(bench->controller().appDelegate()->mainView());
   std::vector<double> fps;
   for (int round = 0; round < rounds; ++round) {
     const quint64 frames = bench->view()->frameCount();

@@ -150,6 +150,13 @@ void Doc_RefreshDisplay(CANVAS_HANDLE h) {
            [](CPaintCanvas& c) { c.RefreshDisplay(); });
 }
 
+int Doc_IsRefreshing(CANVAS_HANDLE h) {
+  return Call("Doc_IsRefreshing", h, kCanvasOrPlayback, -1, [](CPaintCanvas& c) {
+    const int state = c.GetDisplayState();
+    return state == kDisplayDone || state == kDisplayViewChanged ? 0 : 1;
+  });
+}
+
 void Doc_Display(CANVAS_HANDLE h, int x, int y, int w, int hgt) {
   CallVoid("Doc_Display", h, kCanvasOnly, [&](CPaintCanvas& c) { c.Display(x, y, w, hgt); });
 }

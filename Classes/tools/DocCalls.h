@@ -25,6 +25,7 @@ struct DocCalls {
 
   // Display and view; these take a playback handle too.
   void (*refreshDisplay)(CANVAS_HANDLE) = Doc_RefreshDisplay;
+  int (*isRefreshing)(CANVAS_HANDLE) = Doc_IsRefreshing;
   void (*displayRect)(CANVAS_HANDLE, float, float, float, float, float, float, float, float) = Doc_DisplayRect;
   int (*getViewRect)(CANVAS_HANDLE, int*, int*, int*, int*) = Doc_GetViewRect;
   int (*setViewRect)(CANVAS_HANDLE, int, int, int, int) = Doc_SetViewRect;

@@ -108,6 +108,8 @@ void PlaybackRun::display(scene::Size content) {
   const float W = window.width, H = window.height;
   const float a = (kViewSide - W) / 2, b = (kViewSide - H) / 2;
   m_calls.refreshDisplay(m_handle);
+  // Its refresh steps run in the frames, which must keep coming until it is done.
+  if (m_calls.isRefreshing(m_handle) == 1) scene::Director::shared().setNeedsDisplay();
   m_calls.displayRect(m_handle, a, b, a + W, b + H, 0, H - content.height, content.width, H);
 }
 

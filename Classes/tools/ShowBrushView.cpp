@@ -153,6 +153,8 @@ void ShowBrushView::draw() {
   const float H = scene::Director::shared().visibleSize().height;
   const Region source = sourceRegion();
   m_calls.refreshDisplay(m_document);
+  // Its refresh steps run in the frames, which must keep coming until it is done.
+  if (m_calls.isRefreshing(m_document) == 1) scene::Director::shared().setNeedsDisplay();
   // The destination in the document view's convention; the node's transform places it.
   m_calls.displayRect(m_document, source.x0, source.y0, source.x1, source.y1, 0, H - m_contentSize.height,
                       m_contentSize.width, H);

@@ -79,13 +79,15 @@ void ActionManager::collect() {
   m_entries.swap(kept);
 }
 
-void ActionManager::update(float dt) {
+bool ActionManager::update(float dt) {
   m_updating = true;
+  bool stepped = false;
   const std::size_t count = m_entries.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::shared_ptr<Entry> e = m_entries[i];
     if (e->removed || e->paused || e->fresh) continue;
     e->action->step(dt);
+    stepped = true;
     if (!e->removed && e->action->isDone()) {
       e->removed = true;
       e->action->stop();
@@ -94,6 +96,7 @@ void ActionManager::update(float dt) {
   for (auto& e : m_entries) e->fresh = false;
   m_updating = false;
   collect();
+  return stepped;
 }
 
 }  // namespace scene

@@ -24,7 +24,8 @@ class ActionManager {
   // The oldest running action of the target with the tag, or null.
   Action* actionByTag(int tag, const Node* target) const;
 
-  void update(float dt);
+  // True when an action stepped.
+  bool update(float dt);
 
  private:
   struct Entry {

@@ -45,6 +45,7 @@ void Director::setScene(Scene* scene) {
     old->cleanup();
   }
   if (m_scene) m_scene->onEnter();
+  m_needsDisplay = true;
 }
 
 void Director::runWithScene(Scene* scene) {
@@ -57,29 +58,38 @@ void Director::replaceScene(Scene* scene) { setScene(scene); }
 void Director::startAnimation() {
   m_animating = true;
   m_firstFrame = true;
+  m_needsDisplay = true;
 }
 
 void Director::mainLoop() {
+  if (!advance()) return;
+  drawScene();
+  AutoreleasePool::shared().drain();
+}
+
+bool Director::advance() {
   if (m_purgeRequested) {
     purge();
-    return;
+    return false;
   }
-  if (!m_animating) return;
+  if (!m_animating) return false;
   const double now = m_clock ? m_clock() : steadySeconds();
   const double dt = m_firstFrame ? 0 : std::max(0.0, now - m_lastTime);
   m_firstFrame = false;
   m_lastTime = now;
   m_totalTime += dt;
 
-  m_actions.update(float(dt));
-  m_scheduler.update(float(dt));
-  draw();
-  AutoreleasePool::shared().drain();
+  // What an action or a timer changes is not tracked: either running makes the frame due.
+  if (m_actions.update(float(dt))) m_needsDisplay = true;
+  if (m_scheduler.update(float(dt))) m_needsDisplay = true;
+  return true;
 }
 
-void Director::draw() {
+void Director::drawScene() {
   RenderContext* context = RenderContext::current();
   if (!context) return;
+  m_needsDisplay = false;
+  context->takeTimeVaryingDraws();  // drawn into targets between frames: not this frame's
   gl::invalidateStateCache();
   context->setTime(m_totalTime);
   context->applyWindowProjection();
@@ -90,6 +100,8 @@ void Director::draw() {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   if (m_scene) m_scene->visit();
+  // A program fed the time or random numbers draws other pixels in the next frame.
+  if (context->takeTimeVaryingDraws()) m_needsDisplay = true;
 }
 
 void Director::purge() {
@@ -110,6 +122,7 @@ void Director::purge() {
   AutoreleasePool::shared().drain();
   m_totalTime = 0;
   m_firstFrame = true;
+  m_needsDisplay = true;
 }
 
 }  // namespace scene

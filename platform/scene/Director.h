@@ -3,6 +3,12 @@
 // framebuffer bound. Each frame advances actions, then timers, draws when a RenderContext is
 // current, then drains the autorelease pool. Time comes from an injectable clock.
 //
+// A host that composes its window from the frames may advance every tick and draw only when
+// needsDisplay() says the frame would differ from the one last drawn: after a running action
+// stepped, a timer fired, the scene changed, a draw used a time-varying uniform, or anyone called
+// setNeedsDisplay() (the host does for input, resizes and every entry into the scene from
+// outside a frame; a node whose drawing still has work to do asks from its draw()).
+//
 // No GL header here: a Qt host includes this file.
 
 #include <functional>
@@ -43,8 +49,18 @@ class Director {
   void replaceScene(Scene* scene);
   Scene* runningScene() const { return m_scene.get(); }
 
-  // One frame; the first after runWithScene or startAnimation has dt 0.
+  // One frame: advance(), drawScene() and the pool drained; the first frame after runWithScene
+  // or startAnimation has dt 0.
   void mainLoop();
+  // A frame's time without drawing: a requested purge, else actions then timers. False when the
+  // frame ended there (purged, or not animating).
+  bool advance();
+  // Draws the scene when a RenderContext is current; the frame is then no longer due, unless the
+  // drawing itself asks for the next one.
+  void drawScene();
+  // The next frame would show other pixels than the last one drawn.
+  void setNeedsDisplay() { m_needsDisplay = true; }
+  bool needsDisplay() const { return m_needsDisplay; }
   void startAnimation();
   void stopAnimation() { m_animating = false; }
   bool isAnimating() const { return m_animating; }
@@ -63,7 +79,6 @@ class Director {
 
  private:
   Director() = default;
-  void draw();
   void setScene(Scene* scene);
 
   Clock m_clock;
@@ -76,6 +91,7 @@ class Director {
   bool m_animating = true;
   bool m_firstFrame = true;
   bool m_purgeRequested = false;
+  bool m_needsDisplay = true;
   double m_lastTime = 0;
   double m_totalTime = 0;
 };

@@ -172,6 +172,8 @@ void Program::setBuiltinUniforms() {
   setUniform(m_builtins.mv, mv);
   if (m_builtins.mvp != -1) setUniform(m_builtins.mvp, p * mv);
   const float t = float(state.time);
+  if (m_builtins.time != -1 || m_builtins.sinTime != -1 || m_builtins.cosTime != -1 || m_builtins.random != -1)
+    state.timeVaryingDraws = true;
   if (m_builtins.time != -1) setUniform(m_builtins.time, std::array<float, 4>{t / 10, t, 2 * t, 4 * t});
   if (m_builtins.sinTime != -1) {
     setUniform(m_builtins.sinTime, std::array<float, 4>{std::sin(t / 8), std::sin(t / 4),

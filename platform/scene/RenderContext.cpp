@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "MatrixStack.h"
 #include "internal/ContextState.h"
@@ -75,6 +76,8 @@ void RenderContext::applyWindowProjection() {
 void RenderContext::setTime(double seconds) { m_state->time = seconds; }
 
 double RenderContext::time() const { return m_state->time; }
+
+bool RenderContext::takeTimeVaryingDraws() { return std::exchange(m_state->timeVaryingDraws, false); }
 
 MatrixStack& RenderContext::projection() { return m_state->projection; }
 

@@ -43,6 +43,8 @@ class RenderContext {
   // Seconds the director has run; feeds CC_Time and its sine and cosine.
   void setTime(double seconds);
   double time() const;
+  // Whether a program fed CC_Time, its sine or cosine, or CC_Random01 drew since the last call.
+  bool takeTimeVaryingDraws();
 
   MatrixStack& projection();
   MatrixStack& modelView();

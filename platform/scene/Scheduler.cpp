@@ -75,8 +75,9 @@ void Scheduler::resumeTarget(const Ref* target) {
 
 void Scheduler::collect() { std::erase_if(m_timers, [](const auto& timer) { return timer->removed; }); }
 
-void Scheduler::update(float dt) {
+bool Scheduler::update(float dt) {
   m_updating = true;
+  bool fired = false;
   // Callbacks may add timers (kept for the next update) or remove any.
   const std::size_t count = m_timers.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -89,6 +90,7 @@ void Scheduler::update(float dt) {
     timer->elapsed = 0;
     timer->useDelay = false;
     ++timer->calls;
+    fired = true;
     const bool last = timer->repeat != kRepeatForever && timer->calls > timer->repeat;
     // Keep the target alive through its own callback even when the callback unschedules it.
     Ref* target = timer->target;
@@ -103,6 +105,7 @@ void Scheduler::update(float dt) {
   for (auto& timer : m_timers) timer->fresh = false;
   m_updating = false;
   settle();
+  return fired;
 }
 
 }  // namespace scene

@@ -44,7 +44,8 @@ class Scheduler {
   void pauseTarget(const Ref* target);
   void resumeTarget(const Ref* target);
 
-  void update(float dt);
+  // True when a timer fired.
+  bool update(float dt);
 
  private:
   using Key = std::array<unsigned char, 2 * sizeof(void*)>;

@@ -111,6 +111,7 @@ const std::vector<Refusal>& CanvasFunctions() {
          return Doc_Plugin_Register(h, module, nullptr) == -1 && g_createdWith == nullptr;
        }},
       {"Doc_RefreshDisplay", true, [](DocHandle* h) { return Doc_RefreshDisplay(h), true; }},
+      {"Doc_IsRefreshing", true, [](DocHandle* h) { return Doc_IsRefreshing(h) == -1; }},
       {"Doc_DisplayRect", true,
        [](DocHandle* h) { return Doc_DisplayRect(h, 0, 0, 8, 8, 0, 0, 8, 8), true; }},
       {"Doc_SetViewRect", true, [](DocHandle* h) { return Doc_SetViewRect(h, 0, 0, 8, 8) == -1; }},
@@ -190,7 +191,7 @@ TEST_F(FacadeTest, FacadeHandlesRefuseNullDestroyedForeignAndWrongKindHandles) {
   EXPECT_EQ(Doc_Play_GetEventCount(play), newestEvent);
 }
 
-TEST_F(FacadeTest, FacadeHandlesPlaybackHandleReachesTheSixCanvasFunctionsAndThePlayFamily) {
+TEST_F(FacadeTest, FacadeHandlesPlaybackHandleReachesTheSevenCanvasFunctionsAndThePlayFamily) {
   int newestEvent = 0, newestStroke = 0;
   play = OpenPlayback(&newestEvent, &newestStroke);
   ASSERT_NE(play, nullptr);
@@ -200,6 +201,7 @@ TEST_F(FacadeTest, FacadeHandlesPlaybackHandleReachesTheSixCanvasFunctionsAndThe
   Doc_DisplayRect(play, 0, 0, 256, 256, 0, 0, 64, 64);
   EXPECT_EQ(Doc_SetViewRect(play, -64, -32, 128, 96), 0);
   EXPECT_EQ(Doc_RefreshLayers(play), 0);
+  EXPECT_EQ(Doc_IsRefreshing(play), 1);
   EXPECT_EQ(Doc_Plugin_Stop(play, 7), 0);
   EXPECT_EQ(Doc_Plugin_Unregister(play, 7), 0);
   EXPECT_TRUE(RefusalLines(testing::internal::GetCapturedStdout()).empty());

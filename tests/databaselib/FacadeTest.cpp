@@ -252,6 +252,24 @@ TEST_F(FacadeTest, FacadeForwardsViewSignBackgroundExportAndPreviewsInOrder) {
   EXPECT_EQ(Doc_Layer_SetPreviewTransform(doc, 4242, 1, 0, 0, 1, 0, 0), -1);
 }
 
+// The host draws frames while a refresh runs, so that its steps are taken, and only then.
+TEST_F(FacadeTest, FacadeSaysWhileARefreshRuns) {
+  Stroke(-100, 60, 150);
+  EXPECT_EQ(Doc_WaitRefreshDone(doc), 0);
+  EXPECT_EQ(Doc_IsRefreshing(doc), 0);
+  EXPECT_EQ(Doc_RefreshLayers(doc), 0);
+  EXPECT_EQ(Doc_IsRefreshing(doc), 1);
+  EXPECT_EQ(Doc_WaitRefreshDone(doc), 0);
+  EXPECT_EQ(Doc_IsRefreshing(doc), 0);
+  // A changed view waits for a refresh someone starts: no step to take meanwhile.
+  EXPECT_EQ(Doc_SetViewRect(doc, -100, -60, 200, 120), 0);
+  EXPECT_EQ(Doc_IsRefreshing(doc), 0);
+  EXPECT_EQ(Doc_RefreshLayers(doc), 0);
+  EXPECT_EQ(Doc_IsRefreshing(doc), 1);
+  EXPECT_EQ(Doc_WaitRefreshDone(doc), 0);
+  EXPECT_EQ(Doc_IsRefreshing(doc), 0);
+}
+
 // The plug-in's worker reads layers back while the drawing thread adds and removes them.
 TEST_F(FacadeTest, FacadeWorkerReadsWhileLayersChange) {
   const int layer = Doc_Layer_GetActive(doc);

@@ -14,6 +14,13 @@ target_link_libraries(plugin_main_tests PRIVATE photofocus plugin_artwork_list t
 add_dependencies(plugin_main_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_main_tests TIMEOUT 300 CLIPBOARD_TESTS "PluginCommands.Paste*")
 
+# The painting view's frames under the plug-in in the real program's window, the loop turned by
+# hand: none while a photo is left alone, each change at the next turn.
+add_executable(plugin_frames_tests ${CMAKE_CURRENT_LIST_DIR}/PluginFramesTest.cpp)
+target_link_libraries(plugin_frames_tests PRIVATE photofocus testsupport_shell testsupport_qt_main Qt6::Test)
+add_dependencies(plugin_frames_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_frames_tests TIMEOUT 600)
+
 # Imports that fail in the real program's window, with and without a photo being worked on. The
 # document's image and paint layer imports and the matting object's full-size load are wrapped at
 # link time, so that a sound picture can fail after its decode (ImportFailureTest.cpp).

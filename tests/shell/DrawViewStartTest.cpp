@@ -88,8 +88,9 @@ TEST(DrawViewStart, WithoutACachesFolderTheUserIsToldAndNothingReachesAMissingCa
       test::drawViewOf(shell)->redo();
       test::drawViewOf(shell)->newImage();
     }
+    // The next turn of the loop draws them, without a canvas to draw.
     const quint64 frames = shell.view()->frameCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.view()->frameCount() > frames + 2; }, test::kHangMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.view()->frameCount() > frames; }, test::kHangMs));
     alert->close();
     EXPECT_EQ(test::moduleLog().creates, 0);
   }

@@ -71,6 +71,7 @@ tools::DocCalls recordingCalls() {
     return 0;
   };
   c.refreshDisplay = [](CANVAS_HANDLE) { g_fake->calls.push_back("refreshDisplay"); };
+  c.isRefreshing = [](CANVAS_HANDLE) { return 0; };
   c.displayRect = [](CANVAS_HANDLE, float a, float b, float c, float d, float e, float f, float g, float h) {
     g_fake->calls.push_back("displayRect" + join({long(a), long(b), long(c), long(d), long(e), long(f), long(g), long(h)}));
   };

@@ -49,6 +49,7 @@ inline tools::DocCalls recordingCalls() {
   };
   calls.endOneStroke = [](CANVAS_HANDLE) { g_calls.push_back({"endOneStroke", {}, ""}); };
   calls.refreshDisplay = [](CANVAS_HANDLE) { g_calls.push_back({"refreshDisplay", {}, ""}); };
+  calls.isRefreshing = [](CANVAS_HANDLE) { return 0; };
   calls.displayRect = [](CANVAS_HANDLE, float sx0, float sy0, float sx1, float sy1, float dx0, float dy0, float dx1,
                          float dy1) {
     g_calls.push_back({"displayRect", {sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1}, ""});

@@ -35,6 +35,7 @@ struct ContextState {
   Size window;
   float pixelRatio = 1;
   double time = 0;
+  bool timeVaryingDraws = false;
   MatrixStack projection;
   MatrixStack modelView;
   ProgramCache programs;
