@@ -3,6 +3,6 @@
 # --baseline=PATH another build of the program as well. It opens windows: `make bench` runs it on
 # a virtual display when there is none.
 tamlivo_add_benchmark(idle_window_bench idle_window_bench.cpp)
-target_link_libraries(idle_window_bench PRIVATE photofocus shell testsupport Qt6::Test)
+target_link_libraries(idle_window_bench PRIVATE photofocus shell testsupport bench_peers Qt6::Test)
 target_compile_definitions(idle_window_bench PRIVATE TAMLIVO_EXECUTABLE="$<TARGET_FILE:tamlivo>")
 add_dependencies(idle_window_bench tamlivo tamlivo_resources brush_package)

@@ -52,6 +52,7 @@
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
 #include "MainView.h"
+#include "PeerProgram.h"
 #include "ScribbleView.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
@@ -88,18 +89,14 @@ double processCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
+// The worker has had nothing to do and nothing parked for half a second.
+void waitForWorkerIdle(const ScribbleView* scribble) {
+  QElapsedTimer quiet;
+  quiet.start();
+  spinUntil([&] {
+    if (!scribble->isEndThreadStatus()) quiet.restart();
+    return quiet.elapsed() > 500;
+  }, kWaitMs * 3);
 }
 
 // The benchmark photo: checks under a band of sky, a striped disc in the middle; 1600 x 1200.
@@ -167,12 +164,7 @@ int runChild(int argc, char** argv, bool photo, bool everyFrame) {
   ScribbleView* scribble = main->scribbleView();
   if (photo) {
     if (!spinUntil([&] { return scribble->engine().photo().width > 0; }, kWaitMs)) return 1;
-    QElapsedTimer quiet;
-    quiet.start();
-    spinUntil([&] {
-      if (!scribble->isEndThreadStatus()) quiet.restart();
-      return quiet.elapsed() > 500;
-    }, kWaitMs * 3);
+    waitForWorkerIdle(scribble);
   }
   if (everyFrame) bench::keepEveryFrameDue(controller->appDelegate()->mainView());
   spin(2000);
@@ -211,12 +203,7 @@ int runChild(int argc, char** argv, bool photo, bool everyFrame) {
       spin(37);
     }
     QTest::mouseRelease(scribble, Qt::LeftButton, {}, photoPoint(0.56, 0.58));
-    QElapsedTimer quiet;
-    quiet.start();
-    spinUntil([&] {
-      if (!scribble->isEndThreadStatus()) quiet.restart();
-      return quiet.elapsed() > 500;
-    }, kWaitMs * 3);
+    waitForWorkerIdle(scribble);
     // Zoom steps from the menu, in and out.
     QAction* zoomIn = nullptr;
     QAction* zoomOut = nullptr;
@@ -294,8 +281,8 @@ void idle(benchmark::State& state, bool photo, bool everyFrame) {
     state.counters["frames_per_s"] = figures.fps;
     if (!photo) continue;
     for (const auto& [kind, values] : figures.latencyMs) {
-      state.counters[kind + "_to_frame_ms"] = median(values);
-      state.counters[kind + "_ticks"] = median(figures.latencyTicks.at(kind));
+      state.counters[kind + "_to_frame_ms"] = bench::median(values);
+      state.counters[kind + "_ticks"] = bench::median(figures.latencyTicks.at(kind));
     }
   }
 }
@@ -370,11 +357,11 @@ void compareBuilds(const std::string& baseline, int rounds) {
         const int which = (build + round) % 2;
         figures[which][photo].push_back(programIdle(which ? baseline : current, photo, 20));
       }
-  std::printf("\nidle CPU of the builds, %% of one core, medians of %d spans of %d s after 20 s (load average %s)\n",
-              rounds, g_seconds, loadAverage().c_str());
+  std::printf("\nidle CPU of the builds, %% of one core, medians of %d spans of %d s after 20 s (load average %.2f)\n",
+              rounds, g_seconds, bench::loadAverage());
   for (int photo = 1; photo >= 0; --photo) {
     std::printf("  %-13s this build %7.2f   baseline %7.2f\n", photo ? "with photo" : "without photo",
-                median(figures[0][photo]), median(figures[1][photo]));
+                bench::median(figures[0][photo]), bench::median(figures[1][photo]));
   }
 }
 
@@ -419,7 +406,7 @@ int main(int argc, char** argv) {
   QSettings().setValue("hideHelpWindow", true);
   QSettings().sync();
   writePhoto(g_photo);
-  benchmark::AddCustomContext("load average at start", loadAverage());
+  benchmark::AddCustomContext("load average at start", std::to_string(bench::loadAverage()));
 
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true", repetitions = "--benchmark_repetitions=3";
@@ -429,6 +416,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!baseline.empty()) compareBuilds(baseline, 3);
-  std::printf("load average at end %s\n", loadAverage().c_str());
+  std::printf("load average at end %.2f\n", bench::loadAverage());
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
 #include "LaunchedShell.h"
+#include "PluginInWindow.h"
 #include "RectangleMarkerView.h"
 #include "ScribbleView.h"
 #include "ShowImageView.h"
@@ -102,11 +103,8 @@ class FullScreenCutsWhatItShows : public testing::TestWithParam<Steps> {
   void SetUp() override {
     shell = std::make_unique<test::LaunchedShell>(QStringList{}, ImageMatting_GetModule);
     ASSERT_TRUE(shell->launched());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      main = shell->view()->findChild<ImageMattingView*>();
-      return main && main->isVisible() && !main->menuActions().isEmpty();
-    }, test::kHangMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, test::kHangMs));
+    main = waitForPluginInWindow(*shell);
+    ASSERT_NE(main, nullptr);
     normalFrame = shell->window()->geometry();
   }
   void TearDown() override { shell.reset(); }

@@ -37,6 +37,7 @@
 #include "ImageMattingView.h"
 #include "LaunchedShell.h"
 #include "PaintCanvas.h"
+#include "PluginInWindow.h"
 #include "ScribbleView.h"
 #include "ShowImageView.h"
 #include "StartTamlivo.h"
@@ -218,13 +219,9 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
   void SetUp() override {
     shell = std::make_unique<test::LaunchedShell>(QStringList{}, ImageMatting_GetModule);
     ASSERT_TRUE(shell->launched());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      main = shell->view()->findChild<ImageMattingView*>();
-      return main && main->isVisible() && !main->menuActions().isEmpty();
-    }, test::kHangMs));
-    ASSERT_NE(main->scribbleView(), nullptr);
+    main = waitForPluginInWindow(*shell);
+    ASSERT_NE(main, nullptr);
     ASSERT_NE(main->showImageView(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, test::kHangMs));
   }
   void TearDown() override {
     if (main && main->alert()) main->alert()->done(0);

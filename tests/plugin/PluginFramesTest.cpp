@@ -25,6 +25,7 @@
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
 #include "LaunchedShell.h"
+#include "PluginInWindow.h"
 #include "ScribbleView.h"
 #include "ShowImageView.h"
 #include "StartTamlivo.h"
@@ -32,6 +33,7 @@
 #include "TempDir.h"
 #include "TimeLimits.h"
 #include "WindowNotificationCenter.h"
+#include "WorkerIdle.h"
 #include "docapi.h"
 
 namespace {
@@ -80,10 +82,8 @@ class PluginFrames : public testing::Test {
 
     shell.emplace(QStringList{}, ImageMatting_GetModule);
     ASSERT_TRUE(shell->launched());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      main = shell->view()->findChild<ImageMattingView*>();
-      return main && main->isVisible() && main->scribbleView();
-    }, test::kHangMs));
+    main = waitForPluginInWindow(*shell);
+    ASSERT_NE(main, nullptr);
     scribble = main->scribbleView();
     // As the user's open: the panes' help goes.
     WindowNotificationCenter::shared().post("openImage", QStringList{path});
@@ -100,16 +100,9 @@ class PluginFrames : public testing::Test {
   // The worker has had nothing to do for half a second; the loop turns meanwhile as its timer
   // would.
   bool workerIdle() {
-    QElapsedTimer clock, quiet;
-    clock.start();
-    quiet.start();
-    while (clock.elapsed() < 180000) {
+    return waitUntilWorkerIdle(scribble, 180000, [&] {
       if (loop) loop->turn();
-      QTest::qWait(10);
-      if (!scribble->isEndThreadStatus()) quiet.restart();
-      if (quiet.elapsed() > 500) return true;
-    }
-    return false;
+    });
   }
 
   // The scribble view's position over photo pixel (px, py).

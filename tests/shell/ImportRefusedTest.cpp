@@ -21,16 +21,25 @@ std::vector<int> layerState(CANVAS_HANDLE canvas) {
   return ids;
 }
 
-TEST(ImportRefused, AlertsAndLeavesTheLayersAsTheyWere) {
+// The program launched, and a picture that decodes.
+class ImportRefused : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(shell.launched());
+    view = test::drawViewOf(shell);
+    ASSERT_TRUE(view->hasCanvas());
+    QImage picture(8, 4, QImage::Format_RGBA8888);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+  }
+
   test::LaunchedShell shell;
-  ASSERT_TRUE(shell.launched());
-  DrawView* view = test::drawViewOf(shell);
-  ASSERT_TRUE(view->hasCanvas());
+  DrawView* view = nullptr;
   test::TempDir dir;
   const QString path = QString::fromStdString((dir / "picture.png").string());
-  QImage picture(8, 4, QImage::Format_RGBA8888);
-  picture.fill(Qt::red);
-  ASSERT_TRUE(picture.save(path, "PNG"));
+};
+
+TEST_F(ImportRefused, AlertsAndLeavesTheLayersAsTheyWere) {
   const std::vector<int> before = layerState(view->canvas());
 
   test::BusRecorder added("notificationTableViewAddLayer");
@@ -49,16 +58,7 @@ TEST(ImportRefused, AlertsAndLeavesTheLayersAsTheyWere) {
 
 // Undo after a refused import takes back the step before it, and redo brings that step back and
 // nothing more: no layer of the import comes back either way.
-TEST(ImportRefused, UndoAndRedoGoOnFromTheStepBeforeTheImport) {
-  test::LaunchedShell shell;
-  ASSERT_TRUE(shell.launched());
-  DrawView* view = test::drawViewOf(shell);
-  ASSERT_TRUE(view->hasCanvas());
-  test::TempDir dir;
-  const QString path = QString::fromStdString((dir / "picture.png").string());
-  QImage picture(8, 4, QImage::Format_RGBA8888);
-  picture.fill(Qt::red);
-  ASSERT_TRUE(picture.save(path, "PNG"));
+TEST_F(ImportRefused, UndoAndRedoGoOnFromTheStepBeforeTheImport) {
   const std::vector<int> start = layerState(view->canvas());
   {
     DocumentGlScope scope;
