@@ -48,6 +48,7 @@
 #include "CIEAGLView.h"
 #include "DocumentGlScope.h"
 #include "DrawView.h"
+#include "EventLoopSpin.h"
 #include "EveryFrameDue.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
@@ -64,24 +65,8 @@ constexpr int kWaitMs = 60000;
 int g_seconds = 10;
 std::string g_photo;
 
-// The event loop for ms, asleep while nothing happens: the span measured must not spin.
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-// Polls every millisecond until done or the limit.
-template <typename Done>
-bool spinUntil(Done done, int limitMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > limitMs) return false;
-    spin(1);
-  }
-  return true;
-}
+using bench::spin;
+using bench::spinUntil;
 
 double processCpuSeconds() {
   timespec t{};

@@ -33,6 +33,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "EventLoopSpin.h"
 #include "CIEAGLView.h"
 #include "HelpWindow.h"
 #include "ImageMattingController.h"
@@ -47,22 +48,8 @@ constexpr double kShowDelay = ImageMattingController::kAddViewDelay;
 constexpr int kWaitMs = 30000;
 constexpr int kPageWaitMs = 120000;
 
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-template <typename Done>
-bool spinUntil(Done done, int limitMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using bench::spin;
+using bench::spinUntil;
 
 double seconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e9; }
 

@@ -92,22 +92,13 @@ const Steps kRows[] = {
      {Step::FullScreen, Step::Stroke, Step::FullScreen, Step::FullScreen, Step::Stroke, Step::FullScreen}},
 };
 
-class FullScreenCutsWhatItShows : public testing::TestWithParam<Steps> {
+class FullScreenCutsWhatItShows : public PluginInWindowTest<Steps> {
  protected:
-  static void SetUpTestSuite() {
-    setTamlivoIdentity();
-    // The tutorial would take the input away.
-    QSettings().setValue("hideHelpWindow", true);
-  }
-
   void SetUp() override {
-    shell = std::make_unique<test::LaunchedShell>(QStringList{}, ImageMatting_GetModule);
-    ASSERT_TRUE(shell->launched());
-    main = waitForPluginInWindow(*shell);
-    ASSERT_NE(main, nullptr);
+    PluginInWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     normalFrame = shell->window()->geometry();
   }
-  void TearDown() override { shell.reset(); }
 
   ScribbleView* scribble() const { return main->scribbleView(); }
   RectangleMarkerView* marker() const { return main->rectangleMarkerView(); }
@@ -183,8 +174,6 @@ class FullScreenCutsWhatItShows : public testing::TestWithParam<Steps> {
   }
 
   test::TempDir dir;
-  std::unique_ptr<test::LaunchedShell> shell;
-  ImageMattingView* main = nullptr;
   QRect normalFrame;
 };
 

@@ -208,24 +208,16 @@ struct Work {
   bool hasPhoto = false;
 };
 
-class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
+class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
  protected:
-  static void SetUpTestSuite() {
-    setTamlivoIdentity();
-    // The tutorial would take the input away.
-    QSettings().setValue("hideHelpWindow", true);
-  }
-
   void SetUp() override {
-    shell = std::make_unique<test::LaunchedShell>(QStringList{}, ImageMatting_GetModule);
-    ASSERT_TRUE(shell->launched());
-    main = waitForPluginInWindow(*shell);
-    ASSERT_NE(main, nullptr);
+    PluginInWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(main->showImageView(), nullptr);
   }
   void TearDown() override {
     if (main && main->alert()) main->alert()->done(0);
-    shell.reset();
+    PluginInWindowTest::TearDown();
   }
 
   ScribbleView* scribble() const { return main->scribbleView(); }
@@ -234,17 +226,7 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
 
   bool idle() { return waitUntilWorkerIdle(scribble()); }
 
-  // The scribble view's position over photo pixel (px, py).
-  QPoint at(double px, double py) const {
-    int x = 0, y = 0, w = 0, h = 0;
-    {
-      DocumentGlScope scope;
-      Doc_GetBoundRect(doc(), engine().photo().imageLayerID, &x, &y, &w, &h);
-    }
-    const FocusPoint window = engine().convertCanvasViewToNSViewPoint({x + px + 0.5, y + py + 0.5});
-    const QPoint inContent(int(std::floor(window.x)), int(std::floor(main->height() - window.y)));
-    return scribble()->mapFrom(main, inContent);
-  }
+  QPoint at(double px, double py) const { return scribblePointOverPhoto(*main, px, py); }
 
   // A stroke along the middle of a rectangle of photo pixels, left to right.
   void stroke(const cv::Rect& along) {
@@ -363,8 +345,6 @@ class ImportFailureKeepsWork : public testing::TestWithParam<BadImport> {
   }
 
   test::TempDir dir;
-  std::unique_ptr<test::LaunchedShell> shell;
-  ImageMattingView* main = nullptr;
 };
 
 TEST_P(ImportFailureKeepsWork, ThePhotoBeingWorkedOnStaysAndCutsAgain) {

@@ -105,17 +105,7 @@ class PluginFrames : public testing::Test {
     });
   }
 
-  // The scribble view's position over photo pixel (px, py).
-  QPoint at(double px, double py) const {
-    int x = 0, y = 0, w = 0, h = 0;
-    {
-      DocumentGlScope scope;
-      Doc_GetBoundRect(static_cast<CANVAS_HANDLE>(main->skContext()), scribble->engine().photo().imageLayerID, &x, &y,
-                       &w, &h);
-    }
-    const FocusPoint window = scribble->engine().convertCanvasViewToNSViewPoint({x + px + 0.5, y + py + 0.5});
-    return scribble->mapFrom(main, QPoint(int(std::floor(window.x)), int(std::floor(main->height() - window.y))));
-  }
+  QPoint at(double px, double py) const { return scribblePointOverPhoto(*main, px, py); }
 
   QAction* pluginAction(const QString& text) const {
     for (QAction* action : main->menuActions())

@@ -37,6 +37,7 @@
 #include "ImageMattingView.h"
 #include "LaunchedShell.h"
 #include "PhotoResizeFolder.h"
+#include "PluginInWindow.h"
 #include "RateAppPrompt.h"
 #include "RgbaImage.h"
 #include "SavePanelController.h"
@@ -149,19 +150,7 @@ class PluginRoad : public testing::Test {
     QSettings().remove(QLatin1String(HelpWindow::kHideKey));
   }
 
-  // The scribble view's position over photo pixel (px, py).
-  QPoint at(double px, double py) const {
-    ScribbleView* view = main->scribbleView();
-    int x = 0, y = 0, w = 0, h = 0;
-    {
-      DocumentGlScope scope;
-      Doc_GetBoundRect(static_cast<CANVAS_HANDLE>(main->skContext()), view->engine().photo().imageLayerID, &x, &y,
-                       &w, &h);
-    }
-    const FocusPoint window = view->engine().convertCanvasViewToNSViewPoint({x + px + 0.5, y + py + 0.5});
-    const QPoint inContent(int(std::floor(window.x)), int(std::floor(main->height() - window.y)));
-    return view->mapFrom(main, inContent);
-  }
+  QPoint at(double px, double py) const { return scribblePointOverPhoto(*main, px, py); }
 
   void stroke(const std::vector<QPoint>& photoPoints) {
     ScribbleView* view = main->scribbleView();
