@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ByteOrder.h"
 #include "Decoders.h"
 #include "HeaderSource.h"
 #include "TextHeader.h"
@@ -21,12 +22,6 @@ std::nullopt_t refuse(const char* why) {
   t_why = why;
   return std::nullopt;
 }
-
-std::uint32_t be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
-std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t be32(Bytes b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
-std::uint32_t le24(Bytes b, std::size_t at) { return le16(b, at) | (b[at + 2] << 16); }
-std::uint32_t le32(Bytes b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 // IHDR: width, height, bit depth, colour type. The codecs give grey as one channel, colour as
 // three, and a palette, grey with alpha or colour with alpha as four.

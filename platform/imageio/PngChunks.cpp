@@ -5,15 +5,12 @@
 
 #include <zlib.h>
 
+#include "ByteOrder.h"
 #include "Decoders.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
 namespace {
-
-std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return (std::uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-}
 
 bool intact(std::span<const std::uint8_t> chunk) {
   const std::size_t body = chunk.size() - 8;  // type and data, between the length and the CRC
