@@ -105,8 +105,10 @@ void ImageMattingView::dealOpenImage(const QString& path) {
   }
   dealRefreshInfoStatus(QString());
   if (result == -1) {
+    const QString why = m_scribbleView->importRefusal();
     showAlert(QStringLiteral("Attention"),
-              QStringLiteral("The picture is likely to be damaged, please import the correct picture."));
+              why.isEmpty() ? QStringLiteral("The picture is likely to be damaged, please import the correct picture.")
+                            : why);
     return;
   }
   onBlurMode(101);

@@ -111,6 +111,8 @@ int ScribbleView::importImage(const QString& path) {
   return result;
 }
 
+QString ScribbleView::importRefusal() const { return QString::fromStdString(m_engine->importRefusal()); }
+
 QString ScribbleView::getImageFilePath() const { return QString::fromStdString(m_engine->getImageFilePath()); }
 
 FocusRect ScribbleView::getImageRectInView() {

@@ -81,6 +81,8 @@ class ScribbleView : public QWidget, public ScribbleHost {
   // ---- import and geometry --------------------------------------------------------------------
   // 0, or -1 ("Attention").
   virtual int importImage(const QString& path);
+  // After -1: why, as the alert's text; empty for a picture that could not be decoded.
+  virtual QString importRefusal() const;
   virtual QString getImageFilePath() const;
   // The photo's rectangle in this view, y up.
   virtual FocusRect getImageRectInView();

@@ -163,6 +163,9 @@ class ScribbleEngine final : private BlurJob {
   // were. One that comes from the document stops the running job; one before does not. Should the
   // document not come back from a refused layer, the engine is left without a photo.
   int importImage(const std::string& path);
+  // Why the last import failed, as the alert says it; empty when the picture could not be
+  // decoded (the alert then says it is likely to be damaged).
+  const std::string& importRefusal() const { return m_importRefusal; }
   void initImageData();
 
   // ---- geometry -------------------------------------------------------------------------------------
@@ -281,6 +284,7 @@ class ScribbleEngine final : private BlurJob {
   FocusRect m_GrabcutRectInImage;
   SharedFocusImage m_contourImage;
   std::string m_resizeFolder;  // the working folder once an import used it
+  std::string m_importRefusal;
 
   // Photo state: written by imports only, after their cancel.
   Photo m_photo;

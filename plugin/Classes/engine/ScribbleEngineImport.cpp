@@ -54,6 +54,7 @@ struct ScribbleEngine::LoadedPhoto {
 };
 
 int ScribbleEngine::importImage(const std::string& path) {
+  m_importRefusal.clear();
   if (!m_worker.started() || m_released) return -1;
   // A photo that cannot be read leaves the current one, its layers, its matting objects and its
   // running job as they were: everything that can fail reads into new objects first.
