@@ -129,16 +129,20 @@ int CCellBufferCache::SetStrokeID(int strokeID) {
   return 0;
 }
 
-int CCellBufferCache::MoveToStroke(int strokeID) {
+int CCellBufferCache::MoveToStroke(int strokeID) { return Move(strokeID, false); }
+
+int CCellBufferCache::ReloadAt(int strokeID) { return Move(strokeID, true); }
+
+int CCellBufferCache::Move(int strokeID, bool whole) {
   m_bFrozen = 0;
   const int current = m_nStrokeID.load();
-  if (strokeID == current) return 0;
+  if (strokeID == current && !whole) return 0;
   std::lock_guard lock(m_mutex);
   CellVersionMap next;
   const bool nearBelow = strokeID < current && strokeID + 4 >= current;
   const bool nearAbove = current < strokeID && current + 8 >= strokeID;
   if (m_pDatabase) {
-    if (nearBelow || nearAbove)
+    if (!whole && (nearBelow || nearAbove))
       m_pDatabase->GetChangedCells(current, m_mapVersions, strokeID, next, m_nLayerID);
     else
       m_pDatabase->GetNewestCells(strokeID, next, m_nLayerID);

@@ -62,6 +62,9 @@ class CCellBufferCache {
   int SetStrokeID(int strokeID);
   // Moves the picture to another stroke id, dropping the buffers whose version changed.
   int MoveToStroke(int strokeID);
+  // The picture at strokeID as the file holds it, queried whole: after writes of the cache's own
+  // stroke id were taken back, a move to another id would keep them.
+  int ReloadAt(int strokeID);
   int SetCenterCell(int centerX, int centerY);
   // The cell's buffer, read from the document (zeros when not stored) on first use. A writable
   // request marks the cell as written under the cache's stroke id.
@@ -84,6 +87,7 @@ class CCellBufferCache {
   bool IsCached(int x, int y);
 
  private:
+  int Move(int strokeID, bool whole);
   CellMap::iterator findCached(int x, int y) { return m_mapCells.find(STROKE_POSXY_CLASS{x, y}); }
   void dropAllLocked();
   void enterIfCurrentLocked(int x, int y, int strokeID, std::unique_ptr<CellBytes>& buffer);

@@ -71,13 +71,37 @@ class CDatabase {
   int GetTableColumns(std::string_view table, std::string_view column);
 
   // ---- write-behind -------------------------------------------------------------------------
+  // Cells, events and layer rows are queued and stored by the writer. An item it fails to store
+  // (a full disk, a file size limit) stays queued and is tried again, after a pause or at the
+  // next wait, until it is stored: nothing queued is dropped while the file is open, except the
+  // items of an operation that is taken back.
+  //
   // Queues a copy of the cell's 16384 bytes; a queued copy of the same version is overwritten
   // (its layer id stays). 0, or -1 when the file is not open.
   int AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, int strokeID, int layerID);
   int AddEvent(const myeventinfo& event);
-  // Returns 1 once everything queued is stored.
+  // 1 once everything queued is stored; 0 when the writer could not store it (see
+  // GetStoreFailure), after one more try: the wait never outlasts a failing writer.
   int WaitQueuesEmpty();
   bool IsQueueEmpty();
+  // Why the writer last failed to store what is queued (the system's reason, "No space left on
+  // device"), or why the last operation was taken back; empty while nothing failed since.
+  std::string GetStoreFailure() const;
+
+  // ---- operations -----------------------------------------------------------------------------
+  // Everything queued between BeginOperation and EndOperation is one transaction: stored whole,
+  // or, when any of it fails, not at all. Reads in between see it as queued items are seen.
+  // One thread opens and ends operations; they do not nest.
+  //
+  // 0, or -1 when earlier items are not stored (the writer tries them once more first): then no
+  // operation is open and nothing changed.
+  int BeginOperation();
+  // 0 when the operation is stored; -1 when it failed: nothing of it is in the file and its
+  // items still queued are dropped.
+  int EndOperation();
+  // Takes the open operation back as a failed one would be; its reason is kept.
+  void CancelOperation();
+  bool InOperation() const;
 
   // ---- cells --------------------------------------------------------------------------------
   // The newest version at or below strokeID of a cell of a layer, queued or stored: 0 and its
@@ -186,10 +210,47 @@ class CDatabase {
   bool StoreLayerRow(const sk_layer_info& layer);
   std::optional<std::vector<std::string>> ReadColumns(std::string_view table);
 
+  struct QueuedRow {
+    sk_layer_info row;
+    std::uint64_t version = 0;  // changed by every queueing, so a row overwritten in flight stays
+  };
+  struct PassRow {
+    sk_layer_info row;
+    std::uint64_t version;
+  };
+  struct Pass {
+    std::vector<PassCell> cells;
+    std::vector<myeventinfo> events;
+    std::vector<PassRow> rows;
+    bool empty() const { return cells.empty() && events.empty() && rows.empty(); }
+  };
+  enum class Wait { All, Cells, Events };
+
   void WriterThreadProc();
-  void StorePass(const std::vector<PassCell>& cells, const std::vector<myeventinfo>& events);
+  // What the writer does next, under m_mutexQueue; false to end.
+  bool NextPassLocked(std::unique_lock<std::mutex>& lock, Pass& pass, bool& inOperation);
+  void TakePassLocked(Pass& pass);
+  void RemoveStoredLocked(Pass& pass);
+  // Runs the pass's statements; SQLite's code of the first that failed, or SQLITE_OK.
+  int StorePass(const Pass& pass);
+  // The end of a sealed operation: commit or roll back, then wake its owner.
+  void FinishOperation();
+  void NoteFailureLocked(int code);
   bool InsertEvent(const myeventinfo& event);
-  void WaitEventsStored();
+  bool InsertRow(const sk_layer_info& layer);
+  // 1 when what is asked for is stored; 0 when the writer failed to store it (after one more
+  // try), or, inside an operation, when the operation failed.
+  int WaitStored(Wait what);
+  int WaitEventsStored() { return WaitStored(Wait::Events); }
+  int WaitCellsStored() { return WaitStored(Wait::Cells); }
+  bool StoredLocked(Wait what) const;
+  // The reason of a failed statement: the system's error where there is one.
+  std::string FailureReason(int code) const;
+  // Inside an operation a direct write that fails fails the operation.
+  void NoteDirectWriteFailure(int code);
+  // The queued row of a layer, if any (under m_mutexQueue).
+  const sk_layer_info* QueuedRowLocked(int layerID) const;
+  void QueueRow(const sk_layer_info& row);
   bool FindQueuedCell(std::uint8_t* dest, int posX, int posY, int strokeID, int layerID,
                       int* foundStrokeID);
   int ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event);
@@ -199,7 +260,7 @@ class CDatabase {
   // The first column of the first row; whenNone when there is no row or it is NULL; -1 when
   // the statement fails.
   int QueryInt(const char* sql, std::initializer_list<int> values, int whenNone);
-  // A direct write: 0, or -1 when the statement fails.
+  // A direct write: 0, or -1 when the statement fails (or an open operation already failed).
   int RunWrite(const char* sql, std::initializer_list<int> values);
 
   sqlite3* m_pDB = nullptr;
@@ -207,12 +268,25 @@ class CDatabase {
   // Serialises explicit transactions and direct writes on the shared connection, so the
   // writer's transactions never take in another thread's statements.
   std::mutex m_mutexWrite;
-  std::mutex m_mutexQueue;
+  mutable std::mutex m_mutexQueue;
   std::condition_variable m_cvWork;    // the writer waits for items or the exit request
-  std::condition_variable m_cvStored;  // waiters for the queues to drain
+  std::condition_variable m_cvStored;  // waiters for the queues to drain, tries and operations
   std::atomic<bool> m_bExit{false};
   std::map<STROKE_POS, CELL_INFO, stroke_cmp> m_mapCellQueue;
   std::list<myeventinfo> m_listEventQueue;
+  std::map<int, QueuedRow> m_mapRowQueue;
+  std::uint64_t m_nRowVersions = 0;
+  // The writer's failures, under m_mutexQueue: failing while queued items could not be stored;
+  // every failed try counts, so that a wait can tell a try made after it began.
+  bool m_bFailing = false;
+  bool m_bRetryNow = false;
+  std::uint64_t m_nFailedTries = 0;
+  std::string m_szStoreFailure;
+  // The open operation, under m_mutexQueue.
+  bool m_bOpOpen = false;
+  bool m_bOpSealed = false;
+  bool m_bOpFailed = false;
+  bool m_bOpDone = false;
   std::vector<std::shared_ptr<CellBytes>> m_freeCells;  // spare buffers, under m_mutexQueue
   std::string m_szFilePath;
   std::string m_szRefusal;

@@ -35,8 +35,7 @@ void layUnder(std::uint8_t* cell, const std::uint8_t* image) {
 }  // namespace
 
 int CDatabase::DeleteStrokesAbove(int strokeID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   return RunWrite("DELETE FROM StrokesDataInfo WHERE StrokeID > ?", {strokeID});
 }
 
@@ -63,9 +62,12 @@ bool CDatabase::FlattenCells(int maxStrokeID, int layerID, bool inUpgrade) {
   }
 
   std::unique_lock<std::mutex> writeLock;
+  // Inside an operation the deletions are part of its transaction.
+  bool ownTransaction = false;
   if (!inUpgrade) {
     writeLock = std::unique_lock(m_mutexWrite);
-    if (!execSql(m_pDB, "BEGIN TRANSACTION;")) return false;
+    ownTransaction = sqlite3_get_autocommit(m_pDB) != 0;
+    if (ownTransaction && !execSql(m_pDB, "BEGIN TRANSACTION;")) return false;
   }
   bool ok = true;
   {
@@ -81,7 +83,7 @@ bool CDatabase::FlattenCells(int maxStrokeID, int layerID, bool inUpgrade) {
       if (inUpgrade && i == kept.size() / 2) dbinternal::callHook(kHookOpenFlattening);
     }
   }
-  if (!inUpgrade) {
+  if (ownTransaction) {
     if (ok) ok = execSql(m_pDB, "COMMIT;");
     if (!ok) execSql(m_pDB, "ROLLBACK;");
   }
@@ -89,8 +91,7 @@ bool CDatabase::FlattenCells(int maxStrokeID, int layerID, bool inUpgrade) {
 }
 
 int CDatabase::DeleteBelowStrokes(int strokeID, int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   return FlattenCells(strokeID, layerID, false) ? 0 : -1;
 }
 

@@ -124,8 +124,7 @@ int CDatabase::GetCellInfoDirect(std::uint8_t* dest, int posX, int posY, int str
 }
 
 int CDatabase::GetNewestCells(int strokeID, CellVersionMap& map, int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   SqlStatement query(m_pDB, layerID < 0
                                 ? "SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE "
                                   "StrokeID <= ?  group by posX, posY"
@@ -143,8 +142,7 @@ int CDatabase::GetNewestCells(int strokeID, CellVersionMap& map, int layerID) {
 
 int CDatabase::GetChangedCells(int from, const CellVersionMap& atFrom, int to,
                                CellVersionMap& out, int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   if (from == to) {
     out = atFrom;
     return 0;
@@ -187,8 +185,7 @@ int CDatabase::GetChangedCells(int from, const CellVersionMap& atFrom, int to,
 }
 
 int CDatabase::GetStrokeInfo(int strokeID, bool withPixels, CellPixelsMap& map) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   SqlStatement query(m_pDB, withPixels
                                 ? "SELECT posX, posY, getData FROM StrokesDataInfo WHERE StrokeID = ?"
                                 : "SELECT posX, posY FROM StrokesDataInfo WHERE StrokeID = ?");
@@ -210,8 +207,7 @@ int CDatabase::GetStrokeInfo(int strokeID, bool withPixels, CellPixelsMap& map) 
 }
 
 sqlite3_stmt* CDatabase::QueryCellsInRect(int strokeID, int x, int y, int width, int height) {
-  if (!m_pDB) return nullptr;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return nullptr;
   // The newest stroke id of each position comes from grouping the positions' rows without their
   // pixels; only that one version's blob is then read, by primary key. The grouping gives the
   // rows in position order, as a plain grouped query did, and nothing sorts the blobs.
@@ -260,8 +256,7 @@ int CDatabase::FinishCellsQuery(sqlite3_stmt* stmt) {
 
 int CDatabase::GetCellBounds(int& minX, int& minY, int& maxX, int& maxY, int layerID,
                              int strokeID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   const bool byLayer = layerID != -1;
   const bool byStroke = strokeID != -1;
   SqlStatement query(m_pDB, byLayer ? (byStroke ? kBoundsLayerStroke : kBoundsLayer)
@@ -273,8 +268,7 @@ int CDatabase::GetCellBounds(int& minX, int& minY, int& maxX, int& maxY, int lay
 }
 
 int CDatabase::GetStrokeBounds(int strokeID, int& minX, int& minY, int& maxX, int& maxY) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   SqlStatement query(m_pDB,
                      "SELECT MIN(PosX) AS MINPosX, MIN(PosY) AS MINPosY, MAX(PosX) AS MAXPosX,"
                      "MAX(PosY) AS MAXPosY FROM StrokesDataInfo WHERE StrokeID = ?");
@@ -283,8 +277,7 @@ int CDatabase::GetStrokeBounds(int strokeID, int& minX, int& minY, int& maxX, in
 }
 
 int CDatabase::GetMaxStrokeID(int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   if (layerID == -1) return QueryInt("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", {}, 0);
   return QueryInt(
       "SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) AS MAXVALUE "
@@ -293,29 +286,25 @@ int CDatabase::GetMaxStrokeID(int layerID) {
 }
 
 int CDatabase::GetMinStrokeID(int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   if (layerID == -1) return QueryInt("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo", {}, 0);
   return QueryInt("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo where layerID = ?",
                   {layerID}, 0);
 }
 
 int CDatabase::GetLayerOfStroke(int strokeID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   return QueryInt("SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? ", {strokeID}, -1);
 }
 
 int CDatabase::GetPrevStrokeOfLayer(int strokeID, int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   return QueryInt("SELECT MAX(StrokeID) FROM StrokesDataInfo WHERE StrokeID < ? AND layerID = ?",
                   {strokeID, layerID}, 0);
 }
 
 int CDatabase::GetNextStrokeOfLayer(int strokeID, int layerID) {
-  if (!m_pDB) return -1;
-  WaitQueuesEmpty();
+  if (!m_pDB || !WaitCellsStored()) return -1;
   return QueryInt("SELECT MIN(StrokeID) FROM StrokesDataInfo WHERE StrokeID > ? AND layerID = ?",
                   {strokeID, layerID}, 0);
 }

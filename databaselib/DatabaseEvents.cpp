@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 #include "Database.h"
 #include "StoredNumbers.h"
@@ -91,8 +92,7 @@ int CDatabase::GetNextEventInfo(myeventinfo& event, int eventIndex, bool skipPoi
 
 int CDatabase::ReadEvents(const char* sql, std::initializer_list<int> values,
                           std::vector<myeventinfo>& events) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   SqlStatement query(m_pDB, sql);
   if (!query.ok()) return -1;
   int index = 1;
@@ -114,8 +114,7 @@ int CDatabase::GetEventsAfter(int eventIndex, int limit, std::vector<myeventinfo
 
 int CDatabase::GetMaxEventFromClass(myeventinfo& event, int eventClass, float para1,
                                     int strokeID) {
-  if (!m_pDB) return -2;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -2;
   const bool byPara = para1 != -1.0f;
   const bool byStroke = strokeID != -1;
 #define NEWEST_OF_CLASS                                                                      \
@@ -149,33 +148,28 @@ int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& events) {
 }
 
 int CDatabase::GetMaxEventIndex() {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0);
 }
 
 int CDatabase::GetMaxEventOfStroke(int strokeID) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = ?",
                   {strokeID}, 0);
 }
 
 int CDatabase::GetStrokeOfEvent(int eventIndex) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   return QueryInt("SELECT StrokeID FROM EventDataInfo WHERE EventIndex = ?", {eventIndex}, -1);
 }
 
 int CDatabase::GetEventClass(int eventIndex) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   return QueryInt("SELECT EventClass FROM EventDataInfo WHERE EventIndex = ?", {eventIndex}, -1);
 }
 
 int CDatabase::GetMaxStrokeOfClasses(int eventIndex) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   // Stroke ended (11) and layer copied (31).
   return QueryInt(
       "SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND (EventClass = 11 OR "
@@ -184,8 +178,7 @@ int CDatabase::GetMaxStrokeOfClasses(int eventIndex) {
 }
 
 int CDatabase::GetMinStrokeOfRedoTail(int eventIndex) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   SqlStatement query(m_pDB,
                      "SELECT MIN(StrokeID) FROM EventDataInfo WHERE EventIndex > ? AND "
                      "(EventClass = 10 OR EventClass = 31 OR EventClass = 41)");
@@ -200,14 +193,12 @@ int CDatabase::GetMinStrokeOfRedoTail(int eventIndex) {
 }
 
 int CDatabase::DeleteEventsAbove(int eventIndex) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   return RunWrite("DELETE FROM EventDataInfo WHERE EventIndex > ?", {eventIndex});
 }
 
 int CDatabase::DeleteEventsAboveExcept(int eventIndex) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   // The brush events (3, 7, 8) and class 4 survive a cut.
   return RunWrite(
       "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != 3 AND EventClass != 4 "
@@ -216,8 +207,7 @@ int CDatabase::DeleteEventsAboveExcept(int eventIndex) {
 }
 
 int CDatabase::RenumberStrokesAbove(int strokeID) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   return RunWrite("UPDATE EventDataInfo SET StrokeID = ? WHERE StrokeID > ?", {strokeID, strokeID});
 }
 
@@ -228,8 +218,7 @@ int CDatabase::TruncateAfterEvent(int eventIndex) {
 }
 
 int CDatabase::PurgeOldEvents(int strokeID) {
-  if (!m_pDB) return -1;
-  WaitEventsStored();
+  if (!m_pDB || !WaitEventsStored()) return -1;
   // Layer, background and brush settings (1, 2, 3, 6, 7, 9) outlive the purge.
   return RunWrite(
       "DELETE FROM EventDataInfo WHERE StrokeID < ? AND EventClass != 1 AND EventClass != 2 AND "
@@ -241,32 +230,40 @@ int CDatabase::PurgeOldEvents(int strokeID) {
 
 bool CDatabase::StoreLayerRow(const sk_layer_info& layer) {
   std::lock_guard writeLock(m_mutexWrite);
-  SqlStatement insert(m_pDB,
-                      "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,"
-                      "nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, "
-                      "nHeight) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
-  if (!insert.ok()) return false;
-  insert.bind(1, layer.layerID).bind(2, layer.layerType).bind(3, layer.dOrder);
-  insert.bind(4, layer.bVisible).bind(5, layer.nOffsetX).bind(6, layer.nOffsetY);
-  insert.bind(7, layer.nAlpha).bind(8, layer.nMethod).bind(9, layer.bActive);
-  insert.bind(10, layer.bDelete).bind(11, layer.nLeft).bind(12, layer.nTop);
-  insert.bind(13, layer.nWidth).bind(14, layer.nHeight);
-  return insert.run();
+  return InsertRow(layer);
 }
 
 int CDatabase::WriteLayerInfo(const sk_layer_info& layer) {
   if (!m_pDB) return -1;
-  StoreLayerRow(layer);
+  QueueRow(layer);
   return 0;
 }
 
 int CDatabase::SetLayerDeleted(int flag, int layerID) {
-  return RunWrite("UPDATE Layer SET bDelete = ? WHERE LayerID = ?", {flag, layerID});
+  if (!m_pDB) return -1;
+  sk_layer_info row;
+  // Like an UPDATE, nothing for a layer without a row.
+  if (ReadStoredLayerRow(layerID, row) != 0) return 0;
+  row.bDelete = flag;
+  QueueRow(row);
+  return 0;
 }
 
-int CDatabase::DeleteAllLayers() { return RunWrite("DELETE FROM Layer", {}); }
+int CDatabase::DeleteAllLayers() {
+  if (!m_pDB) return -1;
+  {
+    std::lock_guard lock(m_mutexQueue);
+    m_mapRowQueue.clear();
+  }
+  return RunWrite("DELETE FROM Layer", {});
+}
 
 int CDatabase::DeleteLayerRow(int layerID) {
+  if (!m_pDB) return -1;
+  {
+    std::lock_guard lock(m_mutexQueue);
+    m_mapRowQueue.erase(layerID);
+  }
   return RunWrite("DELETE FROM Layer WHERE layerID = ?", {layerID});
 }
 
@@ -277,16 +274,38 @@ int CDatabase::ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers) {
                                 : LAYER_COLUMNS "where layerID = ? AND bDelete = 0");
   if (!query.ok()) return -1;
   if (layerID >= 0) query.bind(1, layerID);
-  std::vector<sk_layer_info> rows;
+  std::map<int, sk_layer_info> rows;
   int rc;
-  while ((rc = query.step()) == SQLITE_ROW) rows.push_back(readLayerRow(query));
+  while ((rc = query.step()) == SQLITE_ROW) {
+    const sk_layer_info row = readLayerRow(query);
+    rows[row.layerID] = row;
+  }
   if (rc != SQLITE_DONE) return -1;
-  layers = std::move(rows);
+  {
+    // Rows still queued are the newest.
+    std::lock_guard lock(m_mutexQueue);
+    for (const auto& [id, queued] : m_mapRowQueue) {
+      if (layerID >= 0 && id != layerID) continue;
+      if (queued.row.bDelete == 0)
+        rows[id] = queued.row;
+      else
+        rows.erase(id);
+    }
+  }
+  layers.clear();
+  for (auto& [id, row] : rows) layers.push_back(row);
   return layers.empty() ? -1 : 0;
 }
 
 int CDatabase::ReadStoredLayerRow(int layerID, sk_layer_info& row) {
   if (!m_pDB) return -1;
+  {
+    std::lock_guard lock(m_mutexQueue);
+    if (const sk_layer_info* queued = QueuedRowLocked(layerID)) {
+      row = *queued;
+      return 0;
+    }
+  }
   SqlStatement query(m_pDB, LAYER_COLUMNS "where layerID = ?");
   if (!query.ok()) return -1;
   query.bind(1, layerID);
@@ -303,8 +322,12 @@ int CDatabase::GetMaxLayerIDBelow() {
     return -1;
   }
   query.bind(1, kSelectionLayerID);
-  if (query.step() != SQLITE_ROW || query.isNull(0)) return 0;
-  return query.columnInt(0);
+  int greatest = 0;
+  if (query.step() == SQLITE_ROW && !query.isNull(0)) greatest = query.columnInt(0);
+  std::lock_guard lock(m_mutexQueue);
+  for (const auto& [id, queued] : m_mapRowQueue)
+    if (id < kSelectionLayerID && id > greatest) greatest = id;
+  return greatest;
 }
 
 // ---- text layers -------------------------------------------------------------------------------

@@ -74,12 +74,24 @@ R WithBrush(const char* function, CANVAS_HANDLE handle, CR_HBRUSH brush, R fail,
   });
 }
 
-// A change that is logged: recording mode first, also when the change then fails.
+// A change that is logged: stored whole or taken back whole, recording mode first. It is refused
+// with fail, nothing done, when earlier work is not stored or the redo tail cannot be cut, and
+// gives fail when it could not be stored. A body that throws is taken back.
 template <class R, class Body>
 R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
   return Call(function, handle, kCanvasOnly, fail, [&](CPaintCanvas& c) {
-    c.SetRecordMode(1);
-    return body(c);
+    if (c.BeginChange() != 0) return fail;
+    struct Open {
+      CPaintCanvas& canvas;
+      bool ended = false;
+      ~Open() {
+        if (!ended) canvas.CancelChange();
+      }
+    } open{c};
+    if (c.SetRecordMode(1) != 0) return fail;
+    const R result = body(c);
+    open.ended = true;
+    return c.EndChange() == 0 ? result : fail;
   });
 }
 

@@ -118,8 +118,28 @@ class CPaintCanvas {
   int RefreshLayers(bool activeOnly);
   double Layer_OrderForIndex(int position) const;
 
+  // ---- changes stored whole ----------------------------------------------------------------------
+  // A change of the document (each logging facade call, each stroke bracket, or a run of them that
+  // a host brackets itself) is stored in one transaction or not at all. One that cannot be stored
+  // is taken back whole: the layer list, the layers' properties and pictures, the background and
+  // the event cursor return to what they were at its begin, and nothing of it is in the file.
+  // Brackets nest; the outermost one decides. Text and filter-chain values changed inside a change
+  // that is taken back stay as they were changed.
+  //
+  // 0; DOC_ERR_NOT_STORED when work queued before it is not stored (the writer failed): then no
+  // change is open and nothing is done.
+  int BeginChange();
+  // 0 when stored (or still nested); DOC_ERR_NOT_STORED when it was taken back.
+  int EndChange();
+  // Takes the change back whatever could be stored, at the outermost end.
+  void CancelChange();
+  int ChangeDepth() const { return m_nChangeDepth; }
+  // Why work was not stored, as the system says it; empty when nothing failed.
+  std::string GetStoreFailure() const;
+
   // ---- recording, brushes and strokes ---------------------------------------------------------
-  void SetRecordMode(int mode);
+  // 0; -1 when the redo tail could not be cut: the canvas then stays undoing or redoing.
+  int SetRecordMode(int mode);
   CR_HBRUSH Brush_Create(const std::string& path);
   CR_HBRUSH Brush_CreateFromPackage(const std::string& entry);
   void Brush_SetParam(CR_HBRUSH brush, int index, float value);
@@ -280,7 +300,7 @@ class CPaintCanvas {
   // cursor only. Nothing while not recording.
   void LogEvent(int eventClass, std::initializer_list<float> paras,
                 const std::string& fileName = {}, const std::string& fileNameFrom = {});
-  void CutRedoTail();
+  bool CutRedoTail();
   // The active layer's preview offset in texture pixels and its preview transform in texture
   // pixels or window points, as the loaded view shows them.
   struct ActivePreview {
@@ -296,7 +316,20 @@ class CPaintCanvas {
   // Renders the view into the active texture (background, then the visible layers) and reads it
   // back into work, W × H pixels bottom row first.
   void RenderViewForExport(int x, int y, int w, int h, std::vector<std::uint8_t>& work);
-  void CutRedoTailAfterFailure();
+  // The state a change puts back when it is taken back.
+  struct ChangeStart {
+    int strokeID = 0, curEventIndex = 0, maxEventIndex = 0, editMode = kEditRecord, record = 1;
+    struct Layer {
+      CVirtualLayer* layer;
+      CVirtualLayer::Properties properties;
+      int strokeID;  // the picture a raster layer shows
+    };
+    std::vector<Layer> layers;  // in list order
+    std::string background;
+    bool backgroundFromResource = false, backgroundTiled = false;
+    float ratio = 1.0f, committedRatio = 1.0f;
+  };
+  void TakeChangeBack();
 
   std::unique_ptr<CVirtualLayer> MakeLayer(const sk_layer_info& row, int version);
   CVirtualLayer* InsertLayer(std::unique_ptr<CVirtualLayer> layer);
@@ -377,4 +410,13 @@ class CPaintCanvas {
     int y = 0;
   } m_lastPoint;
   bool m_bLoadsOnCaller = false;
+  // Changes: their depth, whether the outermost one is a database operation, whether it is to be
+  // taken back, what it started from and the layers deleted in it, kept until it is stored.
+  int m_nChangeDepth = 0;
+  bool m_bChangeInFile = false;
+  bool m_bChangeCancelled = false;
+  ChangeStart m_changeStart;
+  std::vector<std::unique_ptr<CVirtualLayer>> m_vectorChangeDeleted;
+  // A stroke bracket is a change of its own from its begin to its end.
+  bool m_bStrokeChange = false;
 };

@@ -120,8 +120,14 @@ int CPaintCanvas::Layer_Delete(int id) {
   const int visible = found->IsVisible();
   const int active = found->IsActive();
   const int type = found->GetLayerType();
-  // Out of the list under the lock; destroyed (its loader joined) after it.
-  TakeLayer(position).reset();
+  // Out of the list under the lock; destroyed (its loader joined) after it, or, inside a change,
+  // kept until the change is stored, so that taking the change back can put it back.
+  std::unique_ptr<CVirtualLayer> taken = TakeLayer(position);
+  if (m_nChangeDepth > 0) {
+    taken->StopLoader();
+    m_vectorChangeDeleted.push_back(std::move(taken));
+  }
+  taken.reset();
 
   // The neighbour at the same place, or below; never the selection layer.
   int next = std::min(position, static_cast<int>(m_vectorPaintLayer.size()) - 1);

@@ -1,4 +1,5 @@
 // Recording, brushes, strokes and the operations that change a raster layer's cells.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -13,35 +14,43 @@ CPaintLayer* CPaintCanvas::FindRasterLayer(int id) const {
   return dynamic_cast<CPaintLayer*>(Layer_Find(id));
 }
 
-void CPaintCanvas::SetRecordMode(int mode) {
+int CPaintCanvas::SetRecordMode(int mode) {
   if (mode == kEditUndo || mode == kEditRedo) m_bRecord = 0;
   if (mode == kEditRecord) {
-    m_bRecord = 1;
     if (m_nEditMode != kEditRecord) {
-      if (m_nCurEventIndex < m_nMaxEventIndex) CutRedoTail();
+      // Recording after an undo begins with the tail cut off; without the cut the undone strokes'
+      // cells would show again under the next stroke ids.
+      if (m_nCurEventIndex < m_nMaxEventIndex && !CutRedoTail()) return -1;
       m_nStrokeID += 1;
     }
+    m_bRecord = 1;
   }
   m_nEditMode = mode;
   for (const auto& layer : m_vectorPaintLayer) layer->SetRecord(m_bRecord);
+  return 0;
 }
 
 // Deletes the events ahead of the cursor but the brush events, and the cells of the strokes,
-// copies and conversions among them. The next stroke id lies above every stored cell.
-void CPaintCanvas::CutRedoTail() {
+// copies and conversions among them. The next stroke id lies above every stored cell. False,
+// the canvas unchanged, when a query or a deletion failed; inside a change the deletions are part
+// of it and go back with it.
+bool CPaintCanvas::CutRedoTail() {
   CDatabase& db = *m_pDatabase;
   const int lowestUndone = db.GetMinStrokeOfRedoTail(m_nCurEventIndex);
   const int strokeOfCursor = db.GetStrokeOfEvent(m_nCurEventIndex);
   bool failed = lowestUndone < 0;
   if (!failed && lowestUndone != INT_MAX) failed = db.DeleteStrokesAbove(lowestUndone - 1) != 0;
   if (!failed) failed = db.DeleteEventsAboveExcept(m_nCurEventIndex) != 0;
-  if (failed) {
-    std::printf("Error4:cutting the redo tail failed; nothing ahead of event %d deleted\n",
-                m_nCurEventIndex);
+  const int newestEvent = failed ? -1 : db.GetMaxEventIndex();
+  const int newestStroke = failed ? -1 : db.GetMaxStrokeID(-1);
+  if (failed || newestEvent < 0 || newestStroke < 0) {
+    std::printf("Error4:cutting the redo tail failed; still undoing at event %d\n", m_nCurEventIndex);
     std::fflush(stdout);
+    return false;
   }
-  m_nCurEventIndex = m_nMaxEventIndex = db.GetMaxEventIndex();
-  m_nStrokeID = std::max(failed ? -1 : strokeOfCursor, db.GetMaxStrokeID(-1));
+  m_nCurEventIndex = m_nMaxEventIndex = newestEvent;
+  m_nStrokeID = std::max(strokeOfCursor, newestStroke);
+  return true;
 }
 
 // ---- brushes ------------------------------------------------------------------------------------
@@ -88,6 +97,11 @@ void CPaintCanvas::Brush_Destroy(CR_HBRUSH brush) {
 // ---- strokes ------------------------------------------------------------------------------------
 
 void CPaintCanvas::StrokeBegin(CPaintLayer* layer) {
+  // The bracket is a change of its own; inside a facade call or a host's change it only nests.
+  if (!m_bStrokeChange) {
+    if (BeginChange() != 0) return;
+    m_bStrokeChange = true;
+  }
   layer->SetStrokeID(m_nStrokeID);
   m_lastPoint = LastPoint{};
   LogEvent(kEventBeginOneStroke, {float(layer->GetLayerID())});
@@ -140,6 +154,10 @@ void CPaintCanvas::StrokeEnd(CPaintLayer* layer, bool refreshOnlyVisible) {
   m_nStrokeID += 1;
   if (m_nDisplayState != kDisplayDone && (!refreshOnlyVisible || layer->IsVisible()))
     RefreshLayers(false);
+  if (m_bStrokeChange) {
+    m_bStrokeChange = false;
+    EndChange();
+  }
 }
 
 void CPaintCanvas::BeginOneStroke() {

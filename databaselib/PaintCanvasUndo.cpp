@@ -33,6 +33,10 @@ void CPaintCanvas::MoveLayerToStroke(CPaintLayer* layer, int strokeID) {
 }
 
 int CPaintCanvas::UndoStroke() {
+  // The history is read from the file: with its newest steps not stored, undo would take back
+  // the wrong one.
+  if (m_nChangeDepth == 0 && m_pDatabase->IsOpen() && m_pDatabase->WaitQueuesEmpty() == 0)
+    return DOC_ERR_NOT_STORED;
   // Layers, pictures and backgrounds brought back are this canvas's.
   const CSKCurrentCanvasScope current(this);
   const int cursorAtCall = m_nCurEventIndex;
@@ -60,6 +64,8 @@ int CPaintCanvas::UndoStroke() {
 }
 
 int CPaintCanvas::RedoStroke() {
+  if (m_nChangeDepth == 0 && m_pDatabase->IsOpen() && m_pDatabase->WaitQueuesEmpty() == 0)
+    return DOC_ERR_NOT_STORED;
   const CSKCurrentCanvasScope current(this);
   const int cursorAtCall = m_nCurEventIndex;
   bool inBracket = false;

@@ -142,6 +142,12 @@ int CPaintLayer::MoveToStroke(CDisplayTexture*, int strokeID) {
   return 0;
 }
 
+void CPaintLayer::ReloadAtStroke(int strokeID) {
+  m_nLayerStrokeID = strokeID;
+  std::lock_guard pixels(m_mutexPixels);
+  m_pCache->ReloadAt(strokeID);
+}
+
 int CPaintLayer::Copy(int sourceLayerID, int strokeID) {
   if (strokeID == -1) strokeID = m_pDatabase ? m_pDatabase->GetMaxStrokeID(sourceLayerID) : -1;
   if (strokeID < 0) return -1;

@@ -79,6 +79,8 @@ class CPaintLayer : public CVirtualLayer {
   int ResetStrokeDirty();
   // Undo, redo and playback: the layer shows the cells of another stroke id.
   virtual int MoveToStroke(CDisplayTexture* display, int strokeID);
+  // Shows the stroke id's picture as the file holds it, after writes made since were taken back.
+  void ReloadAtStroke(int strokeID);
   int Copy(int sourceLayerID, int strokeID);
   // Layer-space rectangle into width × height RGBA, rows bottom-up. Pixels of cells without a
   // stored version keep what the caller put there. Safe on any thread.

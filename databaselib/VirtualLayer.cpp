@@ -162,9 +162,9 @@ int CVirtualLayer::SetBounds(int left, int top, int width, int height) {
   return 0;
 }
 
-int CVirtualLayer::WriteLayerInfo() {
-  if (!m_pDatabase) return -1;
-  sk_layer_info info;
+CVirtualLayer::Properties CVirtualLayer::GetProperties() const {
+  Properties properties;
+  sk_layer_info& info = properties.row;
   info.layerID = m_nLayerID;
   info.layerType = m_nLayerType;
   info.dOrder = m_dOrder;
@@ -179,7 +179,30 @@ int CVirtualLayer::WriteLayerInfo() {
   info.nTop = m_nTop;
   info.nWidth = m_nWidth;
   info.nHeight = m_nHeight;
-  return m_pDatabase->WriteLayerInfo(info);
+  properties.committedAlpha = m_nCommittedAlpha;
+  return properties;
+}
+
+void CVirtualLayer::RestoreProperties(const Properties& properties) {
+  const sk_layer_info& info = properties.row;
+  m_dOrder = info.dOrder;
+  m_bVisible = info.bVisible;
+  m_nOffsetX = info.nOffsetX;
+  m_nOffsetY = info.nOffsetY;
+  m_nAlpha = info.nAlpha;
+  m_nCommittedAlpha = properties.committedAlpha;
+  m_nMethod = info.nMethod;
+  m_bActive = info.bActive;
+  m_nLeft = info.nLeft;
+  m_nTop = info.nTop;
+  m_nWidth = info.nWidth;
+  m_nHeight = info.nHeight;
+  m_bPreviewOffset = false;
+}
+
+int CVirtualLayer::WriteLayerInfo() {
+  if (!m_pDatabase) return -1;
+  return m_pDatabase->WriteLayerInfo(GetProperties().row);
 }
 
 void CVirtualLayer::Notify(int codeA, int codeB) {

@@ -93,6 +93,14 @@ class CVirtualLayer {
   virtual int ApplyTransform(CDisplayTexture*, const AFFINE_TRANSFORM&, int) { return 0; }
 
   int WriteLayerInfo();
+  // The layer's stored properties with its live alpha, to be put back, without writing a row, when
+  // a change of the document is taken back.
+  struct Properties {
+    sk_layer_info row;
+    int committedAlpha = 0;
+  };
+  Properties GetProperties() const;
+  void RestoreProperties(const Properties& properties);
 
   // The filter chain.
   int GetFilterCount() const { return static_cast<int>(m_vectorFilters.size()); }

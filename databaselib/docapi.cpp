@@ -65,9 +65,37 @@ int Doc_Flush(CANVAS_HANDLE h) {
   return Call("Doc_Flush", h, kCanvasOnly, -1, [](CPaintCanvas& c) {
     CDatabase* db = c.GetDatabase();
     if (!db || !db->IsOpen()) return -1;
-    db->WaitQueuesEmpty();
+    return db->WaitQueuesEmpty() == 1 ? 0 : -1;
+  });
+}
+
+int Doc_GetStoreFailure(CANVAS_HANDLE h, char* buffer) {
+  return Call("Doc_GetStoreFailure", h, kCanvasOnly, 0, [&](CPaintCanvas& c) {
+    const std::string why = c.GetStoreFailure();
+    CopyBounded(why, buffer);
+    return static_cast<int>(std::min<std::size_t>(why.size(), DOC_STRING_MAX - 1));
+  });
+}
+
+// ---- changes stored whole ----------------------------------------------------------------------
+
+int Doc_BeginChange(CANVAS_HANDLE h) {
+  return Call("Doc_BeginChange", h, kCanvasOnly, -1, [](CPaintCanvas& c) {
+    if (c.BeginChange() != 0) return int(DOC_ERR_NOT_STORED);
+    if (c.SetRecordMode(1) != 0) {
+      c.CancelChange();
+      return int(DOC_ERR_NOT_STORED);
+    }
     return 0;
   });
+}
+
+int Doc_EndChange(CANVAS_HANDLE h) {
+  return Call("Doc_EndChange", h, kCanvasOnly, -1, [](CPaintCanvas& c) { return c.EndChange(); });
+}
+
+void Doc_CancelChange(CANVAS_HANDLE h) {
+  CallVoid("Doc_CancelChange", h, kCanvasOnly, [](CPaintCanvas& c) { c.CancelChange(); });
 }
 
 // ---- undo and redo ---------------------------------------------------------------------------

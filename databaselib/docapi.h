@@ -27,6 +27,8 @@ enum {
   DOC_ERR_LAYER_TYPE = -2,   /* a text layer where a raster layer is needed, or the reverse */
   DOC_ERR_EMPTY_TEXT = -3,   /* a text layer with an empty bound rectangle cannot be converted */
   DOC_ERR_FONT = -4,         /* Doc_Text_SetFont: the font file could not be used */
+  DOC_ERR_NOT_STORED = -5,   /* the document file could not store the work: nothing changed
+                                (Doc_GetStoreFailure says why) */
   DOC_ERR_REDO_LAYER = -10,  /* redo of a stroke whose layer is gone */
   DOC_ERR_UNDO_LAYER = -32   /* undo of a stroke whose layer is gone */
 };
@@ -161,10 +163,30 @@ CANVAS_HANDLE Doc_CreateWithSize(const char* path, DOC_CALLBACK callback, int x,
                                  int h, int canvasWidth, int canvasHeight);
 int Doc_GetCanvasSize(CANVAS_HANDLE h, int* width, int* height);
 void Doc_Destroy(CANVAS_HANDLE h);
-/* 0 once every cell and event queued so far is stored; -1 for a bad handle or a file not open. */
+/* 0 once every cell, event and layer row queued so far is stored; -1 when the file cannot store
+ * them (Doc_GetStoreFailure says why: they stay queued and are tried again), for a bad handle or a
+ * file not open. */
 int Doc_Flush(CANVAS_HANDLE h);
+/* Why the document file last failed to store work, as the system says it ("No space left on
+ * device"); copies it into the buffer (DOC_STRING_MAX bytes) and returns its length, 0 when
+ * nothing failed. */
+int Doc_GetStoreFailure(CANVAS_HANDLE h, char* buffer);
+
+/* ---- changes stored whole ----------------------------------------------------------------- */
+/* Every logging function and every stroke bracket is stored whole or taken back whole. A host
+ * brackets a run of calls the same way: Doc_BeginChange enters recording mode and opens the change
+ * (0, or DOC_ERR_NOT_STORED when earlier work is not stored: nothing done, no change open);
+ * Doc_EndChange stores it (0) or takes it back (DOC_ERR_NOT_STORED): layers, their properties and
+ * pictures, the background and the history return to what they were at Doc_BeginChange.
+ * Doc_CancelChange takes it back in any case. Changes nest; the outermost decides. A function
+ * inside a change that cannot be stored still returns its own result. */
+int Doc_BeginChange(CANVAS_HANDLE h);
+int Doc_EndChange(CANVAS_HANDLE h);
+void Doc_CancelChange(CANVAS_HANDLE h);
 
 /* ---- undo and redo -------------------------------------------------------------------------- */
+/* Both return DOC_ERR_NOT_STORED, doing nothing, while work is not stored: the history they read
+ * is the file's. */
 int Doc_UndoStroke(CANVAS_HANDLE h);
 int Doc_RedoStroke(CANVAS_HANDLE h);
 

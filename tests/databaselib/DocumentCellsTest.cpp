@@ -37,6 +37,7 @@ class DocumentCells : public testing::Test {
     sk_layer_info layer;
     layer.layerID = id;
     db.WriteLayerInfo(layer);
+    db.WaitQueuesEmpty();  // rows are written behind like cells
   }
 
   test::TempDir dir;
