@@ -84,6 +84,7 @@ class BenchHost final : public ScribbleHost {
   void contourImageChanged() override {}
   void hideOutlines() override {}
   void scheduleAfter(double, std::function<void()>) override {}  // the presets' deferral is not measured
+  void workNotStored(const std::string&) override {}
 
   std::mutex mutex;
   std::condition_variable wake;

@@ -157,6 +157,7 @@ void ImageMattingView::buildInterface() {
       return m_radiusSlider->value() / 10.0f;
     });
     m_scribbleView->setMarkerMoveState([this] { return markerMovable(); });
+    m_scribbleView->setStoreFailureAlert([this](const QString& text) { showAlert(QStringLiteral("Attention"), text); });
   }
   // Before the working views: the result view puts its controls into the bar's right half.
   m_controlBar = new QWidget(this);

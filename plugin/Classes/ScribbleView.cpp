@@ -53,6 +53,14 @@ void ScribbleView::setMarkerMoveState(std::function<bool()> visibleAndMovable) {
   m_markerMovable = std::move(visibleAndMovable);
 }
 
+void ScribbleView::setStoreFailureAlert(std::function<void(const QString& text)> alert) {
+  m_storeFailureAlert = std::move(alert);
+}
+
+void ScribbleView::workNotStored(const std::string& text) {
+  if (m_storeFailureAlert) m_storeFailureAlert(QString::fromStdString(text));
+}
+
 void ScribbleView::setContentWidget(QWidget* content) {
   m_content = content;
   syncLayout();

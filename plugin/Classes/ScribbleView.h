@@ -54,6 +54,8 @@ class ScribbleView : public QWidget, public ScribbleHost {
   virtual void setRadiusSliderSource(std::function<std::optional<float>()> source);
   // Whether the marker is visible and movable (the move cursor over the photo).
   virtual void setMarkerMoveState(std::function<bool()> visibleAndMovable);
+  // Shows the "Attention" alert with the text when the working document could not store work.
+  virtual void setStoreFailureAlert(std::function<void(const QString& text)> alert);
   // "The window's content" and "the view two levels up": the overlay widget laid over the painting
   // view. Without one the view takes its parent's parent, else its top-level window.
   virtual void setContentWidget(QWidget* content);
@@ -145,6 +147,7 @@ class ScribbleView : public QWidget, public ScribbleHost {
   void contourImageChanged() override;
   void hideOutlines() override;
   void scheduleAfter(double seconds, std::function<void()> call) override;
+  void workNotStored(const std::string& text) override;
 
   // Qt events, forwarded to the Parts' handlers.
   void mousePressEvent(QMouseEvent* event) override;
@@ -172,6 +175,7 @@ class ScribbleView : public QWidget, public ScribbleHost {
   QPointer<QWidget> m_content;
   std::function<std::optional<float>()> m_radiusSlider;
   std::function<bool()> m_markerMovable;
+  std::function<void(const QString&)> m_storeFailureAlert;
   bool m_tracking = true;
   bool m_observing = false;
 };

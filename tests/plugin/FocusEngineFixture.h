@@ -42,6 +42,7 @@ class FakeHost final : public ScribbleHost {
   void contourImageChanged() override { ++contourChanges; }
   void hideOutlines() override {}
   void scheduleAfter(double seconds, std::function<void()> call) override;
+  void workNotStored(const std::string& text) override { notStored.push_back(text); }
 
   // Runs the timers that are due; true while some wait.
   bool runDueTimers();
@@ -53,6 +54,7 @@ class FakeHost final : public ScribbleHost {
   int contourChanges = 0;
   FocusRect imageRect;
   std::vector<std::string> statuses;
+  std::vector<std::string> notStored;
   bool refuseFolder = false;
 
  private:

@@ -27,6 +27,12 @@ void ScribbleEngine::releaseData() {
   m_released = true;
   stopCutOutImageThread();
   m_worker.finish();
+  // A stroke still held ends with its change, which must not stay open under the document.
+  if (m_SKContext && m_dPrevTime != 0) {
+    Doc_EndOneStroke(m_SKContext);
+    Doc_EndChange(m_SKContext);
+    m_dPrevTime = 0;
+  }
   m_sharematting.reset();
   m_sharemattingLowResolution.reset();
   if (m_SKContext && m_hBrush) Doc_Brush_Destroy(m_SKContext, m_hBrush);

@@ -158,13 +158,14 @@ class ScribbleEngine final : private BlurJob {
 
   // ---- import ---------------------------------------------------------------------------------------
   // 0, or -1 when the photo cannot be read, scaled, loaded or decoded, the document refuses its
-  // layers (or the worker never started). A failure leaves the current photo, its layers, the
-  // active one, strokes and history, its matting objects and what the result view shows as they
-  // were. One that comes from the document stops the running job; one before does not. Should the
-  // document not come back from a refused layer, the engine is left without a photo.
+  // layers or cannot store them (or the worker never started). A failure leaves the current photo,
+  // its layers, the active one, strokes and history, its matting objects and what the result view
+  // shows as they were. One that comes from the document's layers stops the running job; one
+  // before does not, nor one because earlier work is not stored.
   int importImage(const std::string& path);
-  // Why the last import failed, as the alert says it; empty when the picture could not be
-  // decoded (the alert then says it is likely to be damaged).
+  // Why the last import failed, as the alert says it (the working document could not store it,
+  // and the system's reason); empty when the picture could not be decoded (the alert then says it
+  // is likely to be damaged).
   const std::string& importRefusal() const { return m_importRefusal; }
   void initImageData();
 
@@ -259,7 +260,14 @@ class ScribbleEngine final : private BlurJob {
   struct LoadedPhoto;
   bool loadPhoto(const std::string& path, LoadedPhoto& loaded);
   void dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids& layers);
-  void applyBlurPreset(int type);
+  // The preset's strokes on the level layer of these layers; outside the level mode the scribble
+  // layer is active again afterwards and the level layer hidden.
+  void applyBlurPreset(int type, const PhotoLayers::Ids& layers, bool levelMode);
+  // The alert's text when the working document could not store what was asked of it: what, and
+  // the system's reason.
+  std::string notStoredText(const char* what) const;
+  // Tells the user through the host.
+  void notStored(const char* what);
   void draw(FocusPoint start, FocusPoint end, std::uint32_t colour, bool vertical);
   void strokeEnded();
   bool hasPhoto() const { return !m_photo.path.empty(); }

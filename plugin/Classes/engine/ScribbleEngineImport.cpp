@@ -61,26 +61,45 @@ int ScribbleEngine::importImage(const std::string& path) {
   LoadedPhoto loaded;
   if (!loadPhoto(path, loaded)) return -1;
 
+  // The document's side is one change, stored whole or taken back whole. One that finds earlier
+  // work not stored is refused before it touches anything, the running job included.
+  PhotoLayers::Ids layers;
+  if (m_SKContext && Doc_BeginChange(m_SKContext) != 0) {
+    m_importRefusal = notStoredText("The photo");
+    return -1;
+  }
   // The worker reads the layers the document's side replaces.
   cancelCutOutImageThread();
-  PhotoLayers::Ids layers;
-  PhotoLayers::Result placed = PhotoLayers::Result::Replaced;
   if (m_SKContext) {
     ViewGeometry g = geometry();
     g.scale = loaded.scale;
     int left = 0, top = 0;
     importPlacement(g, loaded.width, loaded.height, left, top);
-    placed = PhotoLayers(m_SKContext).replace(loaded.pixels.data(), loaded.width, loaded.height, left, top, layers);
+    if (!PhotoLayers(m_SKContext).replace(loaded.pixels.data(), loaded.width, loaded.height, left, top, layers)) {
+      // Refused: the document is as it was, and so stays the photo over it.
+      Doc_CancelChange(m_SKContext);
+      return -1;
+    }
+    Doc_SetBackground(m_SKContext, kBackground, 1, 1);
+    // Blur type 1 directly: the worker is idle after the cancel, and nothing must be deferred.
+    applyBlurPreset(1, layers, false);
+    if (Doc_EndChange(m_SKContext) != 0) {
+      m_importRefusal = notStoredText("The photo");
+      return -1;
+    }
   }
-  // Refused: the document is as it was, and so stays the photo over it.
-  if (placed == PhotoLayers::Result::Refused) return -1;
   initImageData();
   if (m_showImageView) m_showImageView->setImage(nullptr);
   setContourImage(nullptr);
-  // Broken: the photo's layers are gone; no photo rather than one over layers that are not there.
-  if (placed == PhotoLayers::Result::Broken) return -1;
   dealImportImage(loaded, layers);
   return 0;
+}
+
+std::string ScribbleEngine::notStoredText(const char* what) const {
+  char why[DOC_STRING_MAX] = "";
+  if (m_SKContext) Doc_GetStoreFailure(m_SKContext, why);
+  return std::string(what) + " could not be stored in the working document" + (why[0] ? std::string(": ") + why : "") +
+         ". Free some disk space and try again.";
 }
 
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
@@ -131,7 +150,6 @@ void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids
   m_fScale = loaded.scale;
   m_fMinScale = std::min(1.0f, m_fScale / 2);
 
-  if (m_SKContext) Doc_SetBackground(m_SKContext, kBackground, 1, 1);
   m_photo.width = width;
   m_photo.height = height;
   m_photo.smallWidth = width;
@@ -148,8 +166,7 @@ void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids
     m_showImageView->setSmallImageSize(m_photo.smallWidth, m_photo.smallHeight);
     m_showImageView->setImageCutAlgorithm(2);
   }
-  // Blur type 1 directly: the worker is idle after the cancel, and nothing must be deferred.
-  if (m_SKContext) applyBlurPreset(1);
+  m_nBlurType = 1;
   if (m_showImageView) {
     m_showImageView->changeBlurTypeUI(1);
     m_showImageView->setBlurMetrics(2);

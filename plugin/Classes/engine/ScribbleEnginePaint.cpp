@@ -24,10 +24,19 @@ void ScribbleEngine::mouseDown(FocusPoint window) {
   stopCutOutImageThread();
   const int mode = m_nBlurMode;
   const int target = mode == 2 ? m_photo.levelLayerID : mode == 1 ? m_photo.scribbleLayerID : -1;
+  // Without a brush no stroke begins: a release could not end it.
+  if (!m_hBrush) {
+    if (target >= 0 && Doc_Layer_GetActive(m_SKContext) != target) Doc_Layer_SetActive(m_SKContext, target);
+    return;
+  }
+  // The stroke and the activation before it are one change, stored at the release or taken back;
+  // one that finds earlier work not stored does not begin.
+  if (Doc_BeginChange(m_SKContext) != 0) {
+    notStored("The stroke");
+    return;
+  }
   if (target >= 0 && Doc_Layer_GetActive(m_SKContext) != target) Doc_Layer_SetActive(m_SKContext, target);
   const FocusPoint p = convertNSViewPointToCanvasView(window);
-  // Without a brush no stroke begins: a release could not end it.
-  if (!m_hBrush) return;
   Doc_BeginOneStroke(m_SKContext);
   Doc_StrokeTo(m_SKContext, m_hBrush, m_nColor, int(p.x), int(p.y), 1.0f, kFirstPointInterval);
   m_dPrevTime = steadySeconds();
@@ -45,7 +54,13 @@ void ScribbleEngine::mouseUp(FocusPoint) {
   if (!m_SKContext || !hasPhoto() || m_dPrevTime == 0) return;
   Doc_EndOneStroke(m_SKContext);
   m_dPrevTime = 0;
+  if (Doc_EndChange(m_SKContext) != 0) notStored("The stroke");
+  // Taken back, the scribbles are those of the job the press stopped: it runs again.
   strokeEnded();
+}
+
+void ScribbleEngine::notStored(const char* what) {
+  if (m_host) m_host->workNotStored(notStoredText(what));
 }
 
 // What a finished stroke, an undo, a redo or a clearing invalidates.
@@ -108,8 +123,11 @@ void ScribbleEngine::undo() {
   {
     // A job must not read the layers between the step and its take-back.
     std::lock_guard lock(m_documentMutex);
-    // Any failure (-1 nothing to undo, -32 a stroke whose layer is gone) ends here.
-    if (Doc_UndoStroke(m_SKContext) < 0) return;
+    // Any failure (-1 nothing to undo, -32 a stroke whose layer is gone, a history not stored)
+    // ends here.
+    const int result = Doc_UndoStroke(m_SKContext);
+    if (result == DOC_ERR_NOT_STORED) notStored("The undo");
+    if (result < 0) return;
     const int mode = m_nBlurMode;
     const int own = mode == 2 ? m_photo.levelLayerID : mode == 1 ? m_photo.scribbleLayerID : -1;
     if (own < 0) return;
@@ -125,7 +143,9 @@ void ScribbleEngine::redo() {
   if (!m_SKContext) return;
   {
     std::lock_guard lock(m_documentMutex);
-    if (Doc_RedoStroke(m_SKContext) < 0) return;
+    const int result = Doc_RedoStroke(m_SKContext);
+    if (result == DOC_ERR_NOT_STORED) notStored("The redo");
+    if (result < 0) return;
     const int mode = m_nBlurMode;
     const int own = mode == 2 ? m_photo.levelLayerID : mode == 1 ? m_photo.scribbleLayerID : -1;
     if (own < 0) return;
@@ -140,11 +160,18 @@ void ScribbleEngine::redo() {
 void ScribbleEngine::clearScribble() {
   if (!m_SKContext) return;
   stopCutOutImageThread();
-  if (m_nBlurMode == 2) {
-    Doc_Layer_Clear(m_SKContext, m_photo.levelLayerID);
-    setContourImage(nullptr);
-  } else if (m_nBlurMode == 1) {
-    Doc_Layer_Clear(m_SKContext, m_photo.scribbleLayerID);
+  const int layer = m_nBlurMode == 2 ? m_photo.levelLayerID : m_nBlurMode == 1 ? m_photo.scribbleLayerID : -1;
+  if (layer >= 0) {
+    // A clearing the document cannot store is taken back: the scribbles and outlines stay.
+    if (Doc_BeginChange(m_SKContext) != 0) {
+      notStored("The clearing");
+    } else {
+      Doc_Layer_Clear(m_SKContext, layer);
+      if (Doc_EndChange(m_SKContext) != 0)
+        notStored("The clearing");
+      else if (m_nBlurMode == 2)
+        setContourImage(nullptr);
+    }
   }
   strokeEnded();
 }

@@ -55,7 +55,16 @@ float at(int origin, int size, Fraction f) { return float(origin + double(size) 
 void ScribbleEngine::setBlurType(int type) {
   if (!m_SKContext || !hasPhoto()) return;
   const std::uint64_t number = stopWith(true);
-  applyBlurPreset(type);
+  // The preset's steps are one change: a full disk takes them all back and the levels stay.
+  if (Doc_BeginChange(m_SKContext) != 0) {
+    notStored("The blur type");
+  } else {
+    applyBlurPreset(type, {m_photo.imageLayerID, m_photo.levelLayerID, m_photo.scribbleLayerID}, m_nBlurMode == 2);
+    if (Doc_EndChange(m_SKContext) == 0)
+      m_nBlurType = type;
+    else
+      notStored("The blur type");
+  }
   auto deferred = [this, number] {
     // A stroke, a cut or another preset since then has a newer number and its own chain.
     if (!m_worker.isNewest(number)) return;
@@ -68,8 +77,8 @@ void ScribbleEngine::setBlurType(int type) {
     deferred();
 }
 
-void ScribbleEngine::applyBlurPreset(int type) {
-  const int level = m_photo.levelLayerID;
+void ScribbleEngine::applyBlurPreset(int type, const PhotoLayers::Ids& layers, bool levelMode) {
+  const int level = layers.level;
   Doc_Layer_SetVisible(m_SKContext, level, 1);
   Doc_Layer_SetActive(m_SKContext, level);
   Doc_Layer_Clear(m_SKContext, level);
@@ -84,16 +93,17 @@ void ScribbleEngine::applyBlurPreset(int type) {
     }
   }
   if (m_hBrushDrawBlur) {
-    const cv::Rect r = imageLayerRect();
+    int x = 0, y = 0, w = 0, h = 0;
+    if (layers.image >= 0) Doc_GetBoundRect(m_SKContext, layers.image, &x, &y, &w, &h);
+    const cv::Rect r(x, y, w, h);
     for (const PresetStroke& s : strokesOf(type))
       draw({at(r.x, r.width, s.x0), at(r.y, r.height, s.y0)}, {at(r.x, r.width, s.x1), at(r.y, r.height, s.y1)},
            s.colour, s.vertical);
   }
-  if (m_nBlurMode != 2) {
-    Doc_Layer_SetActive(m_SKContext, m_photo.scribbleLayerID);
+  if (!levelMode) {
+    Doc_Layer_SetActive(m_SKContext, layers.scribble);
     Doc_Layer_SetVisible(m_SKContext, level, 0);
   }
-  m_nBlurType = type;
 }
 
 void ScribbleEngine::draw(FocusPoint start, FocusPoint end, std::uint32_t colour, bool vertical) {

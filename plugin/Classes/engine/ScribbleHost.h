@@ -44,6 +44,9 @@ class ScribbleHost {
   virtual void hideOutlines() = 0;
   // Calls `call` once after `seconds` on the main thread, unless the view goes first.
   virtual void scheduleAfter(double seconds, std::function<void()> call) = 0;
+  // A stroke, clearing, blur type or undo the working document could not store and took back (or
+  // did not begin): the text says what and why, for the "Attention" alert.
+  virtual void workNotStored(const std::string& text) = 0;
 
  protected:
   ~ScribbleHost() = default;
