@@ -370,7 +370,13 @@ bool AppController::writeDocument(const QString& path) {
   } else {
     DocumentGlScope scope;
     // The writer's queued cells and events belong in the copy.
-    if (Doc_Flush(drawView->canvas()) != 0) error = QStringLiteral("the working document could not be written out");
+    if (Doc_Flush(drawView->canvas()) != 0) {
+      // Work the file could not store stays queued; a copy without it would lose it.
+      char why[DOC_STRING_MAX] = "";
+      Doc_GetStoreFailure(drawView->canvas(), why);
+      error = QStringLiteral("the working document could not be written out");
+      if (why[0]) error += QStringLiteral(": ") + QString::fromUtf8(why);
+    }
   }
   if (error.isEmpty()) {
     QFile source(QFile::decodeName(drawView->getWorkingDocumentPath().c_str()));

@@ -8,6 +8,7 @@
 
 #include "Database.h"
 #include "DocumentTestFiles.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 namespace {
@@ -128,6 +129,105 @@ TEST(DocumentWriter, EventReadsAndDeletesSeeQueuedEvents) {
     db.WaitQueuesEmpty();
     ASSERT_EQ(db.GetEventClass(212), -1) << "round " << round;
   }
+}
+
+// A full disk: the writer keeps what it could not store, every wait ends and says so, and once
+// there is room again everything is stored.
+TEST(DocumentWriter, WhatCannotBeStoredIsKeptAndStoredOnceThereIsRoom) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  constexpr int kCells = 40;
+  {
+    CDatabase db(path.string());
+    db.WaitQueuesEmpty();
+    test::FileSizeLimit limit = test::FileSizeLimit::Above(path, 0);
+    for (int i = 0; i < kCells; ++i) {
+      const auto cell = docfix::cellPattern(i);
+      db.AddCellToQueue(cell.data(), i % 8, i / 8, 1, 1);
+      myeventinfo event;
+      event.EventIndex = i + 1;
+      event.EventClass = 5;
+      event.StrokeID = 1;
+      db.AddEvent(event);
+    }
+    sk_layer_info layer;
+    layer.layerID = 1;
+    db.WriteLayerInfo(layer);
+
+    // Each wait ends with its failure rather than hanging; nothing is reported as stored.
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    CellVersionMap versions;
+    const std::pair<const char*, int> waits[] = {
+        {"WaitQueuesEmpty", db.WaitQueuesEmpty()},
+        {"GetMaxEventIndex", db.GetMaxEventIndex()},
+        {"GetMaxStrokeID", db.GetMaxStrokeID(-1)},
+        {"GetNewestCells", db.GetNewestCells(1, versions, 1)},
+        {"GetCellBounds", db.GetCellBounds(minX, minY, maxX, maxY, -1, -1)},
+        {"DeleteEventsAbove", db.DeleteEventsAbove(0)},
+    };
+    for (const auto& [name, result] : waits) EXPECT_EQ(result, name == std::string("WaitQueuesEmpty") ? 0 : -1) << name;
+    EXPECT_EQ(db.GetStoreFailure(), "File too large");
+    EXPECT_FALSE(db.IsQueueEmpty());
+    // What is kept still reads as queued.
+    CellBytes read{};
+    ASSERT_EQ(db.GetCellInfo(read.data(), 3, 2, 1, 1), 0);
+    EXPECT_EQ(read, docfix::cellPattern(19));
+    std::vector<sk_layer_info> rows;
+    EXPECT_EQ(db.ReadLayerInfo(1, rows), 0);
+
+    limit.lift();
+    EXPECT_EQ(db.WaitQueuesEmpty(), 1);
+    EXPECT_EQ(db.GetStoreFailure(), "");
+    EXPECT_EQ(db.GetMaxEventIndex(), kCells);
+  }
+  docfix::RawDb raw(path);
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), std::to_string(kCells));
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM EventDataInfo"), std::to_string(kCells));
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM Layer"), "1");
+  for (int i = 0; i < kCells; ++i)
+    EXPECT_EQ(raw.cellBytes(1, i % 8, i / 8), bytesOf(docfix::cellPattern(i))) << "cell " << i;
+}
+
+// An operation is stored whole or not at all: one that fails part-way leaves nothing in the file,
+// not even the part that fitted, and the next one stores.
+TEST(DocumentWriter, AnOperationThatCannotBeStoredLeavesNothingInTheFile) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  CDatabase db(path.string());
+  db.WaitQueuesEmpty();
+  auto queueStroke = [&](int stroke, int cells) {
+    for (int i = 0; i < cells; ++i) {
+      const auto cell = docfix::cellPattern(stroke * 1000 + i);
+      db.AddCellToQueue(cell.data(), i % 16, i / 16, stroke, 1);
+    }
+    myeventinfo event;
+    event.EventIndex = stroke;
+    event.EventClass = 11;
+    event.StrokeID = stroke;
+    db.AddEvent(event);
+  };
+  {
+    // Room for a few cells of the 200.
+    test::FileSizeLimit limit = test::FileSizeLimit::Above(path, 64 * 1024);
+    ASSERT_EQ(db.BeginOperation(), 0);
+    queueStroke(1, 200);
+    EXPECT_EQ(db.EndOperation(), -1);
+    EXPECT_EQ(db.GetStoreFailure(), "File too large");
+    EXPECT_TRUE(db.IsQueueEmpty()) << "a failed operation's items are dropped, not kept";
+    EXPECT_EQ(db.GetMaxStrokeID(-1), 0);
+    EXPECT_EQ(db.GetMaxEventIndex(), 0);
+  }
+  {
+    docfix::RawDb raw(path);
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "0");
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM EventDataInfo"), "0");
+  }
+  ASSERT_EQ(db.BeginOperation(), 0);
+  queueStroke(1, 200);
+  EXPECT_EQ(db.EndOperation(), 0);
+  EXPECT_EQ(db.GetMaxStrokeID(-1), 1);
+  docfix::RawDb raw(path);
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "200");
 }
 
 TEST(DocumentWriter, PathInAMissingFolderIsNotOpenAndFailsEveryQuery) {

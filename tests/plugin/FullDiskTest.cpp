@@ -1,0 +1,156 @@
+// A working document that cannot grow (a file size limit standing in for a full disk), through the
+// engine's own import, stroke and undo paths: what cannot be stored is refused with the system's
+// reason and leaves the work as it was; once there is room again everything works without a
+// restart, and a save holds all of it.
+#include <filesystem>
+
+#include "Database.h"
+#include "DocHandleRegistry.h"
+#include "FileSizeLimit.h"
+#include "FocusEngineFixture.h"
+#include "PaintCanvas.h"
+
+namespace focustest {
+namespace {
+
+bool sameWork(const ScribbleEngine::Photo& a, const ScribbleEngine::Photo& b) {
+  return a.path == b.path && a.width == b.width && a.imageLayerID == b.imageLayerID &&
+         a.scribbleLayerID == b.scribbleLayerID && a.levelLayerID == b.levelLayerID;
+}
+
+class FullDiskKeepsTheWork : public FocusEngineTest {
+ protected:
+  void SetUp() override {
+    FocusEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(importCutPhoto(640, 480), 0);
+    ASSERT_TRUE(settle());
+    engine->setBlurMode(1);
+    engine->changeBrush("pen_1.bru");
+    engine->changeColor(0x0000FF);
+    strokeThroughEngine({{200, 200}, {300, 220}});
+    ASSERT_TRUE(settle());
+    // Written before the disk fills.
+    otherPhoto = cutPhoto(800, 600, "other.png");
+  }
+  std::filesystem::path file() const { return doc->canvas->GetDatabase()->GetDBPath(); }
+  test::FileSizeLimit fullDisk(rlim_t room = 0) {
+    EXPECT_EQ(Doc_Flush(doc), 0);
+    return test::FileSizeLimit::Above(file(), room);
+  }
+  int cursor() const { return doc->canvas->GetCurEventIndex(); }
+
+  // What a refusal must leave as it was.
+  struct Work {
+    ScribbleEngine::Photo photo;
+    std::vector<int> layers;
+    int active = -1, cursor = 0;
+    std::vector<std::uint8_t> scribbles, levels;
+  };
+  Work work() const {
+    Work w;
+    w.photo = engine->photo();
+    for (int order = 0; order < Doc_Layer_GetCount(doc); ++order) w.layers.push_back(Doc_Layer_GetIDByOrder(doc, order));
+    w.active = Doc_Layer_GetActive(doc);
+    w.cursor = cursor();
+    w.scribbles = readLayer(w.photo.scribbleLayerID);
+    w.levels = readLayer(w.photo.levelLayerID);
+    return w;
+  }
+  std::string otherPhoto;
+};
+
+TEST_F(FullDiskKeepsTheWork, AStrokeThatCannotBeStoredIsTakenBackAndTheNextOneIsStored) {
+  const Work before = work();
+  const int stored = newestEvent(doc);
+  {
+    const auto limit = fullDisk();
+    strokeThroughEngine({{150, 300}, {400, 320}});
+    ASSERT_EQ(host->notStored.size(), 1u);
+    EXPECT_NE(host->notStored[0].find("File too large"), std::string::npos) << host->notStored[0];
+    EXPECT_FALSE(engine->beResponsingMouseEvents());
+    const Work after = work();
+    EXPECT_TRUE(after.scribbles == before.scribbles) << "the refused stroke still shows";
+    EXPECT_EQ(after.cursor, before.cursor);
+    EXPECT_TRUE(sameWork(after.photo, before.photo));
+    ASSERT_TRUE(settle());
+  }
+  EXPECT_EQ(newestEvent(doc), stored);
+
+  // Room again: the next stroke is stored, and undo takes back that one, not another.
+  strokeThroughEngine({{150, 300}, {400, 320}});
+  EXPECT_EQ(host->notStored.size(), 1u);
+  EXPECT_GT(newestEvent(doc), stored);
+  EXPECT_FALSE(work().scribbles == before.scribbles);
+  engine->undo();
+  EXPECT_TRUE(work().scribbles == before.scribbles);
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(FullDiskKeepsTheWork, AnImportThatCannotBeStoredLeavesThePhotoAndItsWork) {
+  const Work before = work();
+  const int stored = newestEvent(doc);
+  {
+    // Room for part of the photo's cells: the import fails part-way.
+    const auto limit = fullDisk(256 * 1024);
+    EXPECT_EQ(engine->importImage(otherPhoto), -1);
+    EXPECT_NE(engine->importRefusal().find("File too large"), std::string::npos) << engine->importRefusal();
+    const Work after = work();
+    EXPECT_TRUE(sameWork(after.photo, before.photo));
+    EXPECT_EQ(after.layers, before.layers);
+    EXPECT_EQ(after.active, before.active);
+    EXPECT_EQ(after.cursor, before.cursor);
+    EXPECT_TRUE(after.scribbles == before.scribbles);
+    EXPECT_TRUE(after.levels == before.levels);
+  }
+  EXPECT_EQ(newestEvent(doc), stored) << "part of the refused import is in the file";
+  // The scribbles are usable: undo takes back the last stroke.
+  engine->undo();
+  EXPECT_FALSE(work().scribbles == before.scribbles);
+  engine->redo();
+  EXPECT_TRUE(work().scribbles == before.scribbles);
+
+  EXPECT_EQ(engine->importImage(otherPhoto), 0);
+  EXPECT_EQ(engine->photo().width, 800);
+  EXPECT_EQ(engine->importRefusal(), "");
+  ASSERT_TRUE(settle());
+}
+
+TEST_F(FullDiskKeepsTheWork, WorkNotYetStoredRefusesTheNextImportAndStrokeUntilThereIsRoom) {
+  const int stored = newestEvent(doc);
+  char why[DOC_STRING_MAX] = "";
+  {
+    // Not a byte more of the file: small rows do not fit into free pages either.
+    EXPECT_EQ(Doc_Flush(doc), 0);
+    test::FileSizeLimit limit(0);
+    // A change of brush logs outside any change: the writer keeps its events.
+    engine->changeBrush("pen_1.bru");
+    const Work before = work();
+    EXPECT_EQ(Doc_Flush(doc), -1) << "a save would copy a document without them";
+    EXPECT_GT(Doc_GetStoreFailure(doc, why), 0);
+    EXPECT_STREQ(why, "File too large");
+
+    EXPECT_EQ(engine->importImage(otherPhoto), -1);
+    EXPECT_NE(engine->importRefusal().find("File too large"), std::string::npos);
+    strokeThroughEngine({{150, 300}, {400, 320}});
+    EXPECT_EQ(host->notStored.size(), 1u);
+    const Work after = work();
+    EXPECT_TRUE(sameWork(after.photo, before.photo));
+    EXPECT_EQ(after.layers, before.layers);
+    EXPECT_EQ(after.cursor, before.cursor);
+    EXPECT_TRUE(after.scribbles == before.scribbles);
+  }
+  // Room again: the kept events are stored without a restart, and work goes on.
+  EXPECT_EQ(Doc_Flush(doc), 0);
+  const std::vector<int> classes = eventClassesSince(doc, stored + 1);
+  EXPECT_NE(std::find(classes.begin(), classes.end(), kEventCreateBrush), classes.end());
+  const std::vector<std::uint8_t> scribbles = work().scribbles;
+  strokeThroughEngine({{150, 300}, {400, 320}});
+  EXPECT_EQ(host->notStored.size(), 1u);
+  EXPECT_FALSE(work().scribbles == scribbles);
+  EXPECT_EQ(engine->importImage(otherPhoto), 0);
+  ASSERT_TRUE(settle());
+}
+
+}  // namespace
+}  // namespace focustest
