@@ -90,8 +90,10 @@ void ScribbleEngine::applyBlurPreset(int type) {
            s.colour, s.vertical);
   }
   if (m_nBlurMode != 2) {
-    Doc_Layer_SetActive(m_SKContext, m_photo.scribbleLayerID);
+    // Hidden first, as the switch to cut-out mode logs it: an undo then meets the change of the
+    // active layer, which undo() takes back at once, and never shows the level strokes alone.
     Doc_Layer_SetVisible(m_SKContext, level, 0);
+    Doc_Layer_SetActive(m_SKContext, m_photo.scribbleLayerID);
   }
   m_nBlurType = type;
 }
