@@ -48,6 +48,7 @@ std::string g_temporaryDir;
 // of a killed program.
 int g_temporaryLock = -1;
 bool g_temporaryFailureReported = false;
+std::function<void(const std::string&)> g_sweepPause;
 
 // Our folder kind: a real folder (not a link) of this user that no one else may enter.
 bool isOwnPrivateFolder(const struct stat& st) {
@@ -174,8 +175,13 @@ void removeLeftoverTemporaryDirectories() {
       }
     }
   }
-  for (const auto& [path, seen] : leftovers) removeUnheldFolder(path, seen);
+  for (const auto& [path, seen] : leftovers) {
+    if (g_sweepPause) g_sweepPause(path.string());
+    removeUnheldFolder(path, seen);
+  }
 }
+
+void setSweepPauseForTesting(std::function<void(const std::string& folder)> pause) { g_sweepPause = std::move(pause); }
 
 double getTimeIntervalSince1970() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();

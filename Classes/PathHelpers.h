@@ -10,6 +10,7 @@
 // called from any thread once the QCoreApplication has its names.
 
 #include <QUrl>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ void removeTemporaryDirectory();
 // One runtime folder may serve programs of other single-instance locks (another HOME or cache
 // folder); their folders stay. Only the holder of the single-instance lock calls it.
 void removeLeftoverTemporaryDirectories();
+// For tests: called by removeLeftoverTemporaryDirectories() with each folder it chose, between its
+// look at the folder and the removal, where another program may put a new folder in its place.
+// Empty (the default) for none.
+void setSweepPauseForTesting(std::function<void(const std::string& folder)> pause);
 
 // Seconds since 1970-01-01 00:00 UTC, to the microsecond.
 double getTimeIntervalSince1970();

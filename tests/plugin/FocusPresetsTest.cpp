@@ -87,6 +87,66 @@ TEST_F(FocusPresets, InCutOutModeTheScribbleLayerStaysActiveAndTheRegionsFollowL
   EXPECT_EQ(view.fullBlurs, 1);
 }
 
+// In cut-out mode the level layer is hidden: an undo must not bring a preset's strokes back into
+// view behind the user's scribbles, nor cut again for a step the user cannot see. The import
+// applies type 1 itself, so the first undo after it meets a preset's steps too.
+TEST_F(FocusPresets, UndoAfterAPresetKeepsTheLevelLayerHidden) {
+  ASSERT_EQ(importCutPhoto(640, 480), 0);
+  engine->setBlurMode(1);
+  ASSERT_TRUE(settle());
+  const int level = engine->photo().levelLayerID, scribble = engine->photo().scribbleLayerID;
+  auto stepShowsAndCutsNothing = [&](const char* step, void (ScribbleEngine::*call)()) {
+    SCOPED_TRACE(step);
+    log.clear();
+    (engine.get()->*call)();
+    EXPECT_FALSE(Doc_Layer_IsVisible(doc, level));
+    EXPECT_TRUE(Doc_Layer_IsVisible(doc, scribble));
+    EXPECT_EQ(Doc_Layer_GetActive(doc), scribble);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log.startedCodes(), std::vector<int>{}) << "a step nobody sees started a job";
+  };
+  stepShowsAndCutsNothing("undo after the import", &ScribbleEngine::undo);
+
+  engine->changeBrush("pen_1.bru");
+  engine->changeColor(0x0000FF);
+  strokeThroughEngine({{250, 200}, {300, 210}, {350, 220}});
+  engine->setBlurType(2);
+  ASSERT_TRUE(settle());
+  stepShowsAndCutsNothing("undo after a clicked preset", &ScribbleEngine::undo);
+  stepShowsAndCutsNothing("redo after that undo", &ScribbleEngine::redo);
+  // Neither the preset's last stroke nor the user's stroke was taken away.
+  EXPECT_GT(levelAlpha(readLayer(level), 320, 432), 0);
+  EXPECT_GT(levelAlpha(readLayer(scribble), 300, 210), 0);
+}
+
+// In blur-level mode the preset leaves the level layer active: an undo takes back its last
+// stroke and the regions follow; the redo paints it again.
+TEST_F(FocusPresets, InBlurLevelModeUndoAndRedoTakeThePresetsLastStroke) {
+  ASSERT_EQ(importCutPhoto(640, 480), 0);
+  engine->setBlurMode(2);
+  engine->setBlurType(2);
+  ASSERT_TRUE(settle());
+  const int level = engine->photo().levelLayerID;
+  const struct {
+    const char* step;
+    void (ScribbleEngine::*call)();
+    bool lastRowPainted;
+  } steps[] = {{"undo", &ScribbleEngine::undo, false}, {"redo", &ScribbleEngine::redo, true}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    log.clear();
+    (engine.get()->*s.call)();
+    EXPECT_TRUE(Doc_Layer_IsVisible(doc, level));
+    EXPECT_EQ(Doc_Layer_GetActive(doc), level);
+    const auto rgba = readLayer(level);
+    EXPECT_EQ(levelAlpha(rgba, 320, 432) > 0, s.lastRowPainted) << "the fifth row, at 9h/10";
+    EXPECT_GT(levelAlpha(rgba, 320, 336), 0) << "the fourth row stays";
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(log.startedCodes().empty());
+    EXPECT_EQ(log.startedCodes().front(), kCutOutWatershedSmall);
+  }
+}
+
 TEST_F(FocusPresets, AnImportThenTheFirstCutRunsTheWholeChain) {
   ASSERT_EQ(importCutPhoto(640, 480), 0);
   // What the main view does after an import: cut-out mode, then "changeTrimap".

@@ -1,6 +1,8 @@
-// Full screen in the real program's window: the panes widen with the window, and the photo, the
-// marker and the cut must still agree. What the painting view shows is read from its own pixels:
-// the photo has a magenta border, so its place on the screen is found without asking the plug-in.
+// Full screen in the real program's window: the panes widen with the window, the photo stays
+// under the same point of its pane, and the photo, the marker and the cut must still agree. What
+// the painting view shows is read from its own pixels: the photo has a magenta border, so its
+// place on the screen is found without asking the plug-in. Only the pan, finer than a pixel, is
+// the plug-in's own figure.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -153,6 +155,23 @@ class FullScreenCutsWhatItShows : public PluginInWindowTest<Steps> {
     return {(topLeft.x() - photo.x()) * sx, (topLeft.y() - photo.y()) * sy, r.width * sx, r.height * sy};
   }
 
+  // The photo's centre from the scribble view's centre, in points, as the plug-in lays it out: the
+  // screen shows it only to the pixel, and the pan it gets from a new layout is whole canvas units,
+  // about two points each here.
+  FocusPoint photoFromViewCentre() const {
+    const FocusRect r = engine().getImageRectInView();
+    return {r.x + r.width / 2 - scribble()->width() / 2.0, r.y + r.height / 2 - scribble()->height() / 2.0};
+  }
+
+  // Full screen and back keep the photo under the same point of the scribble view, to the
+  // nearest canvas unit; half a point more for the halving of the view in whole points.
+  void expectPhotoWhereItWas(const FocusPoint& placed, const char* step) const {
+    const FocusPoint now = photoFromViewCentre();
+    const double tolerance = engine().geometry().scale / 2 + 0.5;
+    EXPECT_NEAR(now.x, placed.x, tolerance) << "across, after " << step;
+    EXPECT_NEAR(now.y, placed.y, tolerance) << "up and down, after " << step;
+  }
+
   // The window position over photo pixel (px, py), through the photo's place on the screen.
   QPoint inWindow(const QRect& photo, double px, double py) const {
     const QPointF inView(photo.x() + (px + 0.5) * photo.width() / kW, photo.y() + (py + 0.5) * photo.height() / kH);
@@ -189,13 +208,17 @@ TEST_P(FullScreenCutsWhatItShows, TheMarkedRegionStaysUnderTheMarkerAndIsWhatIsC
   ASSERT_NEAR(marked.x, kW / 6.0, kTolerance) << marked;
   ASSERT_NEAR(marked.width, 2 * kW / 3.0, kTolerance) << marked;
 
+  const FocusPoint placed = photoFromViewCentre();
+
   for (const Step step : GetParam().steps) {
     switch (step) {
       case Step::FullScreen:
         ASSERT_NO_FATAL_FAILURE(command("Full Screen"));
+        expectPhotoWhereItWas(placed, "Full Screen");
         break;
       case Step::ExitFullScreen:
         ASSERT_NO_FATAL_FAILURE(command("Exit Full Screen"));
+        expectPhotoWhereItWas(placed, "Exit Full Screen");
         break;
       case Step::Stroke: {
         ASSERT_NO_FATAL_FAILURE(shownPhoto(photo));

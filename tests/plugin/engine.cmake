@@ -8,6 +8,7 @@ add_executable(focusengine_tests
   ${CMAKE_CURRENT_LIST_DIR}/FocusStrokesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FocusWorkerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FullDiskTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewGeometryTest.cpp
   # The picture files the decoder's own tests make (EXIF orientation, a header without pixels).
   ${CMAKE_SOURCE_DIR}/tests/imageio/ImageFixtures.cpp
 )

@@ -239,6 +239,35 @@ TEST(StaleWorkingFolders, AKilledProgramsFolderInTheRuntimeFolderGoesAtTheNextSt
   removeTemporaryDirectory();
 }
 
+// The sweep looks at the folders first and removes them after: a folder that took a stale one's
+// place meanwhile is not the one it judged, and stays. The old one is moved aside, not removed, so
+// that the new one cannot be given its inode.
+TEST(StaleWorkingFolders, AFolderPutInAStaleOnesPlaceAfterTheLookStays) {
+  setTamlivoIdentity();
+  test::TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  for (const char* name : {"tamlivo-Swap01", "tamlivo-Dead01"}) {
+    fs::create_directory(runtime / name);
+    fs::permissions(runtime / name, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  const fs::path swapped = runtime / "tamlivo-Swap01";
+  bool replaced = false;
+  setSweepPauseForTesting([&](const std::string& folder) {
+    if (folder != swapped.string()) return;
+    fs::rename(swapped, runtime / "aside");
+    fs::create_directory(swapped);
+    fs::permissions(swapped, fs::perms::owner_all, fs::perm_options::replace);
+    writeFile(swapped / "new.txt", "x");
+    replaced = true;
+  });
+  removeLeftoverTemporaryDirectories();
+  setSweepPauseForTesting({});
+  ASSERT_TRUE(replaced) << "the sweep did not choose the stale folder";
+  EXPECT_FALSE(fs::exists(runtime / "tamlivo-Dead01")) << "the sweep did not run";
+  EXPECT_EQ(readFile(swapped / "new.txt"), "x") << "the folder put in its place was removed";
+}
+
 // One runtime folder serves all of a user's sessions, each with its own home or cache folder and
 // so its own single-instance lock: a start sweeps only the working folders no running program
 // holds, whoever started them.

@@ -101,8 +101,10 @@ void ScribbleEngine::applyBlurPreset(int type, const PhotoLayers::Ids& layers, b
            s.colour, s.vertical);
   }
   if (!levelMode) {
-    Doc_Layer_SetActive(m_SKContext, layers.scribble);
+    // Hidden first, as the switch to cut-out mode logs it: an undo then meets the change of the
+    // active layer, which undo() takes back at once, and never shows the level strokes alone.
     Doc_Layer_SetVisible(m_SKContext, level, 0);
+    Doc_Layer_SetActive(m_SKContext, layers.scribble);
   }
 }
 
