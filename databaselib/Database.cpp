@@ -133,8 +133,16 @@ int CDatabase::RunWrite(const char* sql, std::initializer_list<int> values) {
   if (!statement.ok()) return -1;
   int index = 1;
   for (int value : values) statement.bind(index++, value);
-  const int rc = statement.step();
-  if (rc == SQLITE_DONE) return 0;
-  NoteDirectWriteFailure(rc);
+  std::string why;
+  {
+    // The step and the reading of its failure: no other thread's statement in between.
+    sqlite3_mutex* connection = sqlite3_db_mutex(m_pDB);
+    sqlite3_mutex_enter(connection);
+    const int rc = statement.step();
+    if (rc != SQLITE_DONE) why = FailureReason(rc);
+    sqlite3_mutex_leave(connection);
+    if (rc == SQLITE_DONE) return 0;
+  }
+  NoteDirectWriteFailure(why);
   return -1;
 }

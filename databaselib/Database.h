@@ -231,11 +231,12 @@ class CDatabase {
   bool NextPassLocked(std::unique_lock<std::mutex>& lock, Pass& pass, bool& inOperation);
   void TakePassLocked(Pass& pass);
   void RemoveStoredLocked(Pass& pass);
-  // Runs the pass's statements; SQLite's code of the first that failed, or SQLITE_OK.
-  int StorePass(const Pass& pass);
+  // Runs the pass's statements; SQLite's code of the first that failed, or SQLITE_OK, with its
+  // reason in why.
+  int StorePass(const Pass& pass, std::string& why);
   // The end of a sealed operation: commit or roll back, then wake its owner.
   void FinishOperation();
-  void NoteFailureLocked(int code);
+  void NoteFailureLocked(const std::string& why);
   bool InsertEvent(const myeventinfo& event);
   bool InsertRow(const sk_layer_info& layer);
   // 1 when what is asked for is stored; 0 when the writer failed to store it (after one more
@@ -244,10 +245,11 @@ class CDatabase {
   int WaitEventsStored() { return WaitStored(Wait::Events); }
   int WaitCellsStored() { return WaitStored(Wait::Cells); }
   bool StoredLocked(Wait what) const;
-  // The reason of a failed statement: the system's error where there is one.
+  // The reason of a failed statement: the system's error where there is one. Read under the
+  // connection's mutex, held since the statement ran.
   std::string FailureReason(int code) const;
   // Inside an operation a direct write that fails fails the operation.
-  void NoteDirectWriteFailure(int code);
+  void NoteDirectWriteFailure(const std::string& why);
   // The queued row of a layer, if any (under m_mutexQueue).
   const sk_layer_info* QueuedRowLocked(int layerID) const;
   void QueueRow(const sk_layer_info& row);

@@ -46,6 +46,20 @@ void rollBackOpenTransaction(sqlite3* db) {
   if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK;");
 }
 
+// The connection's own mutex, held from a statement to the reading of its failure: the
+// connection is shared, and another thread's statement in between would replace the system's
+// error (a full disk would read as "disk I/O error"). Never taken while m_mutexQueue is held.
+class ConnectionLock {
+ public:
+  explicit ConnectionLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_mutex); }
+  ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
+  ConnectionLock(const ConnectionLock&) = delete;
+  ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+ private:
+  sqlite3_mutex* m_mutex;
+};
+
 }  // namespace
 
 // ---- queueing -------------------------------------------------------------------------------------
@@ -145,9 +159,12 @@ std::string CDatabase::GetStoreFailure() const {
 }
 
 std::string CDatabase::FailureReason(int code) const {
-  // SQLite reports a full disk as SQLITE_FULL without the system's error; a file size limit as an
-  // I/O error with EFBIG.
+  // The caller holds the connection's mutex since the statement that failed. SQLite reports a
+  // full disk as SQLITE_FULL without the system's error; a file size limit as an I/O error whose
+  // errno the statement's own clean-up may have overwritten by then, while the file keeps it.
   int error = sqlite3_system_errno(m_pDB);
+  if (error == 0 && (code & 0xff) == SQLITE_IOERR)
+    sqlite3_file_control(m_pDB, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
   if (error == 0 && (code & 0xff) == SQLITE_FULL) error = ENOSPC;
   return error != 0 ? std::strerror(error) : sqlite3_errstr(code);
 }
@@ -158,10 +175,16 @@ int CDatabase::BeginOperation() {
   if (!m_pDB) return -1;
   if (WaitQueuesEmpty() == 0) return -1;
   std::lock_guard writeLock(m_mutexWrite);
-  const int rc = exec(m_pDB, "BEGIN TRANSACTION;");
+  std::string why;
+  int rc;
+  {
+    const ConnectionLock connection(m_pDB);
+    rc = exec(m_pDB, "BEGIN TRANSACTION;");
+    if (rc != SQLITE_OK) why = FailureReason(rc);
+  }
   std::lock_guard lock(m_mutexQueue);
   if (rc != SQLITE_OK) {
-    m_szStoreFailure = FailureReason(rc);
+    m_szStoreFailure = why;
     return -1;
   }
   m_bOpOpen = true;
@@ -203,12 +226,12 @@ bool CDatabase::InOperation() const {
   return m_bOpOpen;
 }
 
-void CDatabase::NoteDirectWriteFailure(int code) {
+void CDatabase::NoteDirectWriteFailure(const std::string& why) {
   // The caller holds m_mutexWrite.
   std::lock_guard lock(m_mutexQueue);
   if (!m_bOpOpen || m_bOpFailed) return;
   m_bOpFailed = true;
-  m_szStoreFailure = FailureReason(code);
+  m_szStoreFailure = why;
   rollBackOpenTransaction(m_pDB);
   m_cvStored.notify_all();
 }
@@ -222,11 +245,16 @@ void CDatabase::FinishOperation() {
   {
     std::lock_guard writeLock(m_mutexWrite);
     int rc = SQLITE_OK;
-    if (!failed) rc = exec(m_pDB, "COMMIT;");
+    std::string why;
+    if (!failed) {
+      const ConnectionLock connection(m_pDB);
+      rc = exec(m_pDB, "COMMIT;");
+      if (rc != SQLITE_OK) why = FailureReason(rc);
+    }
     std::lock_guard lock(m_mutexQueue);
     if (rc != SQLITE_OK) {
       m_bOpFailed = failed = true;
-      m_szStoreFailure = FailureReason(rc);
+      m_szStoreFailure = why;
     }
     if (failed) rollBackOpenTransaction(m_pDB);
     m_bOpDone = true;
@@ -302,9 +330,9 @@ void CDatabase::RemoveStoredLocked(Pass& pass) {
   }
 }
 
-void CDatabase::NoteFailureLocked(int code) {
+void CDatabase::NoteFailureLocked(const std::string& why) {
   ++m_nFailedTries;
-  m_szStoreFailure = FailureReason(code);
+  m_szStoreFailure = why;
   if (m_bFailing) return;
   // One line a spell of failures, not one an item.
   m_bFailing = true;
@@ -315,25 +343,35 @@ void CDatabase::NoteFailureLocked(int code) {
   std::fflush(stdout);
 }
 
-int CDatabase::StorePass(const Pass& pass) {
+int CDatabase::StorePass(const Pass& pass, std::string& why) {
   int rc = SQLITE_OK;
-  auto failed = [&](int code) { rc = code == SQLITE_OK ? SQLITE_ERROR : code; };
+  // One statement at a time under the connection's mutex, with its failure's reason.
+  auto store = [&](auto&& run) {
+    const ConnectionLock connection(m_pDB);
+    const int code = run();
+    if (code == SQLITE_OK) return;
+    rc = code;
+    why = FailureReason(code);
+  };
   if (!pass.cells.empty()) {
     SqlStatement insert(m_pDB, kInsertCell);
-    if (!insert.ok()) failed(sqlite3_errcode(m_pDB));
+    if (!insert.ok()) store([&] { return sqlite3_errcode(m_pDB) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_pDB); });
     for (std::size_t i = 0; rc == SQLITE_OK && i < pass.cells.size(); ++i) {
       const PassCell& cell = pass.cells[i];
       insert.bind(1, cell.key.StrokeID).bind(2, cell.key.posX).bind(3, cell.key.posY);
       insert.bind(4, cell.info.layerID).bindStaticBlob(5, cell.info.pData->data(), kCellBytes);
-      const int step = insert.step();
-      if (step != SQLITE_DONE) failed(step);
+      store([&] {
+        const int step = insert.step();
+        return step == SQLITE_DONE ? SQLITE_OK : step;
+      });
       insert.reset();
     }
   }
+  auto failedCode = [&] { return sqlite3_errcode(m_pDB) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_pDB); };
   for (std::size_t i = 0; rc == SQLITE_OK && i < pass.events.size(); ++i)
-    if (!InsertEvent(pass.events[i])) failed(sqlite3_errcode(m_pDB));
+    store([&] { return InsertEvent(pass.events[i]) ? SQLITE_OK : failedCode(); });
   for (std::size_t i = 0; rc == SQLITE_OK && i < pass.rows.size(); ++i)
-    if (!InsertRow(pass.rows[i].row)) failed(sqlite3_errcode(m_pDB));
+    store([&] { return InsertRow(pass.rows[i].row) ? SQLITE_OK : failedCode(); });
   return rc;
 }
 
@@ -352,10 +390,16 @@ void CDatabase::WriterThreadProc() {
     {
       std::lock_guard writeLock(m_mutexWrite);
       int rc = SQLITE_OK;
-      if (!inOperation) rc = exec(m_pDB, "BEGIN TRANSACTION;");
-      if (rc == SQLITE_OK) rc = StorePass(pass);
+      std::string why;
+      auto run = [&](const char* sql) {
+        const ConnectionLock connection(m_pDB);
+        rc = exec(m_pDB, sql);
+        if (rc != SQLITE_OK) why = FailureReason(rc);
+      };
+      if (!inOperation) run("BEGIN TRANSACTION;");
+      if (rc == SQLITE_OK) rc = StorePass(pass, why);
       dbinternal::callHook(kHookWriterPass);
-      if (!inOperation && rc == SQLITE_OK) rc = exec(m_pDB, "COMMIT;");
+      if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
       std::lock_guard lock(m_mutexQueue);
       if (rc == SQLITE_OK) {
         RemoveStoredLocked(pass);
@@ -366,10 +410,10 @@ void CDatabase::WriterThreadProc() {
           std::fflush(stdout);
         }
       } else if (inOperation) {
-        if (!m_bOpFailed) m_szStoreFailure = FailureReason(rc);
+        if (!m_bOpFailed) m_szStoreFailure = why;
         m_bOpFailed = true;
       } else {
-        NoteFailureLocked(rc);
+        NoteFailureLocked(why);
       }
       // Nothing of a failed pass stays half applied.
       if (rc != SQLITE_OK) rollBackOpenTransaction(m_pDB);
