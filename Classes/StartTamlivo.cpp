@@ -1,6 +1,7 @@
 #include "StartTamlivo.h"
 
 #include <QFileInfo>
+#include <csignal>
 #include <QMessageBox>
 
 #include "InstanceLock.h"
@@ -15,6 +16,9 @@ void setTamlivoIdentity() {
 std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList& files, ModuleProvider provider,
                                             int* exitCode) {
   setTamlivoIdentity();
+  // A file size limit (ulimit -f) would end the program at the first write past it, with the
+  // work; ignored, the write fails with EFBIG and is refused and kept like a full disk's.
+  std::signal(SIGXFSZ, SIG_IGN);
   QStringList paths;
   for (const QString& file : files) paths += QFileInfo(file).absoluteFilePath();
 

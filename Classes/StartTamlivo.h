@@ -12,9 +12,9 @@
 // ~/.config/Tamlivo/Tamlivo.conf) and version; startTamlivo calls it first.
 void setTamlivoIdentity();
 
-// Takes the single-instance lock, then makes and launches the controller, which quits with the
-// application. files are the paths the program was started with (relative ones are taken from
-// the current folder); they reach the plug-in as "openImage".
+// Ignores SIGXFSZ for the process, takes the single-instance lock, then makes and launches the
+// controller, which quits with the application. files are the paths the program was started
+// with (relative ones are taken from the current folder); they reach the plug-in as "openImage".
 //
 // Null when the program is to end at once; *exitCode then says how: 0 another instance took the
 // files, 1 another instance holds the lock but cannot be reached (the user has been told).
