@@ -121,6 +121,9 @@ void ImageMattingView::onBlurMode(int tag) {
   if (!hasPhoto() || tag == m_scribbleView->getBlurMode() + 100) return;
   DocumentGlScope scope;
   m_scribbleView->setBlurMode(tag - 100);
+  // Refused (the working document could not store it, and the user was told): the buttons stay
+  // with the mode the layers show.
+  if (m_scribbleView->getBlurMode() != tag - 100) return;
   changeBlurModeUI(tag);
 }
 

@@ -3,12 +3,15 @@
 // reason and leaves the work as it was; once there is room again everything works without a
 // restart, and a save holds all of it.
 #include <filesystem>
+#include <thread>
 
 #include "Database.h"
+#include "DisplayTexture.h"
 #include "DocHandleRegistry.h"
 #include "FileSizeLimit.h"
 #include "FocusEngineFixture.h"
 #include "PaintCanvas.h"
+#include "TimeLimits.h"
 
 namespace focustest {
 namespace {
@@ -56,6 +59,40 @@ class FullDiskKeepsTheWork : public FocusEngineTest {
     w.scribbles = readLayer(w.photo.scribbleLayerID);
     w.levels = readLayer(w.photo.levelLayerID);
     return w;
+  }
+  // What the painting view shows once its refresh is done: the display textures it composes and
+  // the active layer's thumbnail.
+  std::vector<std::vector<std::uint8_t>> shown() const {
+    CPaintCanvas& canvas = *doc->canvas;
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
+    while (canvas.GetDisplayState() != kDisplayDone && std::chrono::steady_clock::now() < deadline) {
+      canvas.RefreshDisplay();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(canvas.GetDisplayState(), kDisplayDone);
+    std::vector<std::vector<std::uint8_t>> pixels;
+    const CVirtualLayer* active = canvas.GetActiveLayer();
+    for (CDisplayTexture* texture : {canvas.GetBelowTexture(), canvas.GetActiveTexture(), canvas.GetAboveTexture(),
+                                     canvas.GetStrokeTexture(), active ? active->GetThumbnailTexture() : nullptr}) {
+      if (!texture) continue;
+      pixels.emplace_back(std::size_t(texture->GetWidth()) * texture->GetHeight() * 4);
+      texture->ReadPixels(pixels.back().data(), nullptr);
+    }
+    return pixels;
+  }
+  // The shown pixels from a refresh of every layer.
+  std::vector<std::vector<std::uint8_t>> shownAfresh() const {
+    doc->canvas->RefreshLayers(false);
+    return shown();
+  }
+  struct ModeLayers {
+    int scribbleVisible, levelVisible, active;
+    bool operator==(const ModeLayers&) const = default;
+  };
+  ModeLayers modeLayers() const {
+    const ScribbleEngine::Photo& photo = engine->photo();
+    return {Doc_Layer_IsVisible(doc, photo.scribbleLayerID), Doc_Layer_IsVisible(doc, photo.levelLayerID),
+            Doc_Layer_GetActive(doc)};
   }
   std::string otherPhoto;
 };
@@ -149,6 +186,82 @@ TEST_F(FullDiskKeepsTheWork, WorkNotYetStoredRefusesTheNextImportAndStrokeUntilT
   EXPECT_EQ(host->notStored.size(), 1u);
   EXPECT_FALSE(work().scribbles == scribbles);
   EXPECT_EQ(engine->importImage(otherPhoto), 0);
+  ASSERT_TRUE(settle());
+}
+
+// The disk fills while the stroke is being painted, its cells queued point by point: the release
+// takes the whole stroke back, from the document and from what the painting view shows.
+TEST_F(FullDiskKeepsTheWork, ADiskThatFillsDuringAStrokeTakesItBackAtTheRelease) {
+  const Work before = work();
+  const auto shownBefore = shownAfresh();
+  const int stored = newestEvent(doc);
+  engine->mouseDown(windowAt(150, 300));
+  engine->mouseDragged(windowAt(250, 305));
+  {
+    test::FileSizeLimit limit(0);
+    for (int x = 260; x <= 420; x += 20) engine->mouseDragged(windowAt(x, 300 + (x / 20) % 3 * 10));
+    engine->mouseUp(windowAt(420, 320));
+    ASSERT_EQ(host->notStored.size(), 1u);
+    EXPECT_EQ(host->notStored[0].rfind("The stroke", 0), 0u) << host->notStored[0];
+    EXPECT_NE(host->notStored[0].find("File too large"), std::string::npos) << host->notStored[0];
+    const Work after = work();
+    EXPECT_TRUE(after.scribbles == before.scribbles) << "the refused stroke still shows";
+    EXPECT_EQ(after.cursor, before.cursor);
+    EXPECT_TRUE(shown() == shownBefore) << "the painting view still shows the refused stroke";
+    ASSERT_TRUE(settle());
+  }
+  EXPECT_EQ(newestEvent(doc), stored);
+}
+
+// A switch between cut-out and blur-level mode is one change: refused, the mode and its layers
+// stay as they were; with room again it switches.
+TEST_F(FullDiskKeepsTheWork, AModeSwitchThatCannotBeStoredLeavesTheModeAndItsLayers) {
+  const ModeLayers cutOutMode = modeLayers();
+  ASSERT_EQ(cutOutMode.active, engine->photo().scribbleLayerID);
+  const auto shownBefore = shownAfresh();
+  const int stored = newestEvent(doc);
+  {
+    EXPECT_EQ(Doc_Flush(doc), 0);
+    test::FileSizeLimit limit(0);
+    engine->setBlurMode(2);
+    ASSERT_EQ(host->notStored.size(), 1u);
+    EXPECT_NE(host->notStored[0].find("File too large"), std::string::npos) << host->notStored[0];
+    EXPECT_EQ(engine->getBlurMode(), 1);
+    EXPECT_TRUE(modeLayers() == cutOutMode);
+    EXPECT_TRUE(shown() == shownBefore);
+  }
+  EXPECT_EQ(newestEvent(doc), stored);
+  engine->setBlurMode(2);
+  EXPECT_EQ(host->notStored.size(), 1u);
+  EXPECT_EQ(engine->getBlurMode(), 2);
+  EXPECT_TRUE(modeLayers() == (ModeLayers{0, 1, engine->photo().levelLayerID}));
+  ASSERT_TRUE(settle());
+}
+
+// Undo and redo read the history from the file: while its newest steps are not stored they do
+// nothing and say so; with room again they work.
+TEST_F(FullDiskKeepsTheWork, UndoAndRedoWhileWorkIsNotStoredTellTheUserAndWorkOnceThereIsRoom) {
+  const std::vector<std::uint8_t> stroked = work().scribbles;
+  {
+    EXPECT_EQ(Doc_Flush(doc), 0);
+    test::FileSizeLimit limit(0);
+    // A change of brush logs outside any change: the writer keeps its events.
+    engine->changeBrush("pen_1.bru");
+    engine->undo();
+    engine->redo();
+    ASSERT_EQ(host->notStored.size(), 2u);
+    const char* const what[] = {"The undo", "The redo"};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(host->notStored[i].rfind(what[i], 0), 0u) << host->notStored[i];
+      EXPECT_NE(host->notStored[i].find("File too large"), std::string::npos) << host->notStored[i];
+    }
+    EXPECT_TRUE(work().scribbles == stroked);
+  }
+  engine->undo();
+  EXPECT_FALSE(work().scribbles == stroked) << "the undo after freeing space did nothing";
+  engine->redo();
+  EXPECT_TRUE(work().scribbles == stroked);
+  EXPECT_EQ(host->notStored.size(), 2u);
   ASSERT_TRUE(settle());
 }
 

@@ -33,6 +33,14 @@ target_link_options(plugin_import_failure_tests PRIVATE
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
 
+# A full disk in the real program's window: its own process, since the file size limit is the
+# whole process's.
+add_executable(plugin_full_disk_tests ${CMAKE_CURRENT_LIST_DIR}/FullDiskWindowTest.cpp)
+target_link_libraries(plugin_full_disk_tests PRIVATE photofocus cutfixture testsupport_shell
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+add_dependencies(plugin_full_disk_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_full_disk_tests TIMEOUT 1200)
+
 # Full screen in the real program's window: the photo on the screen, the marker and the cut agree.
 add_executable(plugin_full_screen_tests ${CMAKE_CURRENT_LIST_DIR}/FullScreenCutTest.cpp)
 target_link_libraries(plugin_full_screen_tests PRIVATE photofocus cutfixture testsupport_shell

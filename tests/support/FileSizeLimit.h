@@ -1,6 +1,7 @@
 #pragma once
 // A full disk without a mount: while it lives, no file of the process grows past the limit (a
-// write beyond it fails with EFBIG; SIGXFSZ is ignored so that the process lives on). The limit is
+// write beyond it fails with EFBIG; SIGXFSZ is ignored so that the process lives on, unless the
+// test leaves the signal to the code it tests). The limit is
 // process-wide: a test using it runs in a process of its own (as ctest runs each test), with no
 // other thread writing files meanwhile.
 
@@ -13,8 +14,9 @@ namespace test {
 
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
+  enum class Signal { Ignore, AsTheProcessHasIt };
+  explicit FileSizeLimit(rlim_t bytes, Signal signal = Signal::Ignore) {
+    if (signal == Signal::Ignore) std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &m_saved);
     rlimit limited = m_saved;
     limited.rlim_cur = bytes;

@@ -268,6 +268,10 @@ class ScribbleEngine final : private BlurJob {
   std::string notStoredText(const char* what) const;
   // Tells the user through the host.
   void notStored(const char* what);
+  // A document change the host brackets: false, the user told, when it was refused at its begin
+  // (earlier work not stored) or taken back at its end (it could not be stored).
+  bool beginChange(const char* what);
+  bool endChange(const char* what);
   void draw(FocusPoint start, FocusPoint end, std::uint32_t colour, bool vertical);
   void strokeEnded();
   bool hasPhoto() const { return !m_photo.path.empty(); }

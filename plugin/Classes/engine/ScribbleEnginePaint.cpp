@@ -31,10 +31,7 @@ void ScribbleEngine::mouseDown(FocusPoint window) {
   }
   // The stroke and the activation before it are one change, stored at the release or taken back;
   // one that finds earlier work not stored does not begin.
-  if (Doc_BeginChange(m_SKContext) != 0) {
-    notStored("The stroke");
-    return;
-  }
+  if (!beginChange("The stroke")) return;
   if (target >= 0 && Doc_Layer_GetActive(m_SKContext) != target) Doc_Layer_SetActive(m_SKContext, target);
   const FocusPoint p = convertNSViewPointToCanvasView(window);
   Doc_BeginOneStroke(m_SKContext);
@@ -54,13 +51,31 @@ void ScribbleEngine::mouseUp(FocusPoint) {
   if (!m_SKContext || !hasPhoto() || m_dPrevTime == 0) return;
   Doc_EndOneStroke(m_SKContext);
   m_dPrevTime = 0;
-  if (Doc_EndChange(m_SKContext) != 0) notStored("The stroke");
+  endChange("The stroke");
   // Taken back, the scribbles are those of the job the press stopped: it runs again.
   strokeEnded();
 }
 
 void ScribbleEngine::notStored(const char* what) {
   if (m_host) m_host->workNotStored(notStoredText(what));
+}
+
+bool ScribbleEngine::beginChange(const char* what) {
+  if (Doc_BeginChange(m_SKContext) == 0) return true;
+  notStored(what);
+  return false;
+}
+
+bool ScribbleEngine::endChange(const char* what) {
+  int result;
+  {
+    // A job must not read the layers while a change that was not stored is taken back.
+    std::lock_guard lock(m_documentMutex);
+    result = Doc_EndChange(m_SKContext);
+  }
+  if (result == 0) return true;
+  notStored(what);
+  return false;
 }
 
 // What a finished stroke, an undo, a redo or a clearing invalidates.
@@ -101,17 +116,25 @@ void ScribbleEngine::changeBrushRadius(float sliderValue) {
 
 void ScribbleEngine::setBlurMode(int mode) {
   if (mode == m_nBlurMode) return;
+  // The layers' switch is one change: one the document cannot store leaves the mode as it was,
+  // and the layers with it.
+  const bool inDocument = m_SKContext && hasPhoto();
+  if (inDocument && !beginChange("The switch of the mode")) return;
   if (m_SKContext && mode == 1) {
     Doc_Layer_SetVisible(m_SKContext, m_photo.scribbleLayerID, 1);
     Doc_Layer_SetVisible(m_SKContext, m_photo.levelLayerID, 0);
     Doc_Layer_SetActive(m_SKContext, m_photo.scribbleLayerID);
-    m_nPaintBlurLevel = 0;
-    stopCutOutImageThread();
-    if (m_host) m_host->hideOutlines();
   } else if (m_SKContext && mode == 2) {
     Doc_Layer_SetVisible(m_SKContext, m_photo.scribbleLayerID, 0);
     Doc_Layer_SetVisible(m_SKContext, m_photo.levelLayerID, 1);
     Doc_Layer_SetActive(m_SKContext, m_photo.levelLayerID);
+  }
+  if (inDocument && !endChange("The switch of the mode")) return;
+  if (m_SKContext && mode == 1) {
+    m_nPaintBlurLevel = 0;
+    stopCutOutImageThread();
+    if (m_host) m_host->hideOutlines();
+  } else if (m_SKContext && mode == 2) {
     m_paintStatus = 0;
   }
   if (m_SKContext) Doc_RefreshLayers(m_SKContext);
@@ -161,17 +184,10 @@ void ScribbleEngine::clearScribble() {
   if (!m_SKContext) return;
   stopCutOutImageThread();
   const int layer = m_nBlurMode == 2 ? m_photo.levelLayerID : m_nBlurMode == 1 ? m_photo.scribbleLayerID : -1;
-  if (layer >= 0) {
-    // A clearing the document cannot store is taken back: the scribbles and outlines stay.
-    if (Doc_BeginChange(m_SKContext) != 0) {
-      notStored("The clearing");
-    } else {
-      Doc_Layer_Clear(m_SKContext, layer);
-      if (Doc_EndChange(m_SKContext) != 0)
-        notStored("The clearing");
-      else if (m_nBlurMode == 2)
-        setContourImage(nullptr);
-    }
+  // A clearing the document cannot store is taken back: the scribbles and outlines stay.
+  if (layer >= 0 && beginChange("The clearing")) {
+    Doc_Layer_Clear(m_SKContext, layer);
+    if (endChange("The clearing") && m_nBlurMode == 2) setContourImage(nullptr);
   }
   strokeEnded();
 }

@@ -56,14 +56,9 @@ void ScribbleEngine::setBlurType(int type) {
   if (!m_SKContext || !hasPhoto()) return;
   const std::uint64_t number = stopWith(true);
   // The preset's steps are one change: a full disk takes them all back and the levels stay.
-  if (Doc_BeginChange(m_SKContext) != 0) {
-    notStored("The blur type");
-  } else {
+  if (beginChange("The blur type")) {
     applyBlurPreset(type, {m_photo.imageLayerID, m_photo.levelLayerID, m_photo.scribbleLayerID}, m_nBlurMode == 2);
-    if (Doc_EndChange(m_SKContext) == 0)
-      m_nBlurType = type;
-    else
-      notStored("The blur type");
+    if (endChange("The blur type")) m_nBlurType = type;
   }
   auto deferred = [this, number] {
     // A stroke, a cut or another preset since then has a newer number and its own chain.
