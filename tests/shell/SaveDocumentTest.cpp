@@ -10,6 +10,7 @@
 
 #include "DocumentShell.h"
 #include "EventLoopWaits.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +121,43 @@ TEST_F(SaveDocument, AFailedSaveLeavesThePreviousFileWhole) {
   expectSaveAlert();
   test::runEventLoopFor(800);
   EXPECT_EQ(shell.controller().rateAlert(), nullptr);
+}
+
+// The working document cannot store the newest work (a full disk): the save says the system's
+// reason and writes no file; once there is room it saves, the kept work included.
+TEST_F(SaveDocument, ASaveOfWorkNotStoredSaysWhyAndOnceThereIsRoomHoldsIt) {
+  {
+    DocumentGlScope scope;
+    ASSERT_EQ(Doc_Flush(view->canvas()), 0);
+  }
+  {
+    test::FileSizeLimit limit(0);
+    {
+      // Logged outside any change: the writer keeps it.
+      DocumentGlScope scope;
+      Doc_Brush_SetParam(view->canvas(), view->brush(), 0, 1.5f);
+    }
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    choose(openPanel("Save Painting"), file("a"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_messages.filter("Error saving: the working document could not be written out: File too large").size(),
+              1)
+        << g_messages.join('\n').toStdString();
+    QMessageBox* alert = shell.controller().documentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_NE(alert->informativeText().indexOf("File too large"), -1) << alert->informativeText().toStdString();
+    alert->close();
+  }
+  EXPECT_FALSE(fs::exists(file("a.skdb").toStdString()));
+  EXPECT_EQ(view->getDocumentPath(), "");
+
+  choose(openPanel("Save Painting"), file("a"));
+  const std::string saved = file("a.skdb").toStdString();
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(test::queryText(saved, "SELECT EventClass FROM EventDataInfo ORDER BY EventIndex DESC LIMIT 1"), "8");
+  EXPECT_EQ(view->getDocumentPath(), saved);
+  expectPromptLater();
 }
 
 }  // namespace
