@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -269,6 +270,14 @@ int CDatabase::DeleteLayerRow(int layerID) {
 
 int CDatabase::ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers) {
   if (!m_pDB) return -1;
+  // The queued rows first: taken after the query, a row the writer stored in between would be in
+  // neither, and the query's older row would stand.
+  std::map<int, sk_layer_info> queuedRows;
+  {
+    std::lock_guard lock(m_mutexQueue);
+    for (const auto& [id, queued] : m_mapRowQueue)
+      if (layerID < 0 || id == layerID) queuedRows[id] = queued.row;
+  }
   SqlStatement query(m_pDB, layerID < 0
                                 ? LAYER_COLUMNS "where bDelete = 0 ORDER BY layerID"
                                 : LAYER_COLUMNS "where layerID = ? AND bDelete = 0");
@@ -281,16 +290,12 @@ int CDatabase::ReadLayerInfo(int layerID, std::vector<sk_layer_info>& layers) {
     rows[row.layerID] = row;
   }
   if (rc != SQLITE_DONE) return -1;
-  {
-    // Rows still queued are the newest.
-    std::lock_guard lock(m_mutexQueue);
-    for (const auto& [id, queued] : m_mapRowQueue) {
-      if (layerID >= 0 && id != layerID) continue;
-      if (queued.row.bDelete == 0)
-        rows[id] = queued.row;
-      else
-        rows.erase(id);
-    }
+  // Rows that were queued are the newest.
+  for (const auto& [id, row] : queuedRows) {
+    if (row.bDelete == 0)
+      rows[id] = row;
+    else
+      rows.erase(id);
   }
   layers.clear();
   for (auto& [id, row] : rows) layers.push_back(row);
@@ -323,10 +328,13 @@ int CDatabase::GetMaxLayerIDBelow() {
   }
   query.bind(1, kSelectionLayerID);
   int greatest = 0;
-  if (query.step() == SQLITE_ROW && !query.isNull(0)) greatest = query.columnInt(0);
-  std::lock_guard lock(m_mutexQueue);
-  for (const auto& [id, queued] : m_mapRowQueue)
-    if (id < kSelectionLayerID && id > greatest) greatest = id;
+  {
+    // The queue before the query, as ReadLayerInfo reads it.
+    std::lock_guard lock(m_mutexQueue);
+    for (const auto& [id, queued] : m_mapRowQueue)
+      if (id < kSelectionLayerID && id > greatest) greatest = id;
+  }
+  if (query.step() == SQLITE_ROW && !query.isNull(0)) greatest = std::max(greatest, query.columnInt(0));
   return greatest;
 }
 
