@@ -32,7 +32,8 @@ using CellPixelsMap = std::map<STROKE_POS, std::unique_ptr<CellBytes>, stroke_cm
 class CDatabase {
  public:
   // Named points where the test hook is called: each step of opening a file and, in the writer,
-  // after a pass is stored and before it is committed.
+  // once it has work and before it takes its pass, and after a pass is stored and before it is
+  // committed.
   static constexpr const char* kHookOpenVersion = "open.version";
   static constexpr const char* kHookOpenColumns = "open.columns";
   static constexpr const char* kHookOpenSchema = "open.schema";
@@ -41,6 +42,7 @@ class CDatabase {
   static constexpr const char* kHookOpenFlattening = "open.flattening";
   static constexpr const char* kHookOpenFlattened = "open.flattened";
   static constexpr const char* kHookOpenPurged = "open.purged";
+  static constexpr const char* kHookWriterWoken = "writer.woken";
   static constexpr const char* kHookWriterPass = "writer.pass";
   using TestHook = std::function<void(std::string_view point)>;
   // Process-wide; an empty function removes it.
@@ -226,15 +228,20 @@ class CDatabase {
   };
   enum class Wait { All, Cells, Events };
 
+  // What the writer does next: end, finish the sealed operation, store a pass, nothing until
+  // more work comes, or nothing until its pause after a failure ends.
+  enum class Step { Exit, Finish, Store, Idle, Pause };
+
   void WriterThreadProc();
-  // What the writer does next, under m_mutexQueue; false to end.
-  bool NextPassLocked(std::unique_lock<std::mutex>& lock, Pass& pass, bool& inOperation);
+  Step NextStepLocked() const;
+  // Waits, under m_mutexQueue only, until the writer has something to do; false to end.
+  bool WaitForWork();
   void TakePassLocked(Pass& pass);
   void RemoveStoredLocked(Pass& pass);
   // Runs the pass's statements; SQLite's code of the first that failed, or SQLITE_OK, with its
   // reason in why.
   int StorePass(const Pass& pass, std::string& why);
-  // The end of a sealed operation: commit or roll back, then wake its owner.
+  // The end of a sealed operation: commit or roll back, then wake its owner. Under m_mutexWrite.
   void FinishOperation();
   void NoteFailureLocked(const std::string& why);
   bool InsertEvent(const myeventinfo& event);
@@ -253,6 +260,8 @@ class CDatabase {
   // The queued row of a layer, if any (under m_mutexQueue).
   const sk_layer_info* QueuedRowLocked(int layerID) const;
   void QueueRow(const sk_layer_info& row);
+  // Takes a layer's queued row (layerID < 0: every row) off the queue before its row is deleted.
+  void DropQueuedRows(int layerID);
   bool FindQueuedCell(std::uint8_t* dest, int posX, int posY, int strokeID, int layerID,
                       int* foundStrokeID);
   int ReadEvent(const char* sql, std::initializer_list<int> values, myeventinfo& event);
@@ -265,10 +274,17 @@ class CDatabase {
   // A direct write: 0, or -1 when the statement fails (or an open operation already failed).
   int RunWrite(const char* sql, std::initializer_list<int> values);
 
+  // Lock order, on every thread (the caller's, the writer, layer loaders, the plug-in's worker):
+  // m_mutexWrite, then m_mutexQueue, then the connection's own mutex (taken by every sqlite3 call,
+  // held across a statement and the reading of its failure by ConnectionLock). A thread holding
+  // one takes none before it; rollBackOpenTransaction, under m_mutexQueue, takes the last. Readers
+  // take m_mutexQueue and the connection's mutex one after the other, never m_mutexWrite. Nothing
+  // waits on m_cvStored (a wait for the writer) while holding m_mutexWrite: the writer needs it.
   sqlite3* m_pDB = nullptr;
   std::thread m_hWriterThread;
   // Serialises explicit transactions and direct writes on the shared connection, so the
-  // writer's transactions never take in another thread's statements.
+  // writer's transactions never take in another thread's statements. The writer takes, stores
+  // and removes each pass under it.
   std::mutex m_mutexWrite;
   mutable std::mutex m_mutexQueue;
   std::condition_variable m_cvWork;    // the writer waits for items or the exit request

@@ -250,21 +250,27 @@ int CDatabase::SetLayerDeleted(int flag, int layerID) {
   return 0;
 }
 
-int CDatabase::DeleteAllLayers() {
-  if (!m_pDB) return -1;
+void CDatabase::DropQueuedRows(int layerID) {
   {
     std::lock_guard lock(m_mutexQueue);
-    m_mapRowQueue.clear();
+    if (layerID < 0)
+      m_mapRowQueue.clear();
+    else
+      m_mapRowQueue.erase(layerID);
   }
+  // The queues may be empty now: a waiter must not wait for a pass that will not come.
+  m_cvStored.notify_all();
+}
+
+int CDatabase::DeleteAllLayers() {
+  if (!m_pDB) return -1;
+  DropQueuedRows(-1);
   return RunWrite("DELETE FROM Layer", {});
 }
 
 int CDatabase::DeleteLayerRow(int layerID) {
   if (!m_pDB) return -1;
-  {
-    std::lock_guard lock(m_mutexQueue);
-    m_mapRowQueue.erase(layerID);
-  }
+  DropQueuedRows(layerID);
   return RunWrite("DELETE FROM Layer WHERE layerID = ?", {layerID});
 }
 

@@ -1,6 +1,6 @@
 // The write-behind: the queues, the writer thread, the waits on it and operations.
 //
-// The writer takes up to kPassItems of each kind of item and stores them. Outside an operation a
+// The writer takes up to kPassItems of each kind of item and stores them, all under m_mutexWrite. Outside an operation a
 // pass is its own transaction, and its items leave the queues only once it is committed: a pass
 // that fails (a full disk, a file size limit) leaves them queued, and the writer tries again after
 // a pause, or at once when somebody waits for them. Inside an operation the passes go into the
@@ -48,7 +48,8 @@ void rollBackOpenTransaction(sqlite3* db) {
 
 // The connection's own mutex, held from a statement to the reading of its failure: the
 // connection is shared, and another thread's statement in between would replace the system's
-// error (a full disk would read as "disk I/O error"). Never taken while m_mutexQueue is held.
+// error (a full disk would read as "disk I/O error"). Last in the lock order (Database.h): no
+// other lock is taken while it is held.
 class ConnectionLock {
  public:
   explicit ConnectionLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_mutex); }
@@ -237,20 +238,20 @@ void CDatabase::NoteDirectWriteFailure(const std::string& why) {
 }
 
 void CDatabase::FinishOperation() {
+  // The writer holds m_mutexWrite.
   bool failed;
   {
     std::lock_guard lock(m_mutexQueue);
     failed = m_bOpFailed;
   }
+  int rc = SQLITE_OK;
+  std::string why;
+  if (!failed) {
+    const ConnectionLock connection(m_pDB);
+    rc = exec(m_pDB, "COMMIT;");
+    if (rc != SQLITE_OK) why = FailureReason(rc);
+  }
   {
-    std::lock_guard writeLock(m_mutexWrite);
-    int rc = SQLITE_OK;
-    std::string why;
-    if (!failed) {
-      const ConnectionLock connection(m_pDB);
-      rc = exec(m_pDB, "COMMIT;");
-      if (rc != SQLITE_OK) why = FailureReason(rc);
-    }
     std::lock_guard lock(m_mutexQueue);
     if (rc != SQLITE_OK) {
       m_bOpFailed = failed = true;
@@ -284,32 +285,30 @@ void CDatabase::TakePassLocked(Pass& pass) {
   }
 }
 
-bool CDatabase::NextPassLocked(std::unique_lock<std::mutex>& lock, Pass& pass, bool& inOperation) {
+CDatabase::Step CDatabase::NextStepLocked() const {
+  if (m_bExit) return Step::Exit;
+  const bool queued = !StoredLocked(Wait::All);
+  if (m_bOpOpen) {
+    if (m_bOpSealed && !m_bOpDone && (m_bOpFailed || !queued)) return Step::Finish;
+    return !m_bOpFailed && queued ? Step::Store : Step::Idle;
+  }
+  if (queued) return !m_bFailing || m_bRetryNow ? Step::Store : Step::Pause;
+  return Step::Idle;
+}
+
+bool CDatabase::WaitForWork() {
+  std::unique_lock lock(m_mutexQueue);
   for (;;) {
-    if (m_bExit) return false;
-    const bool queued = !StoredLocked(Wait::All);
-    if (m_bOpOpen) {
-      inOperation = true;
-      if (m_bOpSealed && !m_bOpDone && (m_bOpFailed || !queued)) return true;  // to finish it
-      if (!m_bOpFailed && queued) {
-        TakePassLocked(pass);
-        return true;
-      }
-      m_cvWork.wait(lock);
-      continue;
+    switch (NextStepLocked()) {
+      case Step::Exit: return false;
+      case Step::Finish:
+      case Step::Store: return true;
+      case Step::Pause:
+        if (!m_cvWork.wait_for(lock, kRetryPause, [this] { return m_bExit || m_bRetryNow || m_bOpOpen; }))
+          m_bRetryNow = true;
+        break;
+      case Step::Idle: m_cvWork.wait(lock); break;
     }
-    inOperation = false;
-    if (queued && (!m_bFailing || m_bRetryNow)) {
-      m_bRetryNow = false;
-      TakePassLocked(pass);
-      return true;
-    }
-    if (queued) {
-      if (!m_cvWork.wait_for(lock, kRetryPause, [this] { return m_bExit || m_bRetryNow || m_bOpOpen; }))
-        m_bRetryNow = true;
-      continue;
-    }
-    m_cvWork.wait(lock);
   }
 }
 
@@ -376,30 +375,38 @@ int CDatabase::StorePass(const Pass& pass, std::string& why) {
 }
 
 void CDatabase::WriterThreadProc() {
-  Pass pass;
-  for (;;) {
-    bool inOperation = false;
+  while (WaitForWork()) {
+    dbinternal::callHook(kHookWriterWoken);
+    // A pass is taken, stored and left behind under m_mutexWrite: a direct write comes before or
+    // after all of it, and never finds an item it deletes still on its way to the file.
+    std::lock_guard writeLock(m_mutexWrite);
+    Pass pass;
+    Step step;
+    bool inOperation;
     {
-      std::unique_lock lock(m_mutexQueue);
-      if (!NextPassLocked(lock, pass, inOperation)) return;
+      std::lock_guard lock(m_mutexQueue);
+      // Decided again: a direct write may have taken the items away since the wake.
+      step = NextStepLocked();
+      inOperation = m_bOpOpen;
+      if (step == Step::Store) {
+        if (!inOperation) m_bRetryNow = false;
+        TakePassLocked(pass);
+      }
     }
-    if (inOperation && pass.empty()) {
-      FinishOperation();
-      continue;
-    }
+    if (step == Step::Finish) FinishOperation();
+    if (step != Step::Store) continue;
+    int rc = SQLITE_OK;
+    std::string why;
+    auto run = [&](const char* sql) {
+      const ConnectionLock connection(m_pDB);
+      rc = exec(m_pDB, sql);
+      if (rc != SQLITE_OK) why = FailureReason(rc);
+    };
+    if (!inOperation) run("BEGIN TRANSACTION;");
+    if (rc == SQLITE_OK) rc = StorePass(pass, why);
+    dbinternal::callHook(kHookWriterPass);
+    if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
     {
-      std::lock_guard writeLock(m_mutexWrite);
-      int rc = SQLITE_OK;
-      std::string why;
-      auto run = [&](const char* sql) {
-        const ConnectionLock connection(m_pDB);
-        rc = exec(m_pDB, sql);
-        if (rc != SQLITE_OK) why = FailureReason(rc);
-      };
-      if (!inOperation) run("BEGIN TRANSACTION;");
-      if (rc == SQLITE_OK) rc = StorePass(pass, why);
-      dbinternal::callHook(kHookWriterPass);
-      if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
       std::lock_guard lock(m_mutexQueue);
       if (rc == SQLITE_OK) {
         RemoveStoredLocked(pass);
@@ -418,7 +425,6 @@ void CDatabase::WriterThreadProc() {
       // Nothing of a failed pass stays half applied.
       if (rc != SQLITE_OK) rollBackOpenTransaction(m_pDB);
     }
-    pass = Pass{};
     m_cvStored.notify_all();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -229,6 +230,46 @@ TEST(DocumentWriter, AnOperationThatCannotBeStoredLeavesNothingInTheFile) {
   docfix::RawDb raw(path);
   EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "200");
 }
+
+// A layer row deleted once the writer has woken for it, before its pass: the row must not be
+// written back behind the deletion.
+struct RowDeletion {
+  const char* name;
+  int (*remove)(CDatabase& db);
+};
+
+void PrintTo(const RowDeletion& deletion, std::ostream* out) { *out << deletion.name; }
+
+class DocumentWriterRowDeletion : public testing::TestWithParam<RowDeletion> {};
+
+TEST_P(DocumentWriterRowDeletion, ARowDeletedAsTheWriterWakesStaysDeleted) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  {
+    CDatabase db(path.string());
+    db.WaitQueuesEmpty();
+    std::atomic<bool> deleted{false};
+    CDatabase::SetTestHook([&](std::string_view at) {
+      if (at == CDatabase::kHookWriterWoken && !deleted.exchange(true)) GetParam().remove(db);
+    });
+    sk_layer_info layer;
+    layer.layerID = 5;
+    db.WriteLayerInfo(layer);
+    EXPECT_EQ(db.WaitQueuesEmpty(), 1);
+    CDatabase::SetTestHook({});
+    ASSERT_TRUE(deleted);
+    sk_layer_info row;
+    EXPECT_EQ(db.ReadStoredLayerRow(5, row), -1);
+  }
+  docfix::RawDb raw(path);
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM Layer"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DocumentWriter, DocumentWriterRowDeletion,
+    testing::Values(RowDeletion{"OneRow", [](CDatabase& db) { return db.DeleteLayerRow(5); }},
+                    RowDeletion{"AllRows", [](CDatabase& db) { return db.DeleteAllLayers(); }}),
+    [](const testing::TestParamInfo<RowDeletion>& info) { return std::string(info.param.name); });
 
 TEST(DocumentWriter, PathInAMissingFolderIsNotOpenAndFailsEveryQuery) {
   test::TempDir dir;
