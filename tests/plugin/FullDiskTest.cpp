@@ -189,8 +189,11 @@ TEST_F(FullDiskKeepsTheWork, WorkNotYetStoredRefusesTheNextImportAndStrokeUntilT
   ASSERT_TRUE(settle());
 }
 
-// The disk fills while the stroke is being painted, its cells queued point by point: the release
-// takes the whole stroke back, from the document and from what the painting view shows.
+// The disk fills while the stroke is being painted, once its first cells are in the stroke's
+// transaction: the commit at the release fails, and the release takes the whole stroke back, from
+// the document and from what the painting view shows. A full disk refuses growth, not the
+// rewriting of the file's own pages, which SQLite's undoing of the half-done commit needs before
+// anything can be read again.
 TEST_F(FullDiskKeepsTheWork, ADiskThatFillsDuringAStrokeTakesItBackAtTheRelease) {
   const Work before = work();
   const auto shownBefore = shownAfresh();
@@ -198,7 +201,7 @@ TEST_F(FullDiskKeepsTheWork, ADiskThatFillsDuringAStrokeTakesItBackAtTheRelease)
   engine->mouseDown(windowAt(150, 300));
   engine->mouseDragged(windowAt(250, 305));
   {
-    test::FileSizeLimit limit(0);
+    const auto limit = fullDisk();
     for (int x = 260; x <= 420; x += 20) engine->mouseDragged(windowAt(x, 300 + (x / 20) % 3 * 10));
     engine->mouseUp(windowAt(420, 320));
     ASSERT_EQ(host->notStored.size(), 1u);
