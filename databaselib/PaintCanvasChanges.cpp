@@ -15,7 +15,12 @@ int CPaintCanvas::BeginChange() {
   m_nChangeDepth = 1;
   m_bChangeCancelled = false;
   ChangeStart& start = m_changeStart;
-  start = ChangeStart{m_nStrokeID, m_nCurEventIndex, m_nMaxEventIndex, m_nEditMode, m_bRecord};
+  start = ChangeStart{};
+  start.strokeID = m_nStrokeID;
+  start.curEventIndex = m_nCurEventIndex;
+  start.maxEventIndex = m_nMaxEventIndex;
+  start.editMode = m_nEditMode;
+  start.record = m_bRecord;
   for (const auto& layer : m_vectorPaintLayer) {
     auto* raster = dynamic_cast<CPaintLayer*>(layer.get());
     start.layers.push_back({layer.get(), layer->GetProperties(), raster ? raster->GetLayerStrokeID() : -1});
