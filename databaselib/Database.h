@@ -236,6 +236,8 @@ class CDatabase {
   Step NextStepLocked() const;
   // Waits, under m_mutexQueue only, until the writer has something to do; false to end.
   bool WaitForWork();
+  // Under m_mutexWrite: finishes the sealed operation, or takes and stores a pass (true).
+  bool RunNextStep();
   void TakePassLocked(Pass& pass);
   void RemoveStoredLocked(Pass& pass);
   // Runs the pass's statements; SQLite's code of the first that failed, or SQLITE_OK, with its

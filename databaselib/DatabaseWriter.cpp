@@ -1,11 +1,11 @@
 // The write-behind: the queues, the writer thread, the waits on it and operations.
 //
-// The writer takes up to kPassItems of each kind of item and stores them, all under m_mutexWrite. Outside an operation a
-// pass is its own transaction, and its items leave the queues only once it is committed: a pass
-// that fails (a full disk, a file size limit) leaves them queued, and the writer tries again after
-// a pause, or at once when somebody waits for them. Inside an operation the passes go into the
-// operation's one transaction, which the end of the operation commits; the first failure rolls it
-// back, and the operation's owner takes it back.
+// The writer takes up to kPassItems of each kind of item and stores them, all under m_mutexWrite.
+// Outside an operation a pass is its own transaction, and its items leave the queues only once it
+// is committed: a pass that fails (a full disk, a file size limit) leaves them queued, and the
+// writer tries again after a pause, or at once when somebody waits for them. Inside an operation
+// the passes go into the operation's one transaction, which the end of the operation commits; the
+// first failure rolls it back, and the operation's owner takes it back.
 
 #include <sqlite3.h>
 
@@ -377,56 +377,58 @@ int CDatabase::StorePass(const Pass& pass, std::string& why) {
 void CDatabase::WriterThreadProc() {
   while (WaitForWork()) {
     dbinternal::callHook(kHookWriterWoken);
-    // A pass is taken, stored and left behind under m_mutexWrite: a direct write comes before or
-    // after all of it, and never finds an item it deletes still on its way to the file.
-    std::lock_guard writeLock(m_mutexWrite);
-    Pass pass;
-    Step step;
-    bool inOperation;
-    {
-      std::lock_guard lock(m_mutexQueue);
-      // Decided again: a direct write may have taken the items away since the wake.
-      step = NextStepLocked();
-      inOperation = m_bOpOpen;
-      if (step == Step::Store) {
-        if (!inOperation) m_bRetryNow = false;
-        TakePassLocked(pass);
-      }
-    }
-    if (step == Step::Finish) FinishOperation();
-    if (step != Step::Store) continue;
-    int rc = SQLITE_OK;
-    std::string why;
-    auto run = [&](const char* sql) {
-      const ConnectionLock connection(m_pDB);
-      rc = exec(m_pDB, sql);
-      if (rc != SQLITE_OK) why = FailureReason(rc);
-    };
-    if (!inOperation) run("BEGIN TRANSACTION;");
-    if (rc == SQLITE_OK) rc = StorePass(pass, why);
-    dbinternal::callHook(kHookWriterPass);
-    if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
-    {
-      std::lock_guard lock(m_mutexQueue);
-      if (rc == SQLITE_OK) {
-        RemoveStoredLocked(pass);
-        if (!inOperation && m_bFailing && StoredLocked(Wait::All)) {
-          m_bFailing = false;
-          m_szStoreFailure.clear();
-          std::printf("database: the kept cells, events and layer rows are stored\n");
-          std::fflush(stdout);
-        }
-      } else if (inOperation) {
-        if (!m_bOpFailed) m_szStoreFailure = why;
-        m_bOpFailed = true;
-      } else {
-        NoteFailureLocked(why);
-      }
-      // Nothing of a failed pass stays half applied.
-      if (rc != SQLITE_OK) rollBackOpenTransaction(m_pDB);
-    }
-    m_cvStored.notify_all();
+    if (RunNextStep()) m_cvStored.notify_all();
   }
+}
+
+bool CDatabase::RunNextStep() {
+  // A pass is taken, stored and left behind under m_mutexWrite: a direct write comes before or
+  // after all of it, and never finds an item it deletes still on its way to the file.
+  std::lock_guard writeLock(m_mutexWrite);
+  Pass pass;
+  Step step;
+  bool inOperation;
+  {
+    std::lock_guard lock(m_mutexQueue);
+    // Decided again: a direct write may have taken the items away since the wake.
+    step = NextStepLocked();
+    inOperation = m_bOpOpen;
+    if (step == Step::Store) {
+      if (!inOperation) m_bRetryNow = false;
+      TakePassLocked(pass);
+    }
+  }
+  if (step == Step::Finish) FinishOperation();
+  if (step != Step::Store) return false;
+  int rc = SQLITE_OK;
+  std::string why;
+  auto run = [&](const char* sql) {
+    const ConnectionLock connection(m_pDB);
+    rc = exec(m_pDB, sql);
+    if (rc != SQLITE_OK) why = FailureReason(rc);
+  };
+  if (!inOperation) run("BEGIN TRANSACTION;");
+  if (rc == SQLITE_OK) rc = StorePass(pass, why);
+  dbinternal::callHook(kHookWriterPass);
+  if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
+  std::lock_guard lock(m_mutexQueue);
+  if (rc == SQLITE_OK) {
+    RemoveStoredLocked(pass);
+    if (!inOperation && m_bFailing && StoredLocked(Wait::All)) {
+      m_bFailing = false;
+      m_szStoreFailure.clear();
+      std::printf("database: the kept cells, events and layer rows are stored\n");
+      std::fflush(stdout);
+    }
+  } else if (inOperation) {
+    if (!m_bOpFailed) m_szStoreFailure = why;
+    m_bOpFailed = true;
+  } else {
+    NoteFailureLocked(why);
+  }
+  // Nothing of a failed pass stays half applied.
+  if (rc != SQLITE_OK) rollBackOpenTransaction(m_pDB);
+  return true;
 }
 
 bool CDatabase::InsertEvent(const myeventinfo& event) {
