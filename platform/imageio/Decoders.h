@@ -54,9 +54,9 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
-// A PNG cut down to what the codecs use of it: every critical chunk, and the first intact tRNS
-// (transparency) and eXIf (orientation); false, with kept untouched, when that is all it holds.
-bool pngWithoutUnusedChunks(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& kept);
+// PNG through libpng, quietly: 1 to 4 channels of 8 or 16 bits as above, without any EXIF
+// orientation; false for a file libpng cannot read or warns of more than a sound file draws.
+bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 // TIFF with alpha: the codecs' reader multiplies straight colour by alpha, so 8-bit RGB with an
 // alpha sample is read here with the samples as stored; other TIFFs go to the codecs.

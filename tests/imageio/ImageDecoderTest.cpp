@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
@@ -10,6 +11,7 @@
 
 #include "Decoders.h"
 #include "ImageFixtures.h"
+#include "PngFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -48,6 +50,87 @@ TEST(ImageDecoder, PngKeepsStraightAlphaAndTopRowFirst) {
   EXPECT_EQ(pixelAt(image, 2, 0), (Rgba{30, 20, 10, 0}));
   EXPECT_EQ(pixelAt(image, 0, 1), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(pixelAt(image, 1, 1), (Rgba{3, 2, 1, 4}));
+}
+
+struct PngRow {
+  const char* name;
+  fixtures::PngLayout layout;
+};
+
+// The RGBA a PNG's stored samples stand for: fewer than 8 bits spread over 0..255, 16 bits
+// rounded to 8, a palette entry with its alpha, a colour matching the transparent one clear.
+Rgba storedRgba(const fixtures::PngLayout& layout, const cv::Mat& samples, int x, int y) {
+  const std::uint16_t* s = samples.ptr<std::uint16_t>(y) + x * samples.channels();
+  auto eight = [&](std::uint16_t v) {
+    return std::uint8_t(layout.bits == 16 ? std::lround(v / 257.0) : v * 255 / ((1 << layout.bits) - 1));
+  };
+  switch (layout.colourType) {
+    case 3: {
+      const auto& c = layout.palette[s[0]];
+      return {c[0], c[1], c[2], s[0] < layout.paletteAlpha.size() ? layout.paletteAlpha[s[0]] : std::uint8_t(255)};
+    }
+    case 0: return {eight(s[0]), eight(s[0]), eight(s[0]), 255};
+    case 4: return {eight(s[0]), eight(s[0]), eight(s[0]), eight(s[1])};
+    case 6: return {eight(s[0]), eight(s[1]), eight(s[2]), eight(s[3])};
+    default: {
+      const auto& clear = layout.transparentColour;
+      const bool isClear = clear && (*clear)[0] == s[0] && (*clear)[1] == s[1] && (*clear)[2] == s[2];
+      return {eight(s[0]), eight(s[1]), eight(s[2]), std::uint8_t(isClear ? 0 : 255)};
+    }
+  }
+}
+
+fixtures::PngLayout paletted(int bits, int entries, int transparentEntries, bool interlaced = false) {
+  fixtures::PngLayout layout{.colourType = 3, .bits = bits, .interlaced = interlaced};
+  for (int i = 0; i < entries; ++i) {
+    layout.palette.push_back({std::uint8_t(37 * i + 5), std::uint8_t(255 - 11 * i), std::uint8_t(90 + 53 * i)});
+  }
+  for (int i = 0; i < transparentEntries; ++i) layout.paletteAlpha.push_back(std::uint8_t(i * 255 / transparentEntries));
+  return layout;
+}
+
+// Every layout of the format reads as the picture it stores, and an eXIf orientation is not
+// applied.
+TEST(ImageDecoder, PngOfEveryLayoutReadsAsStored) {
+  const std::array<std::uint16_t, 3> clearColour8{200, 10, 99}, clearColour16{51400, 2570, 25443};
+  const PngRow rows[] = {
+      {"grey, 1 bit", {.colourType = 0, .bits = 1}},
+      {"grey, 2 bits, interlaced", {.colourType = 0, .bits = 2, .interlaced = true}},
+      {"grey, 4 bits", {.colourType = 0, .bits = 4}},
+      {"grey, 8 bits", {.colourType = 0, .bits = 8}},
+      {"grey, 16 bits, interlaced", {.colourType = 0, .bits = 16, .interlaced = true}},
+      {"grey and alpha", {.colourType = 4, .bits = 8}},
+      {"grey and alpha, 16 bits", {.colourType = 4, .bits = 16}},
+      {"colour, interlaced", {.colourType = 2, .bits = 8, .interlaced = true}},
+      {"colour, 16 bits", {.colourType = 2, .bits = 16}},
+      {"colour with a transparent colour", {.colourType = 2, .bits = 8, .transparentColour = clearColour8}},
+      {"colour with a transparent colour, 16 bits",
+       {.colourType = 2, .bits = 16, .interlaced = true, .transparentColour = clearColour16}},
+      {"colour and alpha", {.colourType = 6, .bits = 8}},
+      {"colour and alpha, 16 bits, interlaced", {.colourType = 6, .bits = 16, .interlaced = true}},
+      {"palette, 1 bit", paletted(1, 2, 0)},
+      {"palette, 2 bits, with transparency", paletted(2, 4, 3)},
+      {"palette, 4 bits, interlaced", paletted(4, 16, 0, true)},
+      {"palette, 8 bits, with transparency, interlaced", paletted(8, 200, 77, true)},
+      {"colour turned by its eXIf", {.colourType = 2, .bits = 8, .exifOrientation = 6}},
+  };
+  for (const PngRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fixtures::PngLayout& layout = row.layout;
+    const int channels = layout.colourType == 4 ? 2 : layout.colourType == 6 ? 4 : layout.colourType == 2 ? 3 : 1;
+    cv::Mat samples(7, 13, CV_16UC(channels));
+    cv::randu(samples, 0, layout.colourType == 3 ? int(layout.palette.size()) : 1 << layout.bits);
+    if (layout.transparentColour) {
+      const auto& c = *layout.transparentColour;
+      for (int x = 0; x < samples.cols; x += 3) samples.at<cv::Vec<std::uint16_t, 3>>(x % 7, x) = {c[0], c[1], c[2]};
+    }
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(fixtures::pngOf(layout, samples), "a.png", image));
+    ASSERT_EQ(image.width, 13);
+    ASSERT_EQ(image.height, 7);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(pixelAt(image, x, y), storedRgba(layout, samples, x, y)) << x << ", " << y;
+  }
 }
 
 TEST(ImageDecoder, WritesIntoCallerMemoryInTheAskedLayout) {
