@@ -23,9 +23,9 @@ bool isTiff(std::span<const std::uint8_t> b) {
 }
 
 // PNG through libpng, TIFF with alpha through libtiff, everything else through the codecs.
-bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded, bool& premultiplied) {
+bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   if (isPng(bytes)) return decodePng(bytes, decoded);
-  const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded, premultiplied) : TiffRoute::Codecs;
+  const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : TiffRoute::Codecs;
   if (route != TiffRoute::Codecs) return route == TiffRoute::Decoded;
   // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
   // else unchanged, keeping alpha and 16 bits.
@@ -41,12 +41,10 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   if (bytes.empty() || bytes.size() > INT_MAX) return false;
   cv::Mat decoded;
   decoded.allocator = hugePageAllocator();
-  bool premultiplied = false;
-  if (!decodeByFormat(bytes, decoded, premultiplied) || decoded.channels() > 4 ||
+  if (!decodeByFormat(bytes, decoded) || decoded.channels() > 4 ||
       !withinPixelCap(decoded.cols, decoded.rows)) {
     return false;
   }
-  if (premultiplied) unpremultiply(decoded);
   out = std::move(decoded);
   return true;
 }
