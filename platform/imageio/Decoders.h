@@ -48,7 +48,7 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
 
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 
-// Decoded pictures are kept as the codecs give them: 1 to 4 channels in OpenCV's order (grey,
+// Decoded pictures are kept as the decoders give them: 1 to 4 channels in OpenCV's order (grey,
 // grey and alpha, BGR, BGRA), 8 or 16 bits or floating point, within the pixel cap.
 
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.

@@ -313,7 +313,7 @@ void putPngChunk(std::vector<std::uint8_t>& v, const char* type, const std::vect
 using Bytes = std::vector<std::uint8_t>;
 
 // A 2 x 1 PNG, red and blue, with the chunks the functions add before and after its pixels.
-Bytes redAndBluePng(const std::function<void(Bytes&)>& before, const std::function<void(Bytes&)>& after) {
+Bytes redAndBluePng(const std::function<void(Bytes&)>& before, const std::function<void(Bytes&)>& after = {}) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   putBe32(header, 2);
@@ -327,24 +327,20 @@ Bytes redAndBluePng(const std::function<void(Bytes&)>& before, const std::functi
   compress(pixels.data(), &size, row, sizeof row);
   pixels.resize(size);
   putPngChunk(png, "IDAT", pixels);
-  after(png);
+  if (after) after(png);
   putPngChunk(png, "IEND", {});
   return png;
 }
-
-const Bytes kRedAndBlue = {255, 0, 0, 255, 0, 0, 255, 255};
 
 // Text chunks before the pixels that all fail their CRC: libpng warns of each, a line apiece. An
 // intact tRNS after them makes the blue transparent. 7.5 MB of them: the picture still decodes,
 // with its transparency, and quietly.
 void pngWithManyDamagedChunks() {
-  const Bytes png = redAndBluePng(
-      [](Bytes& v) {
-        const Bytes text = {'a', 0, 'b'};
-        for (int i = 0; i < 500000; ++i) putPngChunk(v, "tEXt", text, 1);
-        putPngChunk(v, "tRNS", {0, 0, 0, 0, 0, 255});
-      },
-      [](Bytes&) {});
+  const Bytes png = redAndBluePng([](Bytes& v) {
+    const Bytes text = {'a', 0, 'b'};
+    for (int i = 0; i < 500000; ++i) putPngChunk(v, "tEXt", text, 1);
+    putPngChunk(v, "tRNS", {0, 0, 0, 0, 0, 255});
+  });
   imageio::Image image;
   bool decoded = false;
   EXPECT_LT(quietDecode(png, "damaged.png", image, decoded), 4096);
@@ -363,7 +359,7 @@ void pngWithEmptyImageDataAfterItsExif() {
   bool decoded = false;
   EXPECT_LT(quietDecode(png, "idats.png", image, decoded), 4096);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(image.rgba, kRedAndBlue);
+  EXPECT_EQ(image.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 255}));
 }
 
 // 500,000 transparency chunks before the pixels, each a warning past the first: refused as
@@ -371,7 +367,7 @@ void pngWithEmptyImageDataAfterItsExif() {
 void pngWithRepeatedTransparency() {
   const Bytes png = redAndBluePng([](Bytes& v) {
     for (int i = 0; i < 500000; ++i) putPngChunk(v, "tRNS", {0, 0, 0, 0, 0, 255});
-  }, [](Bytes&) {});
+  });
   imageio::Image image;
   bool decoded = true;
   EXPECT_LT(quietDecode(png, "repeated.png", image, decoded), 4096);
