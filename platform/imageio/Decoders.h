@@ -48,25 +48,23 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
 
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 
-// Decoded pictures are kept as the codecs give them: 1 to 4 channels in OpenCV's order (grey,
-// BGR, BGRA), 8 or 16 bits or floating point, within the pixel cap.
+// Decoded pictures are kept as the decoders give them: 1 to 4 channels in OpenCV's order (grey,
+// grey and alpha, BGR, BGRA), 8 or 16 bits or floating point, within the pixel cap.
 
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
-// A PNG cut down to what the codecs use of it: every critical chunk, and the first intact tRNS
-// (transparency) and eXIf (orientation); false, with kept untouched, when that is all it holds.
-bool pngWithoutUnusedChunks(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& kept);
+// PNG through libpng, quietly: 1 to 4 channels of 8 or 16 bits as above, without any EXIF
+// orientation; false for a file libpng cannot read or warns of more than a sound file draws.
+bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
-// TIFF with alpha: the codecs' reader multiplies straight colour by alpha, so 8-bit RGB with an
-// alpha sample is read here with the samples as stored; other TIFFs go to the codecs.
-// premultiplied: the file's colour is associated with its alpha, to be divided by it once read.
+// TIFF with alpha: the codecs' reader multiplies straight colour by alpha and drops a grey
+// picture's alpha, so RGB or grey of 8 or 16 bits with an alpha sample is read here: its samples
+// as stored (grey and alpha as two channels, colour and alpha as four), colour stored
+// premultiplied divided by alpha and rounded, the orientation tag applied. Other TIFFs go to the
+// codecs.
 enum class TiffRoute { Codecs, Decoded, Failed };
-TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out, bool& premultiplied);
-
-// Colour divided by alpha, rounded, in a picture of four channels (the fourth alpha) of 8 or 16
-// bits; pixels of alpha 0 stay as they are.
-void unpremultiply(cv::Mat& picture);
+TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.

@@ -114,8 +114,9 @@ void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, 
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  const int samples = layout.grey ? 2 : 4;
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
@@ -131,10 +132,11 @@ void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, 
   const std::uint32_t full = layout.bits == 16 ? 65535 : 255;
   auto sample = [&](int x, int y, int k) -> std::uint32_t {
     const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+    if (k == samples - 1) k = 3;  // the alpha
     const std::uint32_t value = p[k] * full / 255, a = p[3] * full / 255;
     return k == 3 || !layout.associated ? value : (value * a + full / 2) / full;
   };
-  const int planes = layout.planes ? 4 : 1, perPlane = 4 / planes;
+  const int planes = layout.planes ? samples : 1, perPlane = samples / planes;
   bool written = true;
   for (int plane = 0; plane < planes; ++plane) {
     for (int top = 0; top < height; top += blockHeight) {

@@ -29,10 +29,11 @@ struct TiffAlphaLayout {
   bool tiled = false;       // 16 x 16 tiles, else strips of 5 rows
   bool planes = false;      // each sample in a plane of its own, else interleaved
   int orientation = 1;      // the Orientation tag
+  bool grey = false;        // grey (the picture's R) and alpha, else RGB and alpha
 };
 
 // A big-endian TIFF, written with libtiff, of a straight RGBA picture (CV_8UC4, channels R, G,
-// B, A): RGB with the alpha as an extra sample, deflated.
+// B, A): RGB or grey with the alpha as an extra sample, deflated.
 void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, const TiffAlphaLayout& layout);
 
 }  // namespace fixtures
