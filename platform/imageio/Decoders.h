@@ -46,6 +46,22 @@ bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 // hold. bytes: the file's first bytes at least; fileSize: the whole file's.
 std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
+// Most scans a JPEG may have. A progressive decoder passes over every block of the picture at
+// each scan, whatever the scan holds: at the largest size accepted a scan costs about 26 ms of
+// CPU, and 3,000 tiny scans freeze a caller for 100 s. The encoders' own progressions write 6
+// scans for grey, 10 for colour, 14 for RGB and 18 for CMYK (cjpeg, jpegtran and ImageMagick
+// alike), a sequential file one a component; 100 leaves room over all of them for hand-made
+// scripts, and adds at most about 3 s to the largest picture's decode, itself 13 s or more.
+inline constexpr std::size_t kMaxJpegScans = 100;
+
+// The start-of-scan markers of a JPEG's picture: segments are stepped over by their lengths and
+// entropy-coded data to its next marker, up to the first end-of-image.
+std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
+
+// Why a JPEG may not be decoded for its scans (one line), or empty when it may or is no JPEG.
+// bytes: the whole file.
+std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
+
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 
 // Decoded pictures are kept as the decoders give them: 1 to 4 channels in OpenCV's order (grey,

@@ -9,6 +9,7 @@
 #include "ByteOrder.h"
 #include "Decoders.h"
 #include "HeaderSource.h"
+#include "JpegMarkers.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -32,33 +33,35 @@ std::optional<PixelSize> png(Bytes b) {
   return PixelSize{be32(b, 16), be32(b, 20), depth * channels};
 }
 
-// Walks the marker segments up to the first start-of-frame, reading only their markers and
-// lengths; stray bytes between segments are skipped as the JPEG library itself does.
+// Metadata may take megabytes before the frame header (ICC profiles and previews in APP
+// segments), so the walk reads 4 bytes a segment, its marker and length, and steps over its body:
+// it is bounded by its count of segments, not by their bytes. Files have tens, a few thousand at
+// most; one of millions of empty segments is refused after 65536 reads of 4 bytes at most, a
+// quarter of the read bound.
+constexpr std::size_t kMaxJpegSegments = 65536;
+
+// Walks the marker segments up to the first start-of-frame; stray bytes and fill between
+// segments are skipped as the JPEG library itself does, through windows.
 std::optional<PixelSize> jpeg(HeaderSource& s) {
   std::uint64_t pos = 2;
-  while (true) {
-    const Bytes m = s.at(pos, 2);
+  for (std::size_t segments = 0;; ++segments) {
+    if (segments == kMaxJpegSegments) return refuse("more than 65536 JPEG segments before the frame header");
+    Bytes m = s.exactly(pos, 4);
+    while (m.size() >= 2 && (m[0] != 0xFF || m[1] == 0xFF)) m = s.at(++pos, 4);
     if (m.size() < 2) return std::nullopt;
-    if (m[0] != 0xFF || m[1] == 0xFF) {
-      ++pos;
-      continue;
-    }
     const std::uint8_t marker = m[1];
     pos += 2;
-    if (marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    const bool startOfFrame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    const Bytes segment = s.at(pos, startOfFrame ? 7 : 2);
-    if (segment.size() < 2) return std::nullopt;
-    const std::size_t length = be16(segment, 0);
-    if (startOfFrame) {
-      if (length < 7 || segment.size() < 7) return std::nullopt;
-      const std::uint32_t height = be16(segment, 3), width = be16(segment, 5);
+    if (jpegStandsAlone(marker)) continue;
+    if (marker == kJpegEndOfImage || marker == kJpegStartOfScan) return std::nullopt;
+    if (jpegStartsFrame(marker)) {
+      const Bytes frame = s.exactly(pos, 7);  // length, precision, height, width
+      if (frame.size() < 7 || be16(frame, 0) < 7) return std::nullopt;
+      const std::uint32_t height = be16(frame, 3), width = be16(frame, 5);
       if (height == 0) return std::nullopt;  // height given later by a DNL segment
       return PixelSize{width, height, 3};  // read as colour
     }
-    pos += length;
+    if (m.size() < 4) return std::nullopt;
+    pos += be16(m, 2);
   }
 }
 

@@ -80,9 +80,15 @@ std::optional<PixelSize> judged(detail::HeaderSource& source) {
 }
 
 // Every format the codecs read has a known header; anything else (GIF included) is not read.
+// A JPEG's scans are judged from the whole file, which only this sees.
 bool decodeJudged(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   detail::HeaderSource source(bytes);
-  return judged(source) && detail::decodeWithCodecs(bytes, decoded);
+  if (!judged(source)) return false;
+  if (const std::string why = detail::scanRefusalOf(bytes); !why.empty()) {
+    std::fprintf(stderr, "image refused: %s\n", why.c_str());
+    return false;
+  }
+  return detail::decodeWithCodecs(bytes, decoded);
 }
 
 bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::Mat& decoded) {

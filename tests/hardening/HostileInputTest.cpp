@@ -379,6 +379,7 @@ const HostileCase kCases[] = {
     {"ExrAttributeBeyondFile", [] { refusedPicture("exr_huge_attribute.exr"); }},
     {"ExrAttributeSizeOffItsType", [] { refusedPicture("exr_attribute_size_off_its_type.exr"); }},
     {"PngHeaderClaiming16384SquaredDeep", [] { refusedPicture("png_16384_deep.png"); }},
+    {"ProgressiveJpeg2048SquaredWith3000Scans", [] { refusedPicture("jpeg_3000_scans.jpg"); }},
     {"Jpeg2000With63544QualityLayers", [] { quietPicture("jp2_63544_layers.jp2"); }},
     {"PngWith500000DamagedTextChunks", pngWithManyDamagedChunks},
     {"PngWith500000EmptyImageDataChunksAfterItsExif", pngWithEmptyImageDataAfterItsExif},

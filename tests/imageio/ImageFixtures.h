@@ -15,6 +15,11 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // A JPEG of the picture with an EXIF block carrying the given orientation (1-8).
 std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientation);
 
+// A progressive JPEG of one grey component, every pixel 128, in the given number of scans (2 or
+// more): a DC scan, then AC scans that each code every block as empty in runs of up to 32767
+// blocks. Valid and small whatever its size.
+std::vector<std::uint8_t> progressiveGreyJpeg(std::uint16_t width, std::uint16_t height, int scans);
+
 // A PNG header (signature, IHDR, IEND) that claims a size and holds no pixels.
 std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 

@@ -85,6 +85,13 @@ const SparseFile kSparseFiles[] = {
        put(v, 2 + 2 + 0xFFFF, {0xFF, 0xE1, 0xFF, 0xFF});
        return v;
      }},
+    // Stepped over 4 bytes a segment, then refused for their count.
+    {"JpegOfMillionsOfEmptySegments", "a.jpg",
+     [] {
+       Bytes v = {0xFF, 0xD8};
+       for (int i = 0; i < 2000000; ++i) v.insert(v.end(), {0xFF, 0xFE, 0x00, 0x02});
+       return v;
+     }},
     {"TiffWithItsDirectoryNearTheEnd", "a.tif", tiffWithItsDirectoryNearTheEnd},
     {"CameraRawNamedTiffWithItsDirectoryNearTheEnd", "a.arw", tiffWithItsDirectoryNearTheEnd},
     {"PpmWithA70KBComment", "a.ppm", [] { return portableMapWithALongComment("P6", "64 64\n255\n"); }},
@@ -164,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, PictureJudgedFromBoundedReads, testing::Va
                          [](const testing::TestParamInfo<SparseFile>& info) { return info.param.name; });
 
 // Real pictures larger than the bound whose header lies past the first bytes: a TIFF written with
-// its directory after the strips, a JPEG with 128 KiB of metadata before its frame. Found from
-// bounded reads, and decoded.
+// its directory after the strips, a JPEG with 128 KiB of metadata before its frame, one with more
+// metadata than may be read (2100 comments of 600 bytes). Found from bounded reads, and decoded.
 TEST_F(PictureJudgedFromBoundedReads, HeadersPastTheFirstBytesAreFoundAndDecoded) {
   cv::Mat noise(800, 1000, CV_8UC4);
   cv::randu(noise, 0, 256);
@@ -177,9 +184,15 @@ TEST_F(PictureJudgedFromBoundedReads, HeadersPastTheFirstBytesAreFoundAndDecoded
   Bytes jpeg = fixtures::encode(".jpg", bgr);
   Bytes metadata = {0xFF, 0xE1, 0xFF, 0xFF};
   metadata.resize(2 + 0xFFFF, 'm');
+  Bytes commented(jpeg.begin(), jpeg.begin() + 2);
+  Bytes comment = {0xFF, 0xFE, 0x02, 0x58};
+  comment.resize(2 + 600, 'c');
+  for (int i = 0; i < 2100; ++i) commented.insert(commented.end(), comment.begin(), comment.end());
+  commented.insert(commented.end(), jpeg.begin() + 2, jpeg.end());
   for (int i = 0; i < 2; ++i) jpeg.insert(jpeg.begin() + 2, metadata.begin(), metadata.end());
 
-  for (const auto& [name, bytes] : {std::pair{"written.tiff", tiff}, std::pair{"metadata.jpg", jpeg}}) {
+  for (const auto& [name, bytes] : {std::pair{"written.tiff", tiff}, std::pair{"metadata.jpg", jpeg},
+                                    std::pair{"comments.jpg", commented}}) {
     SCOPED_TRACE(name);
     ASSERT_GT(bytes.size(), kAllowed) << "larger than a judgement may read";
     const std::string path = dir / name;
