@@ -6,6 +6,7 @@
 
 #include "Decoders.h"
 #include "HugePages.h"
+#include "TemporaryCopy.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -35,7 +36,11 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   bool premultiplied = false;
   const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded, premultiplied) : TiffRoute::Codecs;
   if (route == TiffRoute::Failed) return false;
-  if (route == TiffRoute::Codecs) {
+  if (route == TiffRoute::Codecs && decodedFromAFile(bytes)) {
+    const TemporaryCopy copy(bytes);
+    if (copy.path().empty()) return false;
+    decoded = cv::imread(copy.path(), flags);
+  } else if (route == TiffRoute::Codecs) {
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
     cv::imdecode(encoded, flags, &decoded);
   }

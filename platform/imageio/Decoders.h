@@ -46,6 +46,10 @@ bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 // hold. bytes: the file's first bytes at least; fileSize: the whole file's.
 std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
+// Whether the codecs decode the format the bytes begin with only from a file (EXR, PFM, Radiance,
+// Sun raster): given bytes in memory, they would write them to a temporary file of their own.
+bool decodedFromAFile(std::span<const std::uint8_t> bytes);
+
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 
 // Decoded pictures are kept as the codecs give them: 1 to 4 channels in OpenCV's order (grey,

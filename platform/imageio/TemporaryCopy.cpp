@@ -1,0 +1,56 @@
+#include "TemporaryCopy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace imageio::detail {
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_folder;
+
+std::string copyFolder() {
+  std::lock_guard lock(g_folderMutex);
+  if (!g_folder.empty()) return g_folder;
+  const char* shared = std::getenv("TMPDIR");
+  return shared && *shared ? shared : "/tmp";
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(std::size_t(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+TemporaryCopy::TemporaryCopy(std::span<const std::uint8_t> bytes) {
+  std::string path = copyFolder() + "/picture.XXXXXX";
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  const bool written = writeAll(fd, bytes);
+  if (::close(fd) == 0 && written) {
+    m_path = std::move(path);
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+TemporaryCopy::~TemporaryCopy() {
+  if (!m_path.empty()) ::unlink(m_path.c_str());
+}
+
+void setCopyFolder(const std::string& folder) {
+  std::lock_guard lock(g_folderMutex);
+  g_folder = folder;
+}
+
+}  // namespace imageio::detail
