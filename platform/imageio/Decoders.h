@@ -28,6 +28,10 @@ inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 // Sun raster) were copied to a temporary file, which then stays behind.
 inline constexpr std::uint64_t kMaxCodecSide = std::uint64_t{1} << 20;
 
+// What a file may hold beside its pixels coded their largest: ICC profiles, EXIF previews,
+// comments, a camera's motion clip after the picture.
+inline constexpr std::uint64_t kMostMetadataBytes = std::uint64_t{64} << 20;
+
 class HeaderSource;
 
 // The size a file declares in its header, read without decoding, for every format the codecs
@@ -42,8 +46,9 @@ std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::st
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
 // Why a declared picture may not be decoded (one line), or empty when it may: the pixel cap, the
-// codecs' side limit, the decoded bytes at its own depth, and for PNG what its compressed data can
-// hold. bytes: the file's first bytes at least; fileSize: the whole file's.
+// codecs' side limit, the decoded bytes at its own depth, for PNG what its compressed data can
+// hold, and a file larger than its pixels coded their largest and metadata could make it.
+// bytes: the file's first bytes at least; fileSize: the whole file's.
 std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
 // Whether the codecs decode the format the bytes begin with only from a file (EXR, PFM, Radiance,

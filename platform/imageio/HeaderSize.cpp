@@ -279,32 +279,46 @@ std::optional<PixelSize> inHead(HeaderSource& s) {
   return read(s.head());
 }
 
-// A format the codecs decode: the bytes it begins with, its header reader, and whether the codecs
-// read it only from a file.
+// A format the codecs decode: the bytes it begins with, its header reader, the most bytes one of
+// its pixels can take in a file in any coding the codecs read (its widest samples stored, about
+// twice over for what coding adds at worst), and whether the codecs read it only from a file.
 struct Format {
   bool (*begins)(Bytes);
   Reader read;
+  std::uint64_t fileBytesPerPixel;
   bool readFromAFile;
 };
 
 constexpr Format kFormats[] = {
-    {[](Bytes b) { return startsWith(b, "\x89PNG\r\n\x1A\n"); }, inHead<png>, false},
-    {[](Bytes b) { return startsWith(b, "\xFF\xD8\xFF"); }, jpeg, false},
-    {[](Bytes b) { return startsWith(b, "BM"); }, inHead<bmp>, false},
-    {[](Bytes b) { return startsWith(b, "RIFF") && startsWith(b, "WEBP", 8); }, inHead<webp>, false},
+    // 16-bit RGBA; filter bytes, stored deflate blocks, interlacing passes
+    {[](Bytes b) { return startsWith(b, "\x89PNG\r\n\x1A\n"); }, inHead<png>, 16, false},
+    // four components, a coefficient taking up to 26 bits (a 16-bit code, 10 of magnitude)
+    {[](Bytes b) { return startsWith(b, "\xFF\xD8\xFF"); }, jpeg, 16, false},
+    // 32 bits; rows padded to 4 bytes, run-length escapes
+    {[](Bytes b) { return startsWith(b, "BM"); }, inHead<bmp>, 8, false},
+    // 8-bit RGBA; lossless coding of noise
+    {[](Bytes b) { return startsWith(b, "RIFF") && startsWith(b, "WEBP", 8); }, inHead<webp>, 8, false},
+    // four 32-bit samples; whole tiles past the picture's edges (up to four times its area)
     {[](Bytes b) { return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4)); },
-     tiff, false},
-    {[](Bytes b) { return b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2]); }, inHead<netpbmSize>,
+     tiff, 64, false},
+    // plain text: three 16-bit samples of up to six characters each
+    {[](Bytes b) { return b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2]); }, inHead<netpbmSize>, 40,
      false},
-    {[](Bytes b) { return startsWith(b, "P7") && std::isspace(b[2]); }, inHead<pamSize>, false},
+    // four 16-bit samples
+    {[](Bytes b) { return startsWith(b, "P7") && std::isspace(b[2]); }, inHead<pamSize>, 16, false},
+    // three 32-bit floats
     {[](Bytes b) { return (startsWith(b, "PF") || startsWith(b, "Pf")) && std::isspace(b[2]); },
-     inHead<pfmSize>, true},
-    {[](Bytes b) { return startsWith(b, "\x59\xA6\x6A\x95"); }, inHead<sunRaster>, true},
-    {[](Bytes b) { return startsWith(b, "#?RADIANCE") || startsWith(b, "#?RGBE"); }, inHead<radianceSize>,
+     inHead<pfmSize>, 24, true},
+    // 32 bits; run-length escapes
+    {[](Bytes b) { return startsWith(b, "\x59\xA6\x6A\x95"); }, inHead<sunRaster>, 8, true},
+    // four bytes a pixel; run-length counts
+    {[](Bytes b) { return startsWith(b, "#?RADIANCE") || startsWith(b, "#?RGBE"); }, inHead<radianceSize>, 8,
      true},
-    {[](Bytes b) { return startsWith(b, "\x76\x2F\x31\x01"); }, openExr, true},
-    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, inHead<jpeg2000>, false},
-    {[](Bytes b) { return startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)); }, jp2, false},
+    // eight 32-bit channels; mipmap levels, chunk offsets
+    {[](Bytes b) { return startsWith(b, "\x76\x2F\x31\x01"); }, openExr, 64, true},
+    // four 16-bit components; packet headers
+    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, inHead<jpeg2000>, 16, false},
+    {[](Bytes b) { return startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)); }, jp2, 16, false},
 };
 
 // The format the bytes begin with; null for any other data.
@@ -351,6 +365,14 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
   // Deflate expands at most 1032 times: a PNG's rows cannot come from fewer bytes than that.
   if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > fileSize) {
     return dims + " pixels cannot come from a file of " + std::to_string(fileSize) + " bytes";
+  }
+  // A file far larger than its picture could take is refused from its size, before it is read
+  // whole (and, for some formats, copied for the codecs).
+  const Format* format = formatOf(bytes);
+  const std::uint64_t largest = format ? size.width * size.height * format->fileBytesPerPixel + kMostMetadataBytes : 0;
+  if (format && fileSize > largest) {
+    return dims + " pixels cannot take a file of " + std::to_string(fileSize) + " bytes (" +
+           std::to_string(largest) + " at most)";
   }
   return {};
 }
