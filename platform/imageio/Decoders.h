@@ -34,11 +34,11 @@ inline constexpr std::uint64_t kMostMetadataBytes = std::uint64_t{64} << 20;
 
 class HeaderSource;
 
-// The size a file declares in its header, read without decoding, for every format the codecs
-// decode; nullopt for any other data, a header cut short, one past what may be read of the file
-// (HeaderSource), or one the codec could read another way (a size tag given twice, an attribute
-// claiming more bytes than the file holds). why: the reason for nullopt when it is more than
-// "not a picture", else empty.
+// The size a file declares in its header, read without decoding and as its codec reads it, for
+// every format the codecs decode; nullopt for any other data, a header cut short, one past what
+// may be read of the file (HeaderSource), one the codec could read another way (a size tag given
+// twice, an attribute claiming more bytes than the file holds), or a TIFF tile far larger than
+// its picture. why: the reason for nullopt when it is more than "not a picture", else empty.
 std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr);
 // The same of contents in memory, read as if from a file.
 std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
