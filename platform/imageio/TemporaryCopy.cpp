@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace imageio::detail {
 namespace {
@@ -18,6 +20,19 @@ std::string copyFolder() {
   if (!g_folder.empty()) return g_folder;
   const char* shared = std::getenv("TMPDIR");
   return shared && *shared ? shared : "/tmp";
+}
+
+// The Radiance codec leaves its file open when it throws after reading the header (the picture
+// too large for memory): its descriptor would keep the copy's storage once the name is gone.
+// Nothing closes it later, so closing it here is safe; the path is this copy's alone.
+void closeDescriptorsOn(const std::string& path) {
+  std::vector<int> open;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == path) open.push_back(std::atoi(entry.path().filename().c_str()));
+  }
+  for (const int fd : open) ::close(fd);
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -45,7 +60,9 @@ TemporaryCopy::TemporaryCopy(std::span<const std::uint8_t> bytes) {
 }
 
 TemporaryCopy::~TemporaryCopy() {
-  if (!m_path.empty()) ::unlink(m_path.c_str());
+  if (m_path.empty()) return;
+  closeDescriptorsOn(m_path);
+  ::unlink(m_path.c_str());
 }
 
 void setCopyFolder(const std::string& folder) {

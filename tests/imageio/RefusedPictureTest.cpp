@@ -240,7 +240,8 @@ TEST_F(RefusedPictureLeavesNoCopy, CopiesAreMadeInTheHostsFolder) {
 }
 
 // A decode the codecs end by throwing, here for want of memory for the picture, takes its copy
-// with it. The codecs' own copy stayed behind: they allocate outside what they catch.
+// with it. The codecs' own copy stayed behind: they allocate outside what they catch. The
+// Radiance codec also leaves its file open then, which would keep the copy's storage.
 TEST_F(RefusedPictureLeavesNoCopy, ACodecThatThrowsLeavesNoCopy) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer reserves address space past any limit on it";
@@ -259,12 +260,17 @@ TEST_F(RefusedPictureLeavesNoCopy, ACodecThatThrowsLeavesNoCopy) {
     const rlimit limit{(kilobytes + 8 * 1024) * 1024, RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
     imageio::Image starved;
-    _exit(imageio::decodeImage(radiance, "a.hdr", starved) ? 1 : 0);
+    if (imageio::decodeImage(radiance, "a.hdr", starved)) _exit(1);
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code unreadable;
+      if (fs::read_symlink(fd.path(), unreadable).parent_path() == copiesFolder()) _exit(3);
+    }
+    _exit(0);
   }
   int exit = -1;
   ASSERT_EQ(waitpid(child, &exit, 0), child);
   ASSERT_TRUE(WIFEXITED(exit)) << "the decode ended the process";
-  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set";
+  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set, 3: a copy still open";
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(copiesFolder()), {}), std::vector<fs::path>());
   for (const auto& left : fs::directory_iterator(copiesFolder())) fs::remove(left.path());  // for the tests after
   imageio::Image image;
