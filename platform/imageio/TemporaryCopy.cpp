@@ -1,6 +1,7 @@
 #include "TemporaryCopy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,11 +27,14 @@ std::string copyFolder() {
 // too large for memory): its descriptor would keep the copy's storage once the name is gone.
 // Nothing closes it later, so closing it here is safe; the path is this copy's alone.
 void closeDescriptorsOn(const std::string& path) {
+  struct stat copy {};
+  if (::stat(path.c_str(), &copy) != 0) return;
   std::vector<int> open;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    std::error_code unreadable;
-    if (std::filesystem::read_symlink(entry.path(), unreadable) == path) open.push_back(std::atoi(entry.path().filename().c_str()));
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_dev == copy.st_dev && st.st_ino == copy.st_ino) open.push_back(fd);
   }
   for (const int fd : open) ::close(fd);
 }
