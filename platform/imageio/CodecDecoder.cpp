@@ -7,6 +7,7 @@
 
 #include "Decoders.h"
 #include "HugePages.h"
+#include "TemporaryCopy.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -30,8 +31,14 @@ bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
   // else unchanged, keeping alpha and 16 bits.
   const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
-  const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
-  cv::imdecode(encoded, flags, &decoded);
+  if (decodedFromAFile(bytes)) {
+    const TemporaryCopy copy(bytes);
+    if (copy.path().empty()) return false;
+    decoded = cv::imread(copy.path(), flags);
+  } else {
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
+    cv::imdecode(encoded, flags, &decoded);
+  }
   return !decoded.empty();
 }
 

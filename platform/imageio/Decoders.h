@@ -28,13 +28,17 @@ inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 // Sun raster) were copied to a temporary file, which then stays behind.
 inline constexpr std::uint64_t kMaxCodecSide = std::uint64_t{1} << 20;
 
+// What a file may hold beside its pixels coded their largest: ICC profiles, EXIF previews,
+// comments, a camera's motion clip after the picture.
+inline constexpr std::uint64_t kMostMetadataBytes = std::uint64_t{64} << 20;
+
 class HeaderSource;
 
-// The size a file declares in its header, read without decoding, for every format the codecs
-// decode; nullopt for any other data, a header cut short, one past what may be read of the file
-// (HeaderSource), or one the codec could read another way (a size tag given twice, an attribute
-// claiming more bytes than the file holds). why: the reason for nullopt when it is more than
-// "not a picture", else empty.
+// The size a file declares in its header, read without decoding and as its codec reads it, for
+// every format the codecs decode; nullopt for any other data, a header cut short, one past what
+// may be read of the file (HeaderSource), one the codec could read another way (a size tag given
+// twice, an attribute claiming more bytes than the file holds), or a TIFF tile far larger than
+// its picture. why: the reason for nullopt when it is more than "not a picture", else empty.
 std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr);
 // The same of contents in memory, read as if from a file.
 std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
@@ -42,8 +46,9 @@ std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::st
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
 // Why a declared picture may not be decoded (one line), or empty when it may: the pixel cap, the
-// codecs' side limit, the decoded bytes at its own depth, and for PNG what its compressed data can
-// hold. bytes: the file's first bytes at least; fileSize: the whole file's.
+// codecs' side limit, the decoded bytes at its own depth, for PNG what its compressed data can
+// hold, and a file larger than its pixels coded their largest and metadata could make it.
+// bytes: the file's first bytes at least; fileSize: the whole file's.
 std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
 
 // Most scans a JPEG may have. A progressive decoder passes over every block of the picture at
@@ -61,6 +66,10 @@ std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
 // Why a JPEG may not be decoded for its scans (one line), or empty when it may or is no JPEG.
 // bytes: the whole file.
 std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
+
+// Whether the codecs decode the format the bytes begin with only from a file (EXR, PFM, Radiance,
+// Sun raster): given bytes in memory, they would write them to a temporary file of their own.
+bool decodedFromAFile(std::span<const std::uint8_t> bytes);
 
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 

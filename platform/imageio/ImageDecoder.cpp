@@ -14,6 +14,7 @@
 #include "HeaderSource.h"
 #include "HugePages.h"
 #include "SourceFile.h"
+#include "TemporaryCopy.h"
 
 namespace imageio {
 namespace {
@@ -79,16 +80,29 @@ std::optional<PixelSize> judged(detail::HeaderSource& source) {
   return declared;
 }
 
+// The codecs' memory is spent by now: this only keeps a picture of another size than was judged
+// from reaching callers that sized their work by the judgement.
+bool decodedAsJudged(const cv::Mat& decoded, const PixelSize& declared) {
+  const std::uint64_t width = std::uint64_t(decoded.cols), height = std::uint64_t(decoded.rows);
+  const bool turned = width == declared.height && height == declared.width;  // EXIF or TIFF orientation
+  if ((width == declared.width && height == declared.height) || turned) return true;
+  std::fprintf(stderr, "image refused: decoded at %d x %d, its header declares %llu x %llu\n", decoded.cols,
+               decoded.rows, static_cast<unsigned long long>(declared.width),
+               static_cast<unsigned long long>(declared.height));
+  return false;
+}
+
 // Every format the codecs read has a known header; anything else (GIF included) is not read.
 // A JPEG's scans are judged from the whole file, which only this sees.
 bool decodeJudged(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   detail::HeaderSource source(bytes);
-  if (!judged(source)) return false;
+  const auto declared = judged(source);
+  if (!declared) return false;
   if (const std::string why = detail::scanRefusalOf(bytes); !why.empty()) {
     std::fprintf(stderr, "image refused: %s\n", why.c_str());
     return false;
   }
-  return detail::decodeWithCodecs(bytes, decoded);
+  return detail::decodeWithCodecs(bytes, decoded) && decodedAsJudged(decoded, *declared);
 }
 
 bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::Mat& decoded) {
@@ -164,7 +178,10 @@ PixelDestination into(Image& image) {
 
 }  // namespace
 
-void setTemporaryFolder(const std::string& folder) { setenv("OPENCV_TEMP_PATH", folder.c_str(), 1); }
+void setTemporaryFolder(const std::string& folder) {
+  detail::setCopyFolder(folder);
+  setenv("OPENCV_TEMP_PATH", folder.c_str(), 1);
+}
 
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
   return guarded([&] {

@@ -21,9 +21,10 @@ struct Image {
 // Largest picture accepted, in pixels: width * height * 4 then fits an int in every caller.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
-// Where the codecs put the temporary copies they decode some formats from (EXR, PFM, Radiance,
-// Sun raster): a private folder of the host's; without one, the shared /tmp. Set it before the
-// first decode (it is read at every decode, and setting it races with other threads' decodes).
+// Where the temporary copies go that some formats are decoded from (EXR, PFM, Radiance, Sun
+// raster), each removed once its decode ends, however it ends: a private folder of the host's;
+// without one, TMPDIR or /tmp. Set it before the first decode (the codecs' own setting, kept as
+// well, races with other threads' decodes).
 void setTemporaryFolder(const std::string& folder);
 
 // The oriented size of the picture in a file. The decoded picture is kept (one entry) for a
@@ -37,7 +38,8 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // reads only what it needs.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
-// Decodes a file, read whole only once its header is judged as readHeaderSize does. "raw" and
+// Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
+// the codecs decode at another size than its header declares is refused. "raw" and
 // "arw" files (any case) go to the camera raw decoder first; a file that is not camera raw data,
 // whatever its name, goes to the ordinary codecs. GIF is not read.
 bool readImage(const std::string& path, Image& out);

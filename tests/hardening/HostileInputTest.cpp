@@ -376,6 +376,8 @@ void pngWithRepeatedTransparency() {
 
 const HostileCase kCases[] = {
     {"TiffWithRepeatedWidth", [] { refusedPicture("tiff_repeated_width.tif"); }},
+    // A 16 x 16 picture in one tile of 16384 x 16384: the codecs take memory for the whole tile.
+    {"TiffTileOf16384SquaredOn16x16", [] { refusedPicture("tiff_tile_16384_on_16x16.tif"); }},
     {"ExrAttributeBeyondFile", [] { refusedPicture("exr_huge_attribute.exr"); }},
     {"ExrAttributeSizeOffItsType", [] { refusedPicture("exr_attribute_size_off_its_type.exr"); }},
     {"PngHeaderClaiming16384SquaredDeep", [] { refusedPicture("png_16384_deep.png"); }},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "Decoders.h"
@@ -402,6 +403,84 @@ TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
     EXPECT_EQ(image.height, 45);
   }
 }
+
+// Text headers the codecs read otherwise than a reading of whole lines would: each is judged at
+// the size its codec decodes, or refused where its codec fails.
+struct CodecReading {
+  const char* name;
+  Bytes (*bytes)();
+  int width, height;  // as the codec decodes it; 0 where it fails
+};
+
+void PrintTo(const CodecReading& reading, std::ostream* os) { *os << reading.name; }
+
+// A header, then pixel bytes.
+Bytes headed(std::string_view header, std::size_t pixelBytes) {
+  Bytes v(header.begin(), header.end());
+  v.resize(v.size() + pixelBytes, 0x40);
+  return v;
+}
+
+// 64 x 64, one colour. The codec reads header lines in pieces of 127 bytes: the long line leaves
+// a blank piece, which ends the header. The first blank line in the bytes follows the pixels.
+Bytes radianceWithALongLineAfterItsFormat() {
+  Bytes v = headed("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string(127, 'C') + "\n-Y 64 +X 64\n", 0);
+  const Bytes scanline = {2, 2, 0, 64, 0x80 + 64, 128, 0x80 + 64, 128, 0x80 + 64, 128, 0x80 + 64, 129};
+  for (int y = 0; y < 64; ++y) v.insert(v.end(), scanline.begin(), scanline.end());
+  const std::string trailer = "\n\n-Y 1 +X 1\n";
+  v.insert(v.end(), trailer.begin(), trailer.end());
+  return v;
+}
+
+class HeaderReadAsItsCodecReadsIt : public testing::TestWithParam<CodecReading> {};
+
+TEST_P(HeaderReadAsItsCodecReadsIt, JudgedAtTheDecodedSizeOrRefused) {
+  decodeOnce();
+  const CodecReading& reading = GetParam();
+  const Bytes bytes = reading.bytes();
+  const auto declared = imageio::detail::headerSize(bytes);
+  const bool judged = declared && imageio::detail::refusalOf(*declared, bytes, bytes.size()).empty();
+  imageio::Image image;
+  const bool decoded = imageio::decodeImage(bytes, "x", image);
+  if (reading.width == 0) {
+    EXPECT_FALSE(judged) << "judged " << declared->width << " x " << declared->height;
+    EXPECT_FALSE(decoded);
+    cv::Mat byTheCodec;
+    try {
+      imageio::detail::decodeWithCodecs(bytes, byTheCodec);
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(byTheCodec.empty()) << "the codec decodes it";
+    return;
+  }
+  ASSERT_TRUE(judged);
+  EXPECT_EQ(declared->width, std::uint64_t(reading.width));
+  EXPECT_EQ(declared->height, std::uint64_t(reading.height));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(image.width, reading.width);
+  EXPECT_EQ(image.height, reading.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextHeaders, HeaderReadAsItsCodecReadsIt,
+    testing::Values(
+        CodecReading{"RadianceLineOf127BytesAfterItsFormat", radianceWithALongLineAfterItsFormat, 64, 64},
+        // A comment ends at either line break.
+        CodecReading{"NetpbmCommentEndedByACarriageReturn",
+                     [] { return headed("P6\n#c\r16 6\n#x\n8 6\n255\n", 16 * 6 * 3); }, 16, 6},
+        // The byte that ends a number goes with it: the '#' starts no comment.
+        CodecReading{"NetpbmNumberEndedByAHash", [] { return headed("P6\n8#6\n7 255\n", 8 * 7 * 3); }, 8, 6},
+        // Each side is the word up to the next blank: an empty word is 0.
+        CodecReading{"PfmSidesTwoBlanksApart", [] { return headed("PF\n8  6\n-1.0\n", 8 * 6 * 12); }, 0, 0},
+        // A word is read as atoi reads it.
+        CodecReading{"PfmSideFollowedByLetters", [] { return headed("PF\n8x 6\n-1.0\n", 8 * 6 * 12); }, 8, 6},
+        CodecReading{"PamKeywordInAComment",
+                     [] {
+                       return headed("P7\n#WIDTH 99\nWIDTH 8\nHEIGHT 6\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+                                     8 * 6 * 3);
+                     },
+                     8, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Headers cut anywhere are read within their bytes (the sanitizer build checks every read) and
 // give either nothing or the true size.
