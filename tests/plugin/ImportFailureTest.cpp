@@ -74,9 +74,9 @@ extern "C" {
 int __real_Doc_Layer_AddImage(CANVAS_HANDLE h, int type, int position, const uint8_t* rgba, int width, int height,
                               int x, int y);
 int __real_Doc_Layer_AddPaint(CANVAS_HANDLE h, int position);
-// SharedMatting::loadImage(const std::string&, int&, int&) under its linker name.
-int __real__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
-    SharedMatting* self, const std::string& path, int& width, int& height);
+// SharedMatting::loadImage(const imageio::Image&, int&, int&) under its linker name.
+int __real__ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_(SharedMatting* self, const imageio::Image& photo,
+                                                                  int& width, int& height);
 
 int __wrap_Doc_Layer_AddImage(CANVAS_HANDLE h, int type, int position, const uint8_t* rgba, int width, int height,
                               int x, int y) {
@@ -95,11 +95,9 @@ int __wrap_Doc_Layer_AddPaint(CANVAS_HANDLE h, int position) {
 }
 
 // Fails late, the picture read and its size given: only the result tells the failure.
-int __wrap__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
-    SharedMatting* self, const std::string& path, int& width, int& height) {
-  const int result =
-      __real__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
-          self, path, width, height);
+int __wrap__ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_(SharedMatting* self, const imageio::Image& photo,
+                                                                  int& width, int& height) {
+  const int result = __real__ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_(self, photo, width, height);
   return g_seam == Seam::FullSizeLoadFails ? -1 : result;
 }
 }  // extern "C"

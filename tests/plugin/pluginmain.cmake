@@ -29,7 +29,7 @@ target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture 
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
 target_link_options(plugin_import_failure_tests PRIVATE
   "LINKER:--wrap=Doc_Layer_AddImage,--wrap=Doc_Layer_AddPaint"
-  "LINKER:--wrap=_ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_")
+  "LINKER:--wrap=_ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_")
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
 
