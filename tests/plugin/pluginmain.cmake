@@ -24,9 +24,11 @@ tamlivo_discover_qt_tests(plugin_frames_tests TIMEOUT 600)
 # Imports that fail in the real program's window, with and without a photo being worked on. The
 # document's image and paint layer imports and the matting object's full-size load are wrapped at
 # link time, so that a sound picture can fail after its decode (ImportFailureTest.cpp).
-add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailureTest.cpp)
+add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailureTest.cpp
+  ${CMAKE_SOURCE_DIR}/tests/imageio/ImageFixtures.cpp)
+target_include_directories(plugin_import_failure_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/imageio)
 target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture testsupport_shell
-  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB)
 target_link_options(plugin_import_failure_tests PRIVATE
   "LINKER:--wrap=Doc_Layer_AddImage,--wrap=Doc_Layer_AddPaint"
   "LINKER:--wrap=_ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_")

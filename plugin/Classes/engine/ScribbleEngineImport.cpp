@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ImageDecoder.h"
+#include "ImportRefusal.h"
 #include "PhotoLayers.h"
 #include "PhotoLimit.h"
 #include "ScribbleEngine.h"
@@ -90,7 +91,11 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   try {
     // Pictures over the pixel cap are refused from their header, before decoding.
     imageio::Image photo;
-    if (!imageio::readImage(path, photo)) return false;
+    imageio::Refusal refusal;
+    if (!imageio::readImage(path, photo, &refusal)) {
+      m_importRefusal = ImportRefusal::text(refusal, path);
+      return false;
+    }
     loaded.path = path;
     int width = photo.width, height = photo.height;
     if (PhotoLimit::GetLimitedImageSize(width, height)) {
