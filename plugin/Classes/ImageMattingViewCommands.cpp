@@ -1,5 +1,7 @@
 // ImageMattingView: the commands, the imports and the status line.
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
@@ -13,9 +15,13 @@
 #include <QSaveFile>
 #include <QSlider>
 #include <QTimer>
+#include <cerrno>
+#include <string>
 
 #include "DocumentGlScope.h"
+#include "FileNames.h"
 #include "ImageMattingView.h"
+#include "ImportRefusal.h"
 #include "LoadBundleImage.h"
 #include "PhotoResizeFolder.h"
 #include "ScribbleView.h"
@@ -59,20 +65,57 @@ void ImageMattingView::onOpen() {
   auto* panel = new QFileDialog(this->window(), QStringLiteral("Open"));
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowModality(Qt::WindowModal);
-  panel->setFileMode(QFileDialog::ExistingFile);
+  // Not ExistingFile: the dialog would test the name it shows, and a name that is not UTF-8 shows
+  // as one that names no file. The chosen name is mapped back to its entry and tested here.
+  panel->setFileMode(QFileDialog::AnyFile);
   panel->setAcceptMode(QFileDialog::AcceptOpen);
   panel->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(' ')));
-  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { scheduleImport(path); });
+  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& chosen) {
+    const QByteArray path = FileNames::absolute(FileNames::ofShownName(chosen));
+    if (isImportableFile(path, true)) scheduleImport(path);
+  });
   panel->open();
 }
 
-void ImageMattingView::openImage(const QVariant& object) {
-  const QStringList paths = object.toStringList();
-  if (paths.isEmpty() || !isAcceptedImagePath(paths.first())) return;
-  scheduleImport(QFileInfo(paths.first()).absoluteFilePath());
+namespace {
+
+// Posters with names Qt can hold may send them as text.
+QByteArrayList pathsOf(const QVariant& object) {
+  if (object.userType() != QMetaType::QStringList) return object.value<QByteArrayList>();
+  QByteArrayList paths;
+  for (const QString& path : object.toStringList()) paths += QFile::encodeName(path);
+  return paths;
 }
 
-void ImageMattingView::scheduleImport(const QString& path) {
+}  // namespace
+
+void ImageMattingView::openImage(const QVariant& object) {
+  const QByteArrayList paths = pathsOf(object);
+  if (paths.isEmpty() || !hasOpenImageType(paths.first())) return;
+  const QByteArray path = FileNames::absolute(paths.first());
+  if (isImportableFile(path, false)) scheduleImport(path);
+}
+
+bool ImageMattingView::isImportableFile(const QByteArray& path, bool sayMissing) {
+  struct stat st {};
+  std::string refusal;
+  if (::stat(path.constData(), &st) != 0) {
+    const int error = errno;
+    if (!sayMissing && (error == ENOENT || error == ENOTDIR)) return false;
+    refusal = ImportRefusal::systemError(path.toStdString(), error);
+  } else if (S_ISDIR(st.st_mode)) {
+    refusal = ImportRefusal::systemError(path.toStdString(), EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO or a device: nothing to read a picture from.
+    refusal = ImportRefusal::text({.reason = imageio::Refusal::Reason::NotAFile}, path.toStdString());
+  } else {
+    return true;
+  }
+  showAlert(QStringLiteral("Attention"), QString::fromStdString(refusal));
+  return false;
+}
+
+void ImageMattingView::scheduleImport(const QByteArray& path) {
   m_helpLeftView->hide();
   m_helpRightView->hide();
   m_zoomLabel->show();
@@ -93,10 +136,10 @@ void ImageMattingView::onPaste() {
   if (QFileInfo::exists(target) && !QFile::remove(target)) return;
   QSaveFile file(target);
   if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) return;
-  scheduleImport(target);
+  scheduleImport(QFile::encodeName(target));
 }
 
-void ImageMattingView::dealOpenImage(const QString& path) {
+void ImageMattingView::dealOpenImage(const QByteArray& path) {
   if (!m_scribbleView) return;
   int result;
   {

@@ -176,6 +176,11 @@ fs::path writeUnreadablePhoto(const fs::path& dir) {
   return dir / "locked.jpg";
 }
 
+fs::path makeFolderNamedJpg(const fs::path& dir) {
+  fs::create_directory(dir / "folder.jpg");
+  return dir / "folder.jpg";
+}
+
 // Headers of pictures larger than each limit; what would follow them is never read.
 fs::path writeOverThePixelCap(const fs::path& dir) {
   writeBytes(dir / "huge.png", fixtures::pngHeaderOnly(20000, 20000));
@@ -214,6 +219,8 @@ const BadImport kRows[] = {
     {"OpenFullSizeLoadFails", Route::Open, writeSoundPhoto, Seam::FullSizeLoadFails},
     {"OpenUnreadable", Route::Open, writeUnreadablePhoto, Seam::None,
      "\u201Clocked.jpg\u201D could not be opened: Permission denied.", true},
+    {"DropFolderNamedJpg", Route::Drop, makeFolderNamedJpg, Seam::None,
+     "\u201Cfolder.jpg\u201D could not be opened: Is a directory."},
     {"DropOverThePixelCap", Route::Drop, writeOverThePixelCap, Seam::None,
      "\u201Chuge.png\u201D is 20000 \u00D7 20000 pixels (400 megapixels). The largest picture that can be opened "
      "has 268 megapixels."},

@@ -35,6 +35,13 @@ target_link_options(plugin_import_failure_tests PRIVATE
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
 
+# Photos whose names are not UTF-8, opened in the real program's window by every way a name comes.
+add_executable(plugin_photo_names_tests ${CMAKE_CURRENT_LIST_DIR}/PhotoNamesTest.cpp)
+target_link_libraries(plugin_photo_names_tests PRIVATE photofocus testsupport_shell testsupport_qt_main imageio
+  Qt6::Test)
+add_dependencies(plugin_photo_names_tests tamlivo_resources brush_package tamlivo)
+tamlivo_discover_qt_tests(plugin_photo_names_tests TIMEOUT 600)
+
 # Full screen in the real program's window: the photo on the screen, the marker and the cut agree.
 add_executable(plugin_full_screen_tests ${CMAKE_CURRENT_LIST_DIR}/FullScreenCutTest.cpp)
 target_link_libraries(plugin_full_screen_tests PRIVATE photofocus cutfixture testsupport_shell
