@@ -112,7 +112,8 @@ class ImageMattingView : public QWidget {
   void setZoomLabel(const QVariant& = QVariant());
   void refreshInfoStatus(const QVariant& text);
   void dealRefreshInfoStatus(const QString& text);
-  // Imports the photo through the scribble view; -1 gives the "Attention" alert.
+  // Imports the photo through the scribble view; -1 gives the "Attention" alert, and without a
+  // photo the help panels show again.
   void dealOpenImage(const QByteArray& path);
 
   // ---- parts ---------------------------------------------------------------------------------------
@@ -186,6 +187,8 @@ class ImageMattingView : public QWidget {
   // will not examine, gets the "Attention" alert naming the reason; so does a missing one when
   // sayMissing (a missing photo from "openImage" is ignored without a word).
   bool isImportableFile(const QByteArray& path, bool sayMissing);
+  // The state before the first photo (the help panels, no zoom label), or the one after it.
+  void showEmptyState(bool empty);
   // Sends a right-button event to the painting view at the same place.
   void forwardToPaintingView(QMouseEvent* event);
 

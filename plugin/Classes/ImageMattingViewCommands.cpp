@@ -116,11 +116,15 @@ bool ImageMattingView::isImportableFile(const QByteArray& path, bool sayMissing)
 }
 
 void ImageMattingView::scheduleImport(const QByteArray& path) {
-  m_helpLeftView->hide();
-  m_helpRightView->hide();
-  m_zoomLabel->show();
+  showEmptyState(false);
   dealRefreshInfoStatus(kImporting);
   QTimer::singleShot(milliseconds(kOpenImageDelay), this, [this, path] { dealOpenImage(path); });
+}
+
+void ImageMattingView::showEmptyState(bool empty) {
+  m_helpLeftView->setVisible(empty);
+  m_helpRightView->setVisible(empty);
+  m_zoomLabel->setVisible(!empty);
 }
 
 void ImageMattingView::onPaste() {
@@ -148,12 +152,16 @@ void ImageMattingView::dealOpenImage(const QByteArray& path) {
   }
   dealRefreshInfoStatus(QString());
   if (result == -1) {
+    // Without a photo the window goes back to what it showed before the import began.
+    if (!hasPhoto()) showEmptyState(true);
     const QString why = m_scribbleView->importRefusal();
     showAlert(QStringLiteral("Attention"),
               why.isEmpty() ? QStringLiteral("The picture is likely to be damaged, please import the correct picture.")
                             : why);
     return;
   }
+  // An earlier import that failed meanwhile may have brought the help panels back.
+  showEmptyState(false);
   onBlurMode(101);
   WindowNotificationCenter::shared().post("changeTrimap");
 }

@@ -3,7 +3,8 @@
 // the user can act on it (the system's error, the picture's size against the largest that can be
 // opened) and otherwise calls the picture damaged. The photo being worked on stays as it was and
 // working (its layers, the active one, scribbles and blur levels, history, cut-out, blurred
-// background, outlines and matting objects); with no photo, the empty state stays.
+// background, outlines and matting objects); with no photo, the empty state stays, its help panels
+// shown again.
 // Some pictures are sound and fail later, after they were decoded: the document refuses a layer
 // or the full-size matting object cannot load them. The document's image and paint layer imports
 // and the matting object's full-size load are wrapped at link time for those.
@@ -424,6 +425,9 @@ TEST_P(ImportFailureKeepsWork, ThePhotoBeingWorkedOnStaysAndCutsAgain) {
   EXPECT_EQ(after.shownPhoto, before.shownPhoto);
   EXPECT_EQ(after.background, before.background);
   EXPECT_EQ(after.outlines, before.outlines);
+  EXPECT_FALSE(main->helpLeftView()->isVisible());
+  EXPECT_FALSE(main->helpRightView()->isVisible());
+  EXPECT_TRUE(main->zoomLabel()->isVisible());
 
   // Working: back in cut-out mode, a new background scribble paints and cuts again.
   main->button(101)->click();
@@ -442,6 +446,8 @@ TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
   ASSERT_TRUE(idle());
   const Work before = snapshot();
   ASSERT_FALSE(before.hasPhoto);
+  ASSERT_TRUE(main->helpLeftView()->isVisible());
+  ASSERT_FALSE(main->zoomLabel()->isVisible());
 
   ASSERT_NO_FATAL_FAILURE(importAndAnswer(GetParam()));
   ASSERT_TRUE(idle());
@@ -457,6 +463,10 @@ TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
   EXPECT_FALSE(after.cutOut);
   EXPECT_FALSE(after.shownPhoto);
   EXPECT_FALSE(after.outlines);
+  // The help that an empty window shows, not a blank canvas.
+  EXPECT_TRUE(main->helpLeftView()->isVisible());
+  EXPECT_TRUE(main->helpRightView()->isVisible());
+  EXPECT_FALSE(main->zoomLabel()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ImportFailureKeepsWork, testing::ValuesIn(kRows),
