@@ -48,6 +48,14 @@ std::uint32_t blurLevelColour(int tag) {
 
 const QString kImporting = QStringLiteral("Importing the image...");
 
+// The paths of "openImage": posters with names Qt can hold may send them as text.
+QByteArrayList pathsOf(const QVariant& object) {
+  if (object.userType() != QMetaType::QStringList) return object.value<QByteArrayList>();
+  QByteArrayList paths;
+  for (const QString& path : object.toStringList()) paths += QFile::encodeName(path);
+  return paths;
+}
+
 }  // namespace
 
 QAbstractButton* ImageMattingView::button(int tag) const {
@@ -76,18 +84,6 @@ void ImageMattingView::onOpen() {
   });
   panel->open();
 }
-
-namespace {
-
-// Posters with names Qt can hold may send them as text.
-QByteArrayList pathsOf(const QVariant& object) {
-  if (object.userType() != QMetaType::QStringList) return object.value<QByteArrayList>();
-  QByteArrayList paths;
-  for (const QString& path : object.toStringList()) paths += QFile::encodeName(path);
-  return paths;
-}
-
-}  // namespace
 
 void ImageMattingView::openImage(const QVariant& object) {
   const QByteArrayList paths = pathsOf(object);
