@@ -9,6 +9,7 @@
 #include "FocusEngineFixture.h"
 #include "ImageDecoder.h"
 #include "ImageFixtures.h"
+#include "ImportRefusal.h"
 #include "SourceFile.h"
 #include "TimeLimits.h"
 #include "sharedmatting.h"
@@ -163,6 +164,24 @@ INSTANTIATE_TEST_SUITE_P(Photos, FocusImportOnce,
                          testing::Values(Once{"PngWithAlphaReadFromItsFile", 1000, 700, "png", true},
                                          Once{"JpegScaledToItsCopy", 3000, 2000, "jpg", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An alert names the file as its name shows: each byte that is not part of well-formed UTF-8 as
+// U+FFFD, whatever else the name holds.
+TEST(ImportRefusalName, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/photos/caf\xC3\xA9.jpg", "caf\u00E9.jpg"},
+      {"/photos/caf\xE9.jpg", "caf\uFFFD.jpg"},
+      {"\xF0\x9F\x93\xB7.png", "\U0001F4F7.png"},
+      {"/a/\xC0\xAF.png", "\uFFFD\uFFFD.png"},         // an overlong "/"
+      {"/a/\xED\xA0\x80.png", "\uFFFD\uFFFD\uFFFD.png"},  // a surrogate
+      {"/a/\xF4\x90\x80\x80.png", "\uFFFD\uFFFD\uFFFD\uFFFD.png"},  // past U+10FFFF
+      {"/a/x.png\xE2\x82", "x.png\uFFFD\uFFFD"},       // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImportRefusal::shownName(c.path), c.shown) << c.path;
+}
 
 TEST_F(FocusImport, TheSameNameAgainReplacesTheCopy) {
   test::TempDir other;

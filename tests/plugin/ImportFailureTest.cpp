@@ -9,6 +9,7 @@
 // or the full-size matting object cannot load them. The document's image and paint layer imports
 // and the matting object's full-size load are wrapped at link time for those.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -182,6 +183,11 @@ fs::path makeFolderNamedJpg(const fs::path& dir) {
   return dir / "folder.jpg";
 }
 
+fs::path makeFifoNamedJpg(const fs::path& dir) {
+  EXPECT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  return dir / "pipe.jpg";
+}
+
 // Headers of pictures larger than each limit; what would follow them is never read.
 fs::path writeOverThePixelCap(const fs::path& dir) {
   writeBytes(dir / "huge.png", fixtures::pngHeaderOnly(20000, 20000));
@@ -222,6 +228,8 @@ const BadImport kRows[] = {
      "\u201Clocked.jpg\u201D could not be opened: Permission denied.", true},
     {"DropFolderNamedJpg", Route::Drop, makeFolderNamedJpg, Seam::None,
      "\u201Cfolder.jpg\u201D could not be opened: Is a directory."},
+    {"DropFifoNamedJpg", Route::Drop, makeFifoNamedJpg, Seam::None,
+     "\u201Cpipe.jpg\u201D could not be opened: it is not a file."},
     {"DropOverThePixelCap", Route::Drop, writeOverThePixelCap, Seam::None,
      "\u201Chuge.png\u201D is 20000 \u00D7 20000 pixels (400 megapixels). The largest picture that can be opened "
      "has 268 megapixels."},

@@ -4,6 +4,7 @@
 // names no file; where a name cannot be opened, the "Attention" alert says so.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldToFileModes.h"
 #include "ImageEncoder.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
@@ -33,6 +35,7 @@
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "TimeLimits.h"
+#include "WindowNotificationCenter.h"
 
 namespace {
 
@@ -170,6 +173,18 @@ TEST_F(PhotoNames, ANameTheOpenDialogCannotOpenIsSaidSo) {
   EXPECT_EQ(main->alert()->informativeText().toStdString(),
             "\u201Ccaf\uFFFD.png\u201D could not be opened: No such file or directory.");
   EXPECT_TRUE(engine().photo().path.empty());
+}
+
+// The alert names the file as the dialogs and file managers show it.
+TEST_F(PhotoNames, AnUnreadablePhotoIsNamedAsItsNameShows) {
+  const QByteArray path = writePhoto();
+  ASSERT_EQ(::chmod(path.constData(), 0), 0);
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const test::HeldToFileModes asAUser;
+  WindowNotificationCenter::shared().post("openImage", QVariant::fromValue(QByteArrayList{path}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() != nullptr; }, test::kHangMs));
+  EXPECT_EQ(main->alert()->informativeText().toStdString(),
+            "\u201Ccaf\uFFFD.png\u201D could not be opened: Permission denied.");
 }
 
 }  // namespace
