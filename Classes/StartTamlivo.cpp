@@ -1,8 +1,8 @@
 #include "StartTamlivo.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 
+#include "FileNames.h"
 #include "InstanceLock.h"
 #include "PathHelpers.h"
 
@@ -12,11 +12,17 @@ void setTamlivoIdentity() {
   QCoreApplication::setApplicationVersion(QStringLiteral(TAMLIVO_VERSION));
 }
 
-std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList& files, ModuleProvider provider,
+QByteArrayList commandLineFiles(int argc, char** argv) {
+  QByteArrayList files;
+  for (int i = 1; i < argc; ++i) files += QByteArray(argv[i]);
+  return files;
+}
+
+std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
                                             int* exitCode) {
   setTamlivoIdentity();
-  QStringList paths;
-  for (const QString& file : files) paths += QFileInfo(file).absoluteFilePath();
+  QByteArrayList paths;
+  for (const QByteArray& file : files) paths += FileNames::absolute(file);
 
   const std::string caches = getCachesDirectory();
   auto lock = std::make_unique<InstanceLock>(QString::fromStdString(caches));

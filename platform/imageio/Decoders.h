@@ -100,5 +100,7 @@ RawResult rawHeaderSize(const std::string& path, PixelSize& size);
 // Writes a decoded picture as 8-bit RGBA rows: 16 bits scaled by 1/257, floating point clamped
 // to 0..1, grey spread to R, G and B.
 void writeRgba(const cv::Mat& decoded, std::uint8_t* rgba, PixelLayout layout);
+// The same rows from a picture already written as straight RGBA, top row first.
+void writeRgba(const Image& image, std::uint8_t* rgba, PixelLayout layout);
 
 }  // namespace imageio::detail
