@@ -25,6 +25,18 @@ bool toBGR(const imageio::Image& image, cv::Mat& out) {
   return true;
 }
 
+// A load that reports the photo's size: the caller's width and height change only when it succeeds.
+template <typename Load>
+int sizedOnSuccess(Load&& load, int& width, int& height) {
+  int w = 0, h = 0;
+  const int result = load(&w, &h);
+  if (result == 0) {
+    width = w;
+    height = h;
+  }
+  return result;
+}
+
 bool validTrimapBuffer(const unsigned char* bytes, int width, int height, int channels) {
   return bytes && width >= 1 && height >= 1 && channels >= 1 && channels <= 4;
 }
@@ -188,15 +200,7 @@ int SharedMatting::loadMemory(const unsigned char* pixels, int width, int height
 }
 
 int SharedMatting::loadImage(const std::string& path, int& width, int& height) {
-  return guarded(kImageFailed, [&] {
-    int w = 0, h = 0;
-    const int result = loadFile(path, false, &w, &h);
-    if (result == 0) {
-      width = w;
-      height = h;
-    }
-    return result;
-  });
+  return guarded(kImageFailed, [&] { return sizedOnSuccess([&](int* w, int* h) { return loadFile(path, false, w, h); }, width, height); });
 }
 
 int SharedMatting::loadImageLowResolution(const std::string& path) {
@@ -204,15 +208,7 @@ int SharedMatting::loadImageLowResolution(const std::string& path) {
 }
 
 int SharedMatting::loadImage(const imageio::Image& photo, int& width, int& height) {
-  return guarded(kImageFailed, [&] {
-    int w = 0, h = 0;
-    const int result = loadPicture(photo, false, &w, &h);
-    if (result == 0) {
-      width = w;
-      height = h;
-    }
-    return result;
-  });
+  return guarded(kImageFailed, [&] { return sizedOnSuccess([&](int* w, int* h) { return loadPicture(photo, false, w, h); }, width, height); });
 }
 
 int SharedMatting::loadImageLowResolution(const imageio::Image& photo) {
