@@ -18,6 +18,7 @@
 #include "Director.h"
 #include "DrawView.h"
 #include "EditBox.h"
+#include "FileNames.h"
 #include "ImageDecoder.h"
 #include "DocumentGlScope.h"
 #include "InstanceLock.h"
@@ -59,7 +60,7 @@ AppController::AppController(ModuleProvider provider, std::unique_ptr<InstanceLo
       m_instanceLock(std::move(lock)),
       m_title(QCoreApplication::applicationName()) {
   if (m_instanceLock) {
-    connect(m_instanceLock.get(), &InstanceLock::filesReceived, this, [this](const QStringList& paths) {
+    connect(m_instanceLock.get(), &InstanceLock::filesReceived, this, [this](const QByteArrayList& paths) {
       openFiles(paths);
       if (!m_window) return;
       m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
@@ -232,8 +233,8 @@ void AppController::updateMenuStates() {
   m_exitFullScreenAction->setEnabled(m_fullScreen);
 }
 
-void AppController::openFiles(const QStringList& paths) {
-  for (const QString& path : paths) m_pendingFiles += QFileInfo(path).absoluteFilePath();
+void AppController::openFiles(const QByteArrayList& paths) {
+  for (const QByteArray& path : paths) m_pendingFiles += FileNames::absolute(path);
   if (m_pendingFiles.isEmpty() || m_openImageHookSet || m_shutDown) return;
   m_openImageHookSet = true;
   // The plug-in observes "openImage" only once it runs; the files wait for it. The hook runs
@@ -245,8 +246,8 @@ void AppController::openFiles(const QStringList& paths) {
 void AppController::flushOpenFiles() {
   m_openImageHookSet = false;
   if (m_shutDown || m_pendingFiles.isEmpty()) return;
-  const QStringList paths = std::exchange(m_pendingFiles, {});
-  WindowNotificationCenter::shared().post("openImage", paths);
+  const QByteArrayList paths = std::exchange(m_pendingFiles, {});
+  WindowNotificationCenter::shared().post("openImage", QVariant::fromValue(paths));
 }
 
 void AppController::about() {

@@ -14,6 +14,7 @@
 // Main thread only. startTamlivo makes it; every entry into the scene runs in a DocumentGlScope.
 
 #include <QAction>
+#include <QByteArrayList>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -66,9 +67,10 @@ class AppController : public QObject {
   void setTitle(const QString& title) { m_title = title; }
   bool isFullScreen() const { return m_fullScreen; }
 
-  // Files opened from outside (command line, a later start): posted once as "openImage" with
-  // their absolute paths, from the event loop, once something observes "openImage".
-  void openFiles(const QStringList& paths);
+  // Files opened from outside (command line, a later start), as the system's bytes: posted once as
+  // "openImage" with their absolute paths, from the event loop, once something observes
+  // "openImage".
+  void openFiles(const QByteArrayList& paths);
 
   // A file handed over by the painting view's drop: an image is imported, a ".skdb" painting
   // document opened (title, recent documents). False, after an alert naming the path, when it is
@@ -174,7 +176,7 @@ class AppController : public QObject {
 
   bool m_fullScreen = false;
   QRect m_normalGeometry;
-  QStringList m_pendingFiles;
+  QByteArrayList m_pendingFiles;
   bool m_openImageHookSet = false;
   bool m_launched = false;
   bool m_shutDown = false;

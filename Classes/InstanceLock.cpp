@@ -76,7 +76,7 @@ void InstanceLock::accept() {
 }
 
 void InstanceLock::receive(const QByteArray& message) {
-  QStringList paths;
+  QByteArrayList paths;
   if (decode(message, &paths)) {
     emit filesReceived(paths);
   } else {
@@ -84,24 +84,24 @@ void InstanceLock::receive(const QByteArray& message) {
   }
 }
 
-QByteArray InstanceLock::encode(const QStringList& paths) {
+QByteArray InstanceLock::encode(const QByteArrayList& paths) {
   QByteArray message;
-  for (const QString& path : paths) {
-    message += path.toUtf8();
+  for (const QByteArray& path : paths) {
+    message += path;
     message += '\0';
   }
   return message;
 }
 
-bool InstanceLock::decode(const QByteArray& message, QStringList* paths) {
+bool InstanceLock::decode(const QByteArray& message, QByteArrayList* paths) {
   paths->clear();
   if (message.size() > kMaxMessageBytes) return false;
   if (!message.isEmpty() && !message.endsWith('\0')) return false;
   qsizetype start = 0;
   while (start < message.size()) {
     const qsizetype end = message.indexOf('\0', start);
-    const QString path = QString::fromUtf8(message.constData() + start, end - start);
-    if (paths->size() == kMaxPaths || !QDir::isAbsolutePath(path)) {
+    const QByteArray path = message.mid(start, end - start);
+    if (paths->size() == kMaxPaths || !path.startsWith('/')) {
       paths->clear();
       return false;
     }
@@ -111,7 +111,7 @@ bool InstanceLock::decode(const QByteArray& message, QStringList* paths) {
   return true;
 }
 
-bool InstanceLock::forward(const QStringList& paths) const {
+bool InstanceLock::forward(const QByteArrayList& paths) const {
   QLocalSocket socket;
   // The holder may have taken the lock a moment ago and not be listening yet.
   for (int waited = 0; waited < kClientWaitMs; waited += 100) {

@@ -5,15 +5,16 @@
 // opening a second window, which would share the first one's working document.
 //
 // A lock left by a dead process is taken over. When the lock cannot be written or the server
-// cannot listen, one line goes to stderr and the program runs unguarded. A forwarded message is
-// outside input: more than 64 KiB, more than 100 paths or a path that is not absolute drops it
-// with one line on stderr. Main thread only.
+// cannot listen, one line goes to stderr and the program runs unguarded. Paths travel as the
+// system's bytes, which need not be UTF-8. A forwarded message is outside input: more than 64 KiB,
+// more than 100 paths or a path that is not absolute drops it with one line on stderr. Main
+// thread only.
 
+#include <QByteArrayList>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 class InstanceLock : public QObject {
   Q_OBJECT
@@ -36,16 +37,16 @@ class InstanceLock : public QObject {
   bool isListening() const { return m_server.isListening(); }
 
   // A later start: hands the paths to the lock holder; false when it cannot be reached.
-  bool forward(const QStringList& paths) const;
+  bool forward(const QByteArrayList& paths) const;
 
-  // The wire format: each path as UTF-8 followed by a NUL byte. Decoding fails (false) on a
+  // The wire format: each path's bytes followed by a NUL byte. Decoding fails (false) on a
   // message above the limits or with a relative path.
-  static QByteArray encode(const QStringList& paths);
-  static bool decode(const QByteArray& message, QStringList* paths);
+  static QByteArray encode(const QByteArrayList& paths);
+  static bool decode(const QByteArray& message, QByteArrayList* paths);
 
  signals:
   // A later start forwarded these paths (possibly none).
-  void filesReceived(const QStringList& paths);
+  void filesReceived(const QByteArrayList& paths);
 
  private:
   void listen();

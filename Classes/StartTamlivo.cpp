@@ -1,9 +1,9 @@
 #include "StartTamlivo.h"
 
-#include <QFileInfo>
 #include <csignal>
 #include <QMessageBox>
 
+#include "FileNames.h"
 #include "InstanceLock.h"
 #include "PathHelpers.h"
 
@@ -13,14 +13,20 @@ void setTamlivoIdentity() {
   QCoreApplication::setApplicationVersion(QStringLiteral(TAMLIVO_VERSION));
 }
 
-std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList& files, ModuleProvider provider,
+QByteArrayList commandLineFiles(int argc, char** argv) {
+  QByteArrayList files;
+  for (int i = 1; i < argc; ++i) files += QByteArray(argv[i]);
+  return files;
+}
+
+std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
                                             int* exitCode) {
   setTamlivoIdentity();
   // A file size limit (ulimit -f) would end the program at the first write past it, with the
   // work; ignored, the write fails with EFBIG and is refused and kept like a full disk's.
   std::signal(SIGXFSZ, SIG_IGN);
-  QStringList paths;
-  for (const QString& file : files) paths += QFileInfo(file).absoluteFilePath();
+  QByteArrayList paths;
+  for (const QByteArray& file : files) paths += FileNames::absolute(file);
 
   const std::string caches = getCachesDirectory();
   auto lock = std::make_unique<InstanceLock>(QString::fromStdString(caches));

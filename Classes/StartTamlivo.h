@@ -3,7 +3,7 @@
 // test do in their own process.
 
 #include <QApplication>
-#include <QStringList>
+#include <QByteArrayList>
 #include <memory>
 
 #include "AppController.h"
@@ -14,9 +14,13 @@ void setTamlivoIdentity();
 
 // Ignores SIGXFSZ for the process, takes the single-instance lock, then makes and launches the
 // controller, which quits with the application. files are the paths the program was started
-// with (relative ones are taken from the current folder); they reach the plug-in as "openImage".
+// with, as the system's bytes (relative ones are taken from the current folder); they reach the
+// plug-in as "openImage".
 //
 // Null when the program is to end at once; *exitCode then says how: 0 another instance took the
 // files, 1 another instance holds the lock but cannot be reached (the user has been told).
-std::unique_ptr<AppController> startTamlivo(QApplication& app, const QStringList& files, ModuleProvider provider,
+std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
                                             int* exitCode = nullptr);
+
+// The file arguments of main's argc and argv, once QApplication has taken its own options out.
+QByteArrayList commandLineFiles(int argc, char** argv);

@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
   quitOnTerminationSignals(app);
 
   int exitCode = 0;
+  // From argv, not app.arguments(): Qt decodes names lossily, and one that is not UTF-8 would
+  // name no file. QApplication has taken its own options out of both.
   const std::unique_ptr<AppController> controller =
-      startTamlivo(app, app.arguments().mid(1), ImageMatting_GetModule, &exitCode);
+      startTamlivo(app, commandLineFiles(argc, argv), ImageMatting_GetModule, &exitCode);
   if (!controller) return exitCode;
   return app.exec();
 }

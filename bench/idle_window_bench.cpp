@@ -139,7 +139,7 @@ int runChild(int argc, char** argv, bool photo, bool everyFrame) {
   if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  const QStringList files = photo ? QStringList{QString::fromStdString(g_photo)} : QStringList{};
+  const QByteArrayList files = photo ? QByteArrayList{QByteArray::fromStdString(g_photo)} : QByteArrayList{};
   std::unique_ptr<AppController> controller = startTamlivo(app, files, ImageMatting_GetModule);
   if (!controller || !spinUntil([&] { return controller->isLaunched(); }, kWaitMs)) return 1;
   CIEAGLView* view = controller->glView();

@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
 
   const std::string photo = (home.path() / "loop-photo.png").string();
   writeBenchPhoto(photo);
-  program.main->dealOpenImage(QString::fromStdString(photo));
+  program.main->dealOpenImage(QByteArray::fromStdString(photo));
   if (program.scribble->engine().photo().width != kW || !program.idle()) {
     std::fprintf(stderr, "plugin_loop_bench: the photo was not imported at %d x %d\n", kW, kH);
     return 1;

@@ -8,8 +8,9 @@
 // (on any thread) is not called later in it. An owner whose threads post to it joins them before
 // it removes its observers: a removal does not wait for a call already running on another thread.
 //
-// Payloads: "openImage" carries a QStringList of absolute paths; dictionaries are QVariantMaps;
-// numbers are double where the values are fractional, int for tags, codes and sizes.
+// Payloads: "openImage" carries a QByteArrayList of absolute paths as the system's bytes (which
+// need not be UTF-8; a QStringList is taken too, for names Qt can hold); dictionaries are
+// QVariantMaps; numbers are double where the values are fractional, int for tags, codes and sizes.
 
 #include <QVariant>
 #include <cstddef>

@@ -1,4 +1,5 @@
-// The ordinary codecs: OpenCV imgcodecs, and libtiff itself for TIFFs with alpha (TiffAlpha.cpp).
+// The ordinary codecs: OpenCV imgcodecs, libpng itself for PNG (PngDecoder.cpp), and libtiff itself
+// for TIFFs with alpha (TiffAlpha.cpp).
 
 #include <climits>
 #include <opencv2/imgcodecs.hpp>
@@ -6,6 +7,7 @@
 
 #include "Decoders.h"
 #include "HugePages.h"
+#include "TemporaryCopy.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -21,28 +23,35 @@ bool isTiff(std::span<const std::uint8_t> b) {
   return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4));
 }
 
+// PNG through libpng, TIFF with alpha through libtiff, everything else through the codecs.
+bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
+  if (isPng(bytes)) return decodePng(bytes, decoded);
+  const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : TiffRoute::Codecs;
+  if (route != TiffRoute::Codecs) return route == TiffRoute::Decoded;
+  // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
+  // else unchanged, keeping alpha and 16 bits.
+  const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
+  if (decodedFromAFile(bytes)) {
+    const TemporaryCopy copy(bytes);
+    if (copy.path().empty()) return false;
+    decoded = cv::imread(copy.path(), flags);
+  } else {
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
+    cv::imdecode(encoded, flags, &decoded);
+  }
+  return !decoded.empty();
+}
+
 }  // namespace
 
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   if (bytes.empty() || bytes.size() > INT_MAX) return false;
-  // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
-  // else unchanged, keeping alpha and 16 bits.
-  const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
-  std::vector<std::uint8_t> kept;
-  if (isPng(bytes) && pngWithoutUnusedChunks(bytes, kept)) bytes = kept;
   cv::Mat decoded;
   decoded.allocator = hugePageAllocator();
-  bool premultiplied = false;
-  const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded, premultiplied) : TiffRoute::Codecs;
-  if (route == TiffRoute::Failed) return false;
-  if (route == TiffRoute::Codecs) {
-    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
-    cv::imdecode(encoded, flags, &decoded);
-  }
-  if (decoded.empty() || decoded.channels() > 4 || !withinPixelCap(decoded.cols, decoded.rows)) {
+  if (!decodeByFormat(bytes, decoded) || decoded.channels() > 4 ||
+      !withinPixelCap(decoded.cols, decoded.rows)) {
     return false;
   }
-  if (premultiplied) unpremultiply(decoded);
   out = std::move(decoded);
   return true;
 }

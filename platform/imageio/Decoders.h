@@ -28,13 +28,17 @@ inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 // Sun raster) were copied to a temporary file, which then stays behind.
 inline constexpr std::uint64_t kMaxCodecSide = std::uint64_t{1} << 20;
 
+// What a file may hold beside its pixels coded their largest: ICC profiles, EXIF previews,
+// comments, a camera's motion clip after the picture.
+inline constexpr std::uint64_t kMostMetadataBytes = std::uint64_t{64} << 20;
+
 class HeaderSource;
 
-// The size a file declares in its header, read without decoding, for every format the codecs
-// decode; nullopt for any other data, a header cut short, one past what may be read of the file
-// (HeaderSource), or one the codec could read another way (a size tag given twice, an attribute
-// claiming more bytes than the file holds). why: the reason for nullopt when it is more than
-// "not a picture", else empty.
+// The size a file declares in its header, read without decoding and as its codec reads it, for
+// every format the codecs decode; nullopt for any other data, a header cut short, one past what
+// may be read of the file (HeaderSource), one the codec could read another way (a size tag given
+// twice, an attribute claiming more bytes than the file holds), or a TIFF tile far larger than
+// its picture. why: the reason for nullopt when it is more than "not a picture", else empty.
 std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr);
 // The same of contents in memory, read as if from a file.
 std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
@@ -42,31 +46,50 @@ std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::st
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
 // Why a declared picture may not be decoded (one line), or empty when it may: the pixel cap, the
-// codecs' side limit, the decoded bytes at its own depth, and for PNG what its compressed data can
-// hold. bytes: the file's first bytes at least; fileSize: the whole file's.
+// codecs' side limit, the decoded bytes at its own depth, for PNG what its compressed data can
+// hold, and a file larger than its pixels coded their largest and metadata could make it.
+// bytes: the file's first bytes at least; fileSize: the whole file's.
 std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize);
+
+// Most scans a JPEG may have. A progressive decoder passes over every block of the picture at
+// each scan, whatever the scan holds: at the largest size accepted a scan costs about 26 ms of
+// CPU, and 3,000 tiny scans freeze a caller for 100 s. The encoders' own progressions write 6
+// scans for grey, 10 for colour, 14 for RGB and 18 for CMYK (cjpeg, jpegtran and ImageMagick
+// alike), a sequential file one a component; 100 leaves room over all of them for hand-made
+// scripts, and adds at most about 3 s to the largest picture's decode, itself 13 s or more.
+inline constexpr std::size_t kMaxJpegScans = 100;
+
+// The start-of-scan markers of a JPEG's picture: segments are stepped over by their lengths and
+// entropy-coded data to its next marker, up to the first end-of-image.
+std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
+
+// Why a JPEG may not be decoded for its scans (one line), or empty when it may or is no JPEG.
+// bytes: the whole file.
+std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
+
+// Whether the codecs decode the format the bytes begin with only from a file (EXR, PFM, Radiance,
+// Sun raster): given bytes in memory, they would write them to a temporary file of their own.
+bool decodedFromAFile(std::span<const std::uint8_t> bytes);
 
 // These may throw (OpenCV errors, memory exhaustion); the public functions turn that into false.
 
-// Decoded pictures are kept as the codecs give them: 1 to 4 channels in OpenCV's order (grey,
-// BGR, BGRA), 8 or 16 bits or floating point, within the pixel cap.
+// Decoded pictures are kept as the decoders give them: 1 to 4 channels in OpenCV's order (grey,
+// grey and alpha, BGR, BGRA), 8 or 16 bits or floating point, within the pixel cap.
 
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
-// A PNG cut down to what the codecs use of it: every critical chunk, and the first intact tRNS
-// (transparency) and eXIf (orientation); false, with kept untouched, when that is all it holds.
-bool pngWithoutUnusedChunks(std::span<const std::uint8_t> png, std::vector<std::uint8_t>& kept);
+// PNG through libpng, quietly: 1 to 4 channels of 8 or 16 bits as above, without any EXIF
+// orientation; false for a file libpng cannot read or warns of more than a sound file draws.
+bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
-// TIFF with alpha: the codecs' reader multiplies straight colour by alpha, so 8-bit RGB with an
-// alpha sample is read here with the samples as stored; other TIFFs go to the codecs.
-// premultiplied: the file's colour is associated with its alpha, to be divided by it once read.
+// TIFF with alpha: the codecs' reader multiplies straight colour by alpha and drops a grey
+// picture's alpha, so RGB or grey of 8 or 16 bits with an alpha sample is read here: its samples
+// as stored (grey and alpha as two channels, colour and alpha as four), colour stored
+// premultiplied divided by alpha and rounded, the orientation tag applied. Other TIFFs go to the
+// codecs.
 enum class TiffRoute { Codecs, Decoded, Failed };
-TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out, bool& premultiplied);
-
-// Colour divided by alpha, rounded, in a picture of four channels (the fourth alpha) of 8 or 16
-// bits; pixels of alpha 0 stay as they are.
-void unpremultiply(cv::Mat& picture);
+TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
@@ -77,5 +100,7 @@ RawResult rawHeaderSize(const std::string& path, PixelSize& size);
 // Writes a decoded picture as 8-bit RGBA rows: 16 bits scaled by 1/257, floating point clamped
 // to 0..1, grey spread to R, G and B.
 void writeRgba(const cv::Mat& decoded, std::uint8_t* rgba, PixelLayout layout);
+// The same rows from a picture already written as straight RGBA, top row first.
+void writeRgba(const Image& image, std::uint8_t* rgba, PixelLayout layout);
 
 }  // namespace imageio::detail

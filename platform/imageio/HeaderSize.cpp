@@ -9,6 +9,7 @@
 #include "ByteOrder.h"
 #include "Decoders.h"
 #include "HeaderSource.h"
+#include "JpegMarkers.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -32,33 +33,35 @@ std::optional<PixelSize> png(Bytes b) {
   return PixelSize{be32(b, 16), be32(b, 20), depth * channels};
 }
 
-// Walks the marker segments up to the first start-of-frame, reading only their markers and
-// lengths; stray bytes between segments are skipped as the JPEG library itself does.
+// Metadata may take megabytes before the frame header (ICC profiles and previews in APP
+// segments), so the walk reads 4 bytes a segment, its marker and length, and steps over its body:
+// it is bounded by its count of segments, not by their bytes. Files have tens, a few thousand at
+// most; one of millions of empty segments is refused after 65536 reads of 4 bytes at most, a
+// quarter of the read bound.
+constexpr std::size_t kMaxJpegSegments = 65536;
+
+// Walks the marker segments up to the first start-of-frame; stray bytes and fill between
+// segments are skipped as the JPEG library itself does, through windows.
 std::optional<PixelSize> jpeg(HeaderSource& s) {
   std::uint64_t pos = 2;
-  while (true) {
-    const Bytes m = s.at(pos, 2);
+  for (std::size_t segments = 0;; ++segments) {
+    if (segments == kMaxJpegSegments) return refuse("more than 65536 JPEG segments before the frame header");
+    Bytes m = s.exactly(pos, 4);
+    while (m.size() >= 2 && (m[0] != 0xFF || m[1] == 0xFF)) m = s.at(++pos, 4);
     if (m.size() < 2) return std::nullopt;
-    if (m[0] != 0xFF || m[1] == 0xFF) {
-      ++pos;
-      continue;
-    }
     const std::uint8_t marker = m[1];
     pos += 2;
-    if (marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    const bool startOfFrame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    const Bytes segment = s.at(pos, startOfFrame ? 7 : 2);
-    if (segment.size() < 2) return std::nullopt;
-    const std::size_t length = be16(segment, 0);
-    if (startOfFrame) {
-      if (length < 7 || segment.size() < 7) return std::nullopt;
-      const std::uint32_t height = be16(segment, 3), width = be16(segment, 5);
+    if (jpegStandsAlone(marker)) continue;
+    if (marker == kJpegEndOfImage || marker == kJpegStartOfScan) return std::nullopt;
+    if (jpegStartsFrame(marker)) {
+      const Bytes frame = s.exactly(pos, 7);  // length, precision, height, width
+      if (frame.size() < 7 || be16(frame, 0) < 7) return std::nullopt;
+      const std::uint32_t height = be16(frame, 3), width = be16(frame, 5);
       if (height == 0) return std::nullopt;  // height given later by a DNL segment
       return PixelSize{width, height, 3};  // read as colour
     }
-    pos += length;
+    if (m.size() < 4) return std::nullopt;
+    pos += be16(m, 2);
   }
 }
 
@@ -84,9 +87,14 @@ std::optional<PixelSize> webp(Bytes b) {
   return std::nullopt;
 }
 
+// A tile may hold this many pixels more than its picture: writers use tiles of up to 1024 x 1024
+// pixels for pictures smaller than a tile.
+constexpr std::uint64_t kTileAllowance = 1024 * 1024;
+
 // First image file directory of a classic TIFF, wherever it lies: ImageWidth (256), ImageLength
-// (257), BitsPerSample (258) and SamplesPerPixel (277). A tag the size depends on given twice is
-// refused: the codec might take the other one.
+// (257), BitsPerSample (258), SamplesPerPixel (277), TileWidth (322) and TileLength (323). A tag
+// the size depends on given twice, or with other than one value, is refused: the codec might
+// take another one.
 std::optional<PixelSize> tiff(HeaderSource& s) {
   const Bytes head = s.head();
   const bool little = head[0] == 'I';
@@ -98,64 +106,38 @@ std::optional<PixelSize> tiff(HeaderSource& s) {
   const std::size_t count = u16(countBytes, 0);
   const Bytes entries = s.at(ifd + 2, 12 * count);
   if (entries.size() < 12 * count) return std::nullopt;
-  std::optional<std::uint64_t> width, height, bits, samples;
+  std::optional<std::uint64_t> width, height, bits, samples, tileWidth, tileLength;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = 12 * i;
     const std::uint32_t tag = u16(entries, entry), type = u16(entries, entry + 2);
-    std::optional<std::uint64_t>* field = tag == 256 ? &width
+    const std::uint32_t values = u32(entries, entry + 4);
+    std::optional<std::uint64_t>* field = tag == 256   ? &width
                                           : tag == 257 ? &height
                                           : tag == 258 ? &bits
                                           : tag == 277 ? &samples
+                                          : tag == 322 ? &tileWidth
+                                          : tag == 323 ? &tileLength
                                                        : nullptr;
     if (!field) continue;
     if (field->has_value()) return refuse("a TIFF size tag appears twice");
+    if (tag != 258 && values != 1) return refuse("a TIFF size tag holds other than one value");
     // BitsPerSample holds one value a sample; where they do not fit the entry, assume the
     // widest the codecs keep (8 bytes).
-    const bool inEntry = tag != 258 || u32(entries, entry + 4) * (type == 3 ? 2 : 4) <= 4;
+    const bool inEntry = tag != 258 || values * (type == 3 ? 2 : 4) <= 4;
     if (type == 3) *field = inEntry ? u16(entries, entry + 8) : 64;
     else if (type == 4) *field = inEntry ? u32(entries, entry + 8) : 64;
     else return std::nullopt;
   }
   if (!width || !height) return std::nullopt;
+  // The codecs decode a tiled picture a whole tile at a time, into memory for the whole tile,
+  // which they do not cut to the picture as they cut strips.
+  if (tileWidth.has_value() != tileLength.has_value()) return std::nullopt;
+  if (tileWidth && *tileWidth * *tileLength > *width * *height + kTileAllowance) {
+    return refuse("a TIFF tile is larger than its picture");
+  }
   const std::uint64_t sampleBytes = std::max<std::uint64_t>(1, (bits.value_or(1) + 7) / 8);
   const std::uint64_t channels = std::clamp<std::uint64_t>(samples.value_or(1), 3, 4);
   return PixelSize{*width, *height, sampleBytes * channels};
-}
-
-std::optional<PixelSize> pair(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b,
-                              std::uint64_t bytesPerPixel) {
-  if (!a || !b) return std::nullopt;
-  return PixelSize{*a, *b, bytesPerPixel};
-}
-
-std::optional<PixelSize> portableMap(Bytes b) {
-  TextHeader text(b, 2);
-  if (b[1] == '7') {
-    const auto width = text.numberAfter("WIDTH", "ENDHDR");
-    text.seek(2);
-    return pair(width, text.numberAfter("HEIGHT", "ENDHDR"), 8);
-  }
-  const auto width = text.number();
-  // Up to 16 bits a sample; floating-point maps keep 32-bit floats.
-  const bool colour = b[1] == '3' || b[1] == '6' || b[1] == 'F';
-  const std::uint64_t sampleBytes = (b[1] == 'F' || b[1] == 'f') ? 4 : 2;
-  return pair(width, text.number(), sampleBytes * (colour ? 3 : 1));
-}
-
-// Radiance: header lines up to an empty line, then a resolution line such as "-Y 480 +X 640",
-// whose first axis runs slowest.
-std::optional<PixelSize> radiance(Bytes b) {
-  for (std::size_t pos = 0; pos + 1 < b.size(); ++pos) {
-    if (b[pos] == '\n' && b[pos + 1] == '\n') {
-      TextHeader text(b, pos + 2);
-      const char firstAxis = text.signedAxis();
-      const auto first = text.number();
-      if (text.signedAxis() == 0) return std::nullopt;
-      const auto second = text.number();
-      return firstAxis == 'Y' ? pair(second, first, 12) : pair(first, second, 12);
-    }
-  }
-  return std::nullopt;
 }
 
 // The bytes the OpenEXR library reads for a value of a fixed-size type, whatever size the
@@ -293,31 +275,60 @@ std::optional<PixelSize> jpeg2000(Bytes b) { return jpeg2000Codestream(b, 0); }
 
 using Reader = std::optional<PixelSize> (*)(HeaderSource&);
 
-// The formats whose header has its place within the first bytes.
+// The formats whose header has its place within the first bytes; a text header must lie within
+// them whole.
 template <std::optional<PixelSize> (*read)(Bytes)>
 std::optional<PixelSize> inHead(HeaderSource& s) {
   return read(s.head());
 }
 
-// The header reader of the format the bytes begin with; null for any other data.
-Reader readerFor(Bytes b) {
+// A format the codecs decode: the bytes it begins with, its header reader, the most bytes one of
+// its pixels can take in a file in any coding the codecs read (its widest samples stored, about
+// twice over for what coding adds at worst), and whether the codecs read it only from a file.
+struct Format {
+  bool (*begins)(Bytes);
+  Reader read;
+  std::uint64_t fileBytesPerPixel;
+  bool readFromAFile;
+};
+
+constexpr Format kFormats[] = {
+    // 16-bit RGBA; filter bytes, stored deflate blocks, interlacing passes
+    {[](Bytes b) { return startsWith(b, "\x89PNG\r\n\x1A\n"); }, inHead<png>, 16, false},
+    // four components, a coefficient taking up to 26 bits (a 16-bit code, 10 of magnitude)
+    {[](Bytes b) { return startsWith(b, "\xFF\xD8\xFF"); }, jpeg, 16, false},
+    // 32 bits; rows padded to 4 bytes, run-length escapes
+    {[](Bytes b) { return startsWith(b, "BM"); }, inHead<bmp>, 8, false},
+    // 8-bit RGBA; lossless coding of noise
+    {[](Bytes b) { return startsWith(b, "RIFF") && startsWith(b, "WEBP", 8); }, inHead<webp>, 8, false},
+    // four 32-bit samples; whole tiles past the picture's edges (up to four times its area)
+    {[](Bytes b) { return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4)); },
+     tiff, 64, false},
+    // plain text: three 16-bit samples of up to six characters each
+    {[](Bytes b) { return b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2]); }, inHead<netpbmSize>, 40,
+     false},
+    // four 16-bit samples
+    {[](Bytes b) { return startsWith(b, "P7") && std::isspace(b[2]); }, inHead<pamSize>, 16, false},
+    // three 32-bit floats
+    {[](Bytes b) { return (startsWith(b, "PF") || startsWith(b, "Pf")) && std::isspace(b[2]); },
+     inHead<pfmSize>, 24, true},
+    // 32 bits; run-length escapes
+    {[](Bytes b) { return startsWith(b, "\x59\xA6\x6A\x95"); }, inHead<sunRaster>, 8, true},
+    // four bytes a pixel; run-length counts
+    {[](Bytes b) { return startsWith(b, "#?RADIANCE") || startsWith(b, "#?RGBE"); }, inHead<radianceSize>, 8,
+     true},
+    // eight 32-bit channels; mipmap levels, chunk offsets
+    {[](Bytes b) { return startsWith(b, "\x76\x2F\x31\x01"); }, openExr, 64, true},
+    // four 16-bit components; packet headers
+    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, inHead<jpeg2000>, 16, false},
+    {[](Bytes b) { return startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)); }, jp2, 16, false},
+};
+
+// The format the bytes begin with; null for any other data.
+const Format* formatOf(Bytes b) {
   if (b.size() < 12) return nullptr;
-  if (startsWith(b, "\x89PNG\r\n\x1A\n")) return inHead<png>;
-  if (startsWith(b, "\xFF\xD8\xFF")) return jpeg;
-  if (startsWith(b, "BM")) return inHead<bmp>;
-  if (startsWith(b, "RIFF") && startsWith(b, "WEBP", 8)) return inHead<webp>;
-  if (startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4))) {
-    return tiff;
-  }
-  if (b[0] == 'P' && ((b[1] >= '1' && b[1] <= '7') || b[1] == 'F' || b[1] == 'f') &&
-      std::isspace(b[2])) {
-    return inHead<portableMap>;
-  }
-  if (startsWith(b, "\x59\xA6\x6A\x95")) return inHead<sunRaster>;
-  if (startsWith(b, "#?")) return inHead<radiance>;
-  if (startsWith(b, "\x76\x2F\x31\x01")) return openExr;
-  if (startsWith(b, "\xFF\x4F\xFF\x51")) return inHead<jpeg2000>;
-  if (startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12))) return jp2;
+  for (const Format& format : kFormats)
+    if (format.begins(b)) return &format;
   return nullptr;
 }
 
@@ -325,8 +336,8 @@ Reader readerFor(Bytes b) {
 
 std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why) {
   t_why = nullptr;
-  const Reader reader = readerFor(source.head());
-  const auto size = reader ? reader(source) : std::nullopt;
+  const Format* format = formatOf(source.head());
+  const auto size = format ? format->read(source) : std::nullopt;
   if (!size && source.boundReached()) t_why = "no complete header within the 1 MiB that may be read of it";
   if (why) *why = t_why ? t_why : "";
   return size;
@@ -358,7 +369,20 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
   if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > fileSize) {
     return dims + " pixels cannot come from a file of " + std::to_string(fileSize) + " bytes";
   }
+  // A file far larger than its picture could take is refused from its size, before it is read
+  // whole (and, for some formats, copied for the codecs).
+  const Format* format = formatOf(bytes);
+  const std::uint64_t largest = format ? size.width * size.height * format->fileBytesPerPixel + kMostMetadataBytes : 0;
+  if (format && fileSize > largest) {
+    return dims + " pixels cannot take a file of " + std::to_string(fileSize) + " bytes (" +
+           std::to_string(largest) + " at most)";
+  }
   return {};
+}
+
+bool decodedFromAFile(std::span<const std::uint8_t> bytes) {
+  const Format* format = formatOf(bytes);
+  return format && format->readFromAFile;
 }
 
 }  // namespace imageio::detail

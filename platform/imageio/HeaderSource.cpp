@@ -16,13 +16,21 @@ HeaderSource::HeaderSource(SourceFile& file) : m_file(&file), m_size(file.size()
 }
 
 std::span<const std::uint8_t> HeaderSource::at(std::uint64_t offset, std::size_t count) {
+  return read(offset, count, std::max(count, kWindowBytes));
+}
+
+std::span<const std::uint8_t> HeaderSource::exactly(std::uint64_t offset, std::size_t count) {
+  return read(offset, count, count);
+}
+
+std::span<const std::uint8_t> HeaderSource::read(std::uint64_t offset, std::size_t count, std::size_t window) {
   if (offset >= m_size) return {};
   count = std::size_t(std::min<std::uint64_t>(count, m_size - offset));
   if (offset + count <= m_head.size()) return m_head.subspan(std::size_t(offset), count);
   if (offset >= m_windowAt && offset + count <= m_windowAt + m_window.size()) {
     return m_window.subspan(std::size_t(offset - m_windowAt), count);
   }
-  const std::size_t window = std::size_t(std::min<std::uint64_t>(std::max(count, kWindowBytes), m_size - offset));
+  window = std::size_t(std::min<std::uint64_t>(window, m_size - offset));
   if (m_read + window > kMaxReadBytes) {
     m_boundReached = true;
     return {};

@@ -1,8 +1,9 @@
 #pragma once
 // The bytes a picture is judged from before it is read whole or decoded: the first 64 KiB, where
 // nearly every header lies, and past them windows at the offsets a header points to (a TIFF
-// directory at the end, JPEG segments after much metadata), up to 1 MiB read in all. A header
-// not found within that is no picture we read: a file of 2 GiB is never read whole to find out.
+// directory at the end) or the small pieces a walk steps between (the lengths of JPEG segments
+// after much metadata), up to 1 MiB read in all. A header not found within that is no picture we
+// read: a file of 2 GiB is never read whole to find out.
 // Contents in memory are judged the same way, as if read from a file, so that a file and its
 // bytes always get the same answer.
 
@@ -17,7 +18,8 @@ namespace imageio::detail {
 class HeaderSource {
  public:
   static constexpr std::size_t kHeadBytes = 64 * 1024;
-  // Most a judgement reads: the head, then windows of at least kWindowBytes each.
+  // Most a judgement reads: the head, then windows of at least kWindowBytes each (or the pieces
+  // asked exactly).
   static constexpr std::uint64_t kMaxReadBytes = 1024 * 1024;
   static constexpr std::size_t kWindowBytes = 512;
 
@@ -34,10 +36,17 @@ class HeaderSource {
   // the bound. The span lasts until the next call.
   std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t count);
 
+  // The same, reading no more than count bytes where they are not at hand: for a walk that steps
+  // over what lies between the pieces it needs.
+  std::span<const std::uint8_t> exactly(std::uint64_t offset, std::size_t count);
+
   // Whether a read was refused for the bound: the header, if any, lies past what may be read.
   bool boundReached() const { return m_boundReached; }
 
  private:
+  // What at and exactly give; window: the bytes to read from offset when they are not at hand.
+  std::span<const std::uint8_t> read(std::uint64_t offset, std::size_t count, std::size_t window);
+
   std::span<const std::uint8_t> m_bytes;  // contents in memory; empty for a file
   SourceFile* m_file = nullptr;
   std::uint64_t m_size = 0;

@@ -14,6 +14,7 @@
 #include "HeaderSource.h"
 #include "HugePages.h"
 #include "SourceFile.h"
+#include "TemporaryCopy.h"
 
 namespace imageio {
 namespace {
@@ -65,24 +66,64 @@ bool takeCached(const std::string& path, cv::Mat& decoded) {
   return true;
 }
 
+// The size reasons a user can act on, tested in the order refusalOf tests them; any other reason
+// to refuse a declared size is the file's (a PNG whose data cannot hold its rows).
+Refusal sizeRefusal(const PixelSize& size) {
+  const Refusal undecodable{.reason = Refusal::Reason::Undecodable};
+  if (size.width == 0 || size.height == 0) return undecodable;
+  Refusal refusal{.width = size.width, .height = size.height};
+  if (!detail::withinPixelCap(size.width, size.height)) {
+    refusal.reason = Refusal::Reason::TooManyPixels;
+    refusal.limit = kMaxPixels;
+  } else if (size.width > detail::kMaxCodecSide || size.height > detail::kMaxCodecSide) {
+    refusal.reason = Refusal::Reason::SideTooLong;
+    refusal.limit = detail::kMaxCodecSide;
+  } else if (size.width * size.height * size.bytesPerPixel > detail::kMaxDecodedBytes) {
+    refusal.reason = Refusal::Reason::TooManyBytes;
+    refusal.limit = detail::kMaxDecodedBytes;
+    refusal.bytesPerPixel = size.bytesPerPixel;
+  } else {
+    return undecodable;
+  }
+  return refusal;
+}
+
 // The size a picture declares, judged from what its header takes to read (HeaderSource): nullopt
 // for no picture the codecs may decode, with the reason on standard error when it is more than
-// "not a picture".
-std::optional<PixelSize> judged(detail::HeaderSource& source) {
+// "not a picture", and in refusal when given.
+std::optional<PixelSize> judged(detail::HeaderSource& source, Refusal* refusal = nullptr) {
   std::string why;
   const auto declared = detail::headerSize(source, &why);
   if (declared) why = detail::refusalOf(*declared, source.head(), source.size());
-  if (!why.empty()) {
-    std::fprintf(stderr, "image refused: %s\n", why.c_str());
-    return std::nullopt;
-  }
-  return declared;
+  if (declared && why.empty()) return declared;
+  if (!why.empty()) std::fprintf(stderr, "image refused: %s\n", why.c_str());
+  if (refusal) *refusal = declared ? sizeRefusal(*declared) : Refusal{.reason = Refusal::Reason::Undecodable};
+  return std::nullopt;
+}
+
+// The codecs' memory is spent by now: this only keeps a picture of another size than was judged
+// from reaching callers that sized their work by the judgement.
+bool decodedAsJudged(const cv::Mat& decoded, const PixelSize& declared) {
+  const std::uint64_t width = std::uint64_t(decoded.cols), height = std::uint64_t(decoded.rows);
+  const bool turned = width == declared.height && height == declared.width;  // EXIF or TIFF orientation
+  if ((width == declared.width && height == declared.height) || turned) return true;
+  std::fprintf(stderr, "image refused: decoded at %d x %d, its header declares %llu x %llu\n", decoded.cols,
+               decoded.rows, static_cast<unsigned long long>(declared.width),
+               static_cast<unsigned long long>(declared.height));
+  return false;
 }
 
 // Every format the codecs read has a known header; anything else (GIF included) is not read.
+// A JPEG's scans are judged from the whole file, which only this sees.
 bool decodeJudged(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   detail::HeaderSource source(bytes);
-  return judged(source) && detail::decodeWithCodecs(bytes, decoded);
+  const auto declared = judged(source);
+  if (!declared) return false;
+  if (const std::string why = detail::scanRefusalOf(bytes); !why.empty()) {
+    std::fprintf(stderr, "image refused: %s\n", why.c_str());
+    return false;
+  }
+  return detail::decodeWithCodecs(bytes, decoded) && decodedAsJudged(decoded, *declared);
 }
 
 bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::Mat& decoded) {
@@ -97,25 +138,43 @@ bool decode(std::span<const std::uint8_t> bytes, std::string_view fileName, cv::
   return decodeJudged(bytes, decoded);
 }
 
+// Whole files handed to the decoders on this thread (decodesOnThisThread).
+thread_local std::uint64_t t_decodes = 0;
+
 // A file is read whole only once its header, found within what may be read of it, declares a
 // picture that may be decoded. Camera raw files are judged by the raw decoder, from the file.
-bool decodeFile(const std::string& path, cv::Mat& decoded, FileStamp& stamp) {
+// refusal: why the file was not decoded, where that is known before the decoders run.
+bool decodeFile(const std::string& path, cv::Mat& decoded, FileStamp& stamp, Refusal& refusal) {
   configureCodecs();
   SourceFile file(path);
   std::vector<std::uint8_t> bytes;
-  if (!file.isOpen()) return false;
+  // A read the system failed is told as its error, whatever the header looked like without it.
+  const auto systemFailure = [&] {
+    if (file.error() != 0) refusal = {.reason = Refusal::Reason::SystemError, .error = file.error()};
+    return false;
+  };
+  if (!file.isOpen()) {
+    refusal.reason = Refusal::Reason::NotAFile;
+    return systemFailure();
+  }
   stamp = file.stamp();
+  const auto readWhole = [&] {
+    if (!file.read(file.size(), bytes)) return systemFailure();
+    ++t_decodes;
+    return true;
+  };
   if (hasRawExtension(path)) {
     PixelSize raw;
     switch (detail::rawHeaderSize(path, raw)) {
-      case detail::RawResult::Decoded: return file.read(file.size(), bytes) && decode(bytes, path, decoded);
+      case detail::RawResult::Decoded: return readWhole() && decode(bytes, path, decoded);
       case detail::RawResult::Failed: return false;
       case detail::RawResult::NotRaw: break;
     }
   }
   detail::HeaderSource source(file);
+  if (!judged(source, &refusal)) return systemFailure();
   // The whole file is judged again: it may have changed since its header was.
-  return judged(source) && file.read(file.size(), bytes) && decodeJudged(bytes, decoded);
+  return readWhole() && decodeJudged(bytes, decoded);
 }
 
 std::optional<PixelSize> codecHeaderSize(const std::string& path) {
@@ -158,12 +217,16 @@ PixelDestination into(Image& image) {
 
 }  // namespace
 
-void setTemporaryFolder(const std::string& folder) { setenv("OPENCV_TEMP_PATH", folder.c_str(), 1); }
+void setTemporaryFolder(const std::string& folder) {
+  detail::setCopyFolder(folder);
+  setenv("OPENCV_TEMP_PATH", folder.c_str(), 1);
+}
 
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
   return guarded([&] {
     cv::Mat decoded;
     Image image;
+    ++t_decodes;
     if (!decode(bytes, fileName, decoded) || !write(decoded, into(image), {})) return false;
     out = std::move(image);
     return true;
@@ -174,7 +237,8 @@ bool readImageSize(const std::string& path, int& width, int& height) {
   return guarded([&] {
     cv::Mat decoded;
     FileStamp stamp;
-    if (!decodeFile(path, decoded, stamp)) return false;
+    Refusal refusal;
+    if (!decodeFile(path, decoded, stamp, refusal)) return false;
     width = decoded.cols;
     height = decoded.rows;
     std::lock_guard lock(g_cacheMutex);
@@ -202,14 +266,24 @@ bool readHeaderSize(const std::string& path, int& width, int& height) {
   });
 }
 
-bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout) {
-  return guarded([&] {
-    cv::Mat decoded;
+bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout, Refusal* why) {
+  Refusal refusal{.reason = Refusal::Reason::Undecodable};
+  const bool decoded = guarded([&] {
+    cv::Mat picture;
     FileStamp stamp;
-    if (!takeCached(path, decoded) && !decodeFile(path, decoded, stamp)) return false;
-    return write(decoded, destination, layout);
+    if (!takeCached(path, picture) && !decodeFile(path, picture, stamp, refusal)) return false;
+    return write(picture, destination, layout);
   });
+  if (decoded) refusal = {};
+  if (why) *why = refusal;
+  return decoded;
 }
+
+void writePixels(const Image& image, std::uint8_t* destination, PixelLayout layout) {
+  detail::writeRgba(image, destination, layout);
+}
+
+std::uint64_t detail::decodesOnThisThread() { return t_decodes; }
 
 const std::vector<std::string>& readableExtensions() {
   static const std::vector<std::string> kExtensions = {
@@ -218,9 +292,9 @@ const std::vector<std::string>& readableExtensions() {
   return kExtensions;
 }
 
-bool readImage(const std::string& path, Image& out) {
+bool readImage(const std::string& path, Image& out, Refusal* why) {
   Image image;
-  if (!readImage(path, into(image))) return false;
+  if (!readImage(path, into(image), {}, why)) return false;
   out = std::move(image);
   return true;
 }

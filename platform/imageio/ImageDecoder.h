@@ -21,9 +21,30 @@ struct Image {
 // Largest picture accepted, in pixels: width * height * 4 then fits an int in every caller.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
-// Where the codecs put the temporary copies they decode some formats from (EXR, PFM, Radiance,
-// Sun raster): a private folder of the host's; without one, the shared /tmp. Set it before the
-// first decode (it is read at every decode, and setting it races with other threads' decodes).
+// Why a file was not decoded, where the user can do something about it; every other failure is
+// Undecodable (no picture we read, or a damaged one).
+struct Refusal {
+  enum class Reason {
+    None,           // decoded
+    Undecodable,
+    SystemError,    // opening, examining or reading the file failed: error is the errno
+    NotAFile,       // a FIFO, device or socket
+    TooManyPixels,  // the declared width x height is over limit pixels
+    SideTooLong,    // a declared side is over limit pixels, the codecs' own bound
+    TooManyBytes,   // width x height pixels of bytesPerPixel, at the file's own depth, are over
+                    // limit bytes
+  };
+  Reason reason = Reason::None;
+  int error = 0;
+  std::uint64_t width = 0, height = 0;  // the declared size, for the three size reasons
+  std::uint64_t limit = 0;
+  std::uint64_t bytesPerPixel = 0;
+};
+
+// Where the temporary copies go that some formats are decoded from (EXR, PFM, Radiance, Sun
+// raster), each removed once its decode ends, however it ends: a private folder of the host's;
+// without one, TMPDIR or /tmp. Set it before the first decode (the codecs' own setting, kept as
+// well, races with other threads' decodes).
 void setTemporaryFolder(const std::string& folder);
 
 // The oriented size of the picture in a file. The decoded picture is kept (one entry) for a
@@ -37,10 +58,12 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // reads only what it needs.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
-// Decodes a file, read whole only once its header is judged as readHeaderSize does. "raw" and
+// Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
+// the codecs decode at another size than its header declares is refused. "raw" and
 // "arw" files (any case) go to the camera raw decoder first; a file that is not camera raw data,
-// whatever its name, goes to the ordinary codecs. GIF is not read.
-bool readImage(const std::string& path, Image& out);
+// whatever its name, goes to the ordinary codecs. GIF is not read. why, when given, says why a
+// file was not decoded.
+bool readImage(const std::string& path, Image& out, Refusal* why = nullptr);
 
 // The lower-case file extensions, without a dot, of the pictures readImage decodes: the codecs'
 // formats, then camera raw. A fixed order; GIF is not among them.
@@ -61,6 +84,16 @@ using PixelDestination = std::function<std::uint8_t*(int width, int height)>;
 
 // readImage into the caller's memory; false when the file cannot be decoded or the destination
 // gave null.
-bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout = {});
+bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout = {},
+               Refusal* why = nullptr);
+
+// A decoded picture's width * height * 4 bytes written in another layout, exactly as readImage
+// with that layout writes them: one decode serves callers that keep different forms.
+void writePixels(const Image& image, std::uint8_t* destination, PixelLayout layout);
+
+namespace detail {
+// Files this thread has decoded, for checks that one was not decoded again.
+std::uint64_t decodesOnThisThread();
+}  // namespace detail
 
 }  // namespace imageio

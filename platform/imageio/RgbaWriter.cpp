@@ -1,6 +1,7 @@
 // Decoded pictures to 8-bit RGBA rows, one parallel pass that also orders rows and premultiplies,
 // so that a large picture is written once, straight into its destination.
 
+#include <cstring>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -60,6 +61,17 @@ void writeRgba(const cv::Mat& decoded, std::uint8_t* rgba, PixelLayout layout) {
         cv::cvtColor(eight.row(y), target, code);
       }
       if (layout.premultiplied && hasAlpha) premultiplyRow(row, eight.cols);
+    }
+  });
+}
+
+void writeRgba(const Image& image, std::uint8_t* rgba, PixelLayout layout) {
+  const std::size_t rowBytes = std::size_t(image.width) * 4;
+  cv::parallel_for_(cv::Range(0, image.height), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      std::uint8_t* row = rgba + rowBytes * (layout.bottomRowFirst ? image.height - 1 - y : y);
+      std::memcpy(row, image.rgba.data() + rowBytes * y, rowBytes);
+      if (layout.premultiplied) premultiplyRow(row, image.width);
     }
   });
 }

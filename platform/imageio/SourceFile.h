@@ -32,11 +32,16 @@ class SourceFile {
   SourceFile& operator=(const SourceFile&) = delete;
 
   bool isOpen() const { return m_fd >= 0; }
+  // Why the file did not open or the last read failed, as the system says it: errno of the open,
+  // the examination or the read, EISDIR for a folder, EFBIG for a file over 2 GiB - 1. 0 while
+  // nothing failed, and for a FIFO, device or socket, which is no file to read.
+  int error() const { return m_error; }
   const FileStamp& stamp() const { return m_stamp; }
   std::uint64_t size() const { return std::uint64_t(m_stamp.size); }
 
-  // The first count bytes, the whole file when it is shorter; false when the file is not open.
-  // A file cut short while being read gives what was there.
+  // The first count bytes, the whole file when it is shorter; false when the file is not open or
+  // the system fails the read (error() says why). A file cut short while being read, or whose read
+  // failed, gives what was there.
   bool read(std::size_t count, std::vector<std::uint8_t>& bytes) { return readAt(0, count, bytes); }
 
   // The same from an offset on.
@@ -44,6 +49,7 @@ class SourceFile {
 
  private:
   int m_fd = -1;
+  int m_error = 0;
   FileStamp m_stamp;
 };
 

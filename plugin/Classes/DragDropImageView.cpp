@@ -2,7 +2,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -14,11 +13,15 @@ DragDropImageView::DragDropImageView(QWidget* area) : QObject(area), m_area(area
   area->installEventFilter(this);
 }
 
-QStringList DragDropImageView::filePaths(const QMimeData* data) {
-  QStringList paths;
+QByteArrayList DragDropImageView::filePaths(const QMimeData* data) {
+  QByteArrayList paths;
   if (!data) return paths;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) paths += QFileInfo(url.toLocalFile()).absoluteFilePath();
+    // The path's own percent-encoded bytes: toLocalFile() would decode a name that is not UTF-8
+    // into one that names no file.
+    const bool local = url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (local && path.startsWith('/')) paths += path;
   }
   return paths;
 }
@@ -45,7 +48,8 @@ bool DragDropImageView::eventFilter(QObject* watched, QEvent* event) {
       drop->accept();
       auto* source = qobject_cast<QWidget*>(drop->source());
       const bool fromItself = source && (source == m_area || m_area->isAncestorOf(source));
-      if (!fromItself) WindowNotificationCenter::shared().post("openImage", filePaths(drop->mimeData()));
+      if (!fromItself)
+        WindowNotificationCenter::shared().post("openImage", QVariant::fromValue(filePaths(drop->mimeData())));
       return true;
     }
     default:

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -105,12 +104,11 @@ const QStringList& ImageMattingView::openImageTypes() {
   return types;
 }
 
-bool ImageMattingView::isAcceptedImagePath(const QString& path) {
-  // Only a regular file: the decoder would block on a FIFO.
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
-  const QString lower = path.toLower();
+bool ImageMattingView::hasOpenImageType(const QByteArray& path) {
+  // Case-folded as ASCII: the types are ASCII, and the rest of a name need not be text at all.
+  const QByteArray lower = path.toLower();
   for (const QString& type : openImageTypes()) {
-    if (lower.endsWith(type)) return true;
+    if (lower.endsWith(type.toLatin1())) return true;
   }
   return false;
 }

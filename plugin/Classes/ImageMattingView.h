@@ -20,6 +20,7 @@
 // Main thread only; "refreshInfoStatus" may be posted on any thread and is shown from the event
 // loop, in order.
 
+#include <QByteArray>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -64,9 +65,9 @@ class ImageMattingView : public QWidget {
 
   // The file types the open panel offers, in its order; "openImage" accepts the lower-case ones.
   static const QStringList& openImageTypes();
-  // Whether "openImage" takes this path: a regular file whose lower-cased name ends in one of the
+  // Whether "openImage" takes a path by its name: its lower-cased bytes end in one of the
   // lower-case types (without a dot: "photojpg" passes).
-  static bool isAcceptedImagePath(const QString& path);
+  static bool hasOpenImageType(const QByteArray& path);
   // The image of a button tag, normal or selected; "" for tags without one.
   static QString buttonImage(int tag, bool selected);
 
@@ -106,12 +107,14 @@ class ImageMattingView : public QWidget {
   void showHelpWindow(bool withCheckBox);
 
   // ---- notifications -------------------------------------------------------------------------------
+  // paths: a QByteArrayList of the files' names as the system's bytes, or a QStringList.
   void openImage(const QVariant& paths);
   void setZoomLabel(const QVariant& = QVariant());
   void refreshInfoStatus(const QVariant& text);
   void dealRefreshInfoStatus(const QString& text);
-  // Imports the photo through the scribble view; -1 gives the "Attention" alert.
-  void dealOpenImage(const QString& path);
+  // Imports the photo through the scribble view; -1 gives the "Attention" alert, and without a
+  // photo the help panels show again.
+  void dealOpenImage(const QByteArray& path);
 
   // ---- parts ---------------------------------------------------------------------------------------
   ScribbleView* scribbleView() const;
@@ -179,7 +182,13 @@ class ImageMattingView : public QWidget {
   // Builds the marker and the result view over the panes and links them with the scribble view.
   void buildWorkingViews();
   // Hides the help panels, shows the zoom label and the import status, and imports 0.1 s later.
-  void scheduleImport(const QString& path);
+  void scheduleImport(const QByteArray& path);
+  // Whether path names a regular file to import. One that exists but is none, or that the system
+  // will not examine, gets the "Attention" alert naming the reason; so does a missing one when
+  // sayMissing (a missing photo from "openImage" is ignored without a word).
+  bool isImportableFile(const QByteArray& path, bool sayMissing);
+  // The state before the first photo (the help panels, no zoom label), or the one after it.
+  void showEmptyState(bool empty);
   // Sends a right-button event to the painting view at the same place.
   void forwardToPaintingView(QMouseEvent* event);
 

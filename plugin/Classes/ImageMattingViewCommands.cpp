@@ -1,5 +1,7 @@
 // ImageMattingView: the commands, the imports and the status line.
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
@@ -13,9 +15,13 @@
 #include <QSaveFile>
 #include <QSlider>
 #include <QTimer>
+#include <cerrno>
+#include <string>
 
 #include "DocumentGlScope.h"
+#include "FileNames.h"
 #include "ImageMattingView.h"
+#include "ImportRefusal.h"
 #include "LoadBundleImage.h"
 #include "PhotoResizeFolder.h"
 #include "ScribbleView.h"
@@ -42,6 +48,14 @@ std::uint32_t blurLevelColour(int tag) {
 
 const QString kImporting = QStringLiteral("Importing the image...");
 
+// The paths of "openImage": posters with names Qt can hold may send them as text.
+QByteArrayList pathsOf(const QVariant& object) {
+  if (object.userType() != QMetaType::QStringList) return object.value<QByteArrayList>();
+  QByteArrayList paths;
+  for (const QString& path : object.toStringList()) paths += QFile::encodeName(path);
+  return paths;
+}
+
 }  // namespace
 
 QAbstractButton* ImageMattingView::button(int tag) const {
@@ -59,25 +73,54 @@ void ImageMattingView::onOpen() {
   auto* panel = new QFileDialog(this->window(), QStringLiteral("Open"));
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowModality(Qt::WindowModal);
-  panel->setFileMode(QFileDialog::ExistingFile);
+  // Not ExistingFile: the dialog would test the name it shows, and a name that is not UTF-8 shows
+  // as one that names no file. The chosen name is mapped back to its entry and tested here.
+  panel->setFileMode(QFileDialog::AnyFile);
   panel->setAcceptMode(QFileDialog::AcceptOpen);
   panel->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(' ')));
-  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { scheduleImport(path); });
+  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& chosen) {
+    const QByteArray path = FileNames::absolute(FileNames::ofShownName(chosen));
+    if (isImportableFile(path, true)) scheduleImport(path);
+  });
   panel->open();
 }
 
 void ImageMattingView::openImage(const QVariant& object) {
-  const QStringList paths = object.toStringList();
-  if (paths.isEmpty() || !isAcceptedImagePath(paths.first())) return;
-  scheduleImport(QFileInfo(paths.first()).absoluteFilePath());
+  const QByteArrayList paths = pathsOf(object);
+  if (paths.isEmpty() || !hasOpenImageType(paths.first())) return;
+  const QByteArray path = FileNames::absolute(paths.first());
+  if (isImportableFile(path, false)) scheduleImport(path);
 }
 
-void ImageMattingView::scheduleImport(const QString& path) {
-  m_helpLeftView->hide();
-  m_helpRightView->hide();
-  m_zoomLabel->show();
+bool ImageMattingView::isImportableFile(const QByteArray& path, bool sayMissing) {
+  struct stat st {};
+  std::string refusal;
+  if (::stat(path.constData(), &st) != 0) {
+    const int error = errno;
+    if (!sayMissing && (error == ENOENT || error == ENOTDIR)) return false;
+    refusal = ImportRefusal::systemError(path.toStdString(), error);
+  } else if (S_ISDIR(st.st_mode)) {
+    refusal = ImportRefusal::systemError(path.toStdString(), EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO or a device: nothing to read a picture from.
+    refusal = ImportRefusal::text({.reason = imageio::Refusal::Reason::NotAFile}, path.toStdString());
+  } else {
+    return true;
+  }
+  showAlert(QStringLiteral("Attention"), QString::fromStdString(refusal));
+  return false;
+}
+
+void ImageMattingView::scheduleImport(const QByteArray& path) {
+  showEmptyState(false);
   dealRefreshInfoStatus(kImporting);
   QTimer::singleShot(milliseconds(kOpenImageDelay), this, [this, path] { dealOpenImage(path); });
+}
+
+void ImageMattingView::showEmptyState(bool empty) {
+  m_helpLeftView->setVisible(empty);
+  m_helpRightView->setVisible(empty);
+  m_zoomLabel->setVisible(!empty);
 }
 
 void ImageMattingView::onPaste() {
@@ -93,10 +136,10 @@ void ImageMattingView::onPaste() {
   if (QFileInfo::exists(target) && !QFile::remove(target)) return;
   QSaveFile file(target);
   if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) return;
-  scheduleImport(target);
+  scheduleImport(QFile::encodeName(target));
 }
 
-void ImageMattingView::dealOpenImage(const QString& path) {
+void ImageMattingView::dealOpenImage(const QByteArray& path) {
   if (!m_scribbleView) return;
   int result;
   {
@@ -105,12 +148,16 @@ void ImageMattingView::dealOpenImage(const QString& path) {
   }
   dealRefreshInfoStatus(QString());
   if (result == -1) {
+    // Without a photo the window goes back to what it showed before the import began.
+    if (!hasPhoto()) showEmptyState(true);
     const QString why = m_scribbleView->importRefusal();
     showAlert(QStringLiteral("Attention"),
               why.isEmpty() ? QStringLiteral("The picture is likely to be damaged, please import the correct picture.")
                             : why);
     return;
   }
+  // An earlier import that failed meanwhile may have brought the help panels back.
+  showEmptyState(false);
   onBlurMode(101);
   WindowNotificationCenter::shared().post("changeTrimap");
 }

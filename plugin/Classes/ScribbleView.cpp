@@ -110,7 +110,7 @@ void ScribbleView::watershedSegmentAndBlur() { m_engine->watershedSegmentAndBlur
 
 // ---- import and geometry --------------------------------------------------------------------------
 
-int ScribbleView::importImage(const QString& path) {
+int ScribbleView::importImage(const QByteArray& path) {
   DocumentGlScope scope;
   syncLayout();
   const int result = m_engine->importImage(path.toStdString());

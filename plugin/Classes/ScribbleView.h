@@ -81,8 +81,8 @@ class ScribbleView : public QWidget, public ScribbleHost {
   virtual void watershedSegmentAndBlur();
 
   // ---- import and geometry --------------------------------------------------------------------
-  // 0, or -1 ("Attention").
-  virtual int importImage(const QString& path);
+  // 0, or -1 ("Attention"). path: the file's name as the system's bytes.
+  virtual int importImage(const QByteArray& path);
   // After -1: why, as the alert's text; empty for a picture that could not be decoded.
   virtual QString importRefusal() const;
   virtual QString getImageFilePath() const;

@@ -212,3 +212,31 @@ TEST(Matting, DecodeAppliesOrientationAndKeepsExrLevels) {
   EXPECT_GT(pixel[0], 0);
   EXPECT_EQ(pixel, cv::Vec3b(decoded.rgba[2], decoded.rgba[1], decoded.rgba[0]));
 }
+
+// The import decodes its photo once and hands the picture to both objects: they must hold what a
+// load of the file would have read, in the same form.
+TEST(Matting, ADecodedPictureLoadsAsItsFileDoes) {
+  test::TempDir dir;
+  cv::Mat landscape(90, 120, CV_8UC3);
+  cv::randu(landscape, cv::Scalar::all(0), cv::Scalar::all(256));
+  const std::string jpeg = (dir / "turned.jpg").string();
+  writeBytes(jpeg, rotatedJpeg(landscape));
+  imageio::Image picture;
+  ASSERT_TRUE(imageio::readImage(jpeg, picture));
+
+  SharedMatting fullFromFile, fullFromPicture, smallFromFile, smallFromPicture;
+  int fileWidth = 0, fileHeight = 0, width = 0, height = 0;
+  ASSERT_EQ(fullFromFile.loadImage(jpeg, fileWidth, fileHeight), 0);
+  ASSERT_EQ(fullFromPicture.loadImage(picture, width, height), 0);
+  EXPECT_EQ(cv::Size(width, height), cv::Size(fileWidth, fileHeight));
+  ASSERT_EQ(smallFromFile.loadImageLowResolution(jpeg), 0);
+  ASSERT_EQ(smallFromPicture.loadImageLowResolution(picture), 0);
+  for (const auto& [fromFile, fromPicture] :
+       {std::pair{&fullFromFile, &fullFromPicture}, std::pair{&smallFromFile, &smallFromPicture}}) {
+    EXPECT_EQ(fromPicture->workingImage().type(), fromFile->workingImage().type());
+    ASSERT_EQ(fromPicture->workingImage().size(), fromFile->workingImage().size());
+    EXPECT_EQ(cv::norm(fromPicture->workingImage(), fromFile->workingImage(), cv::NORM_INF), 0.0);
+    EXPECT_EQ(fromPicture->rect(), fromFile->rect());
+  }
+  EXPECT_EQ(smallFromPicture.loadImageLowResolution(imageio::Image{}), -1);
+}

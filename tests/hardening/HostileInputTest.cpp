@@ -310,45 +310,82 @@ void putPngChunk(std::vector<std::uint8_t>& v, const char* type, const std::vect
   putBe32(v, std::uint32_t(crc32(0, v.data() + start, uInt(v.size() - start))) ^ crcChange);
 }
 
-// A 2 x 1 PNG, red and blue, whose text chunks before its pixels all fail their CRC: libpng warns
-// of each, a line apiece. An intact tRNS after them makes the blue transparent.
-std::vector<std::uint8_t> pngWithDamagedTextChunks(int chunks) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
+using Bytes = std::vector<std::uint8_t>;
+
+// A 2 x 1 PNG, red and blue, with the chunks the functions add before and after its pixels.
+Bytes redAndBluePng(const std::function<void(Bytes&)>& before, const std::function<void(Bytes&)>& after = {}) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
   putBe32(header, 2);
   putBe32(header, 1);
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
   putPngChunk(png, "IHDR", header);
-  const std::vector<std::uint8_t> text = {'a', 0, 'b'};
-  for (int i = 0; i < chunks; ++i) putPngChunk(png, "tEXt", text, 1);
-  putPngChunk(png, "tRNS", {0, 0, 0, 0, 0, 255});
+  before(png);
   const std::uint8_t row[] = {0, 255, 0, 0, 0, 0, 255};  // filter byte, then the two pixels
-  std::vector<std::uint8_t> pixels(compressBound(sizeof row));
+  Bytes pixels(compressBound(sizeof row));
   uLongf size = uLongf(pixels.size());
   compress(pixels.data(), &size, row, sizeof row);
   pixels.resize(size);
   putPngChunk(png, "IDAT", pixels);
+  if (after) after(png);
   putPngChunk(png, "IEND", {});
   return png;
 }
 
-// 7.5 MB of them: the picture still decodes, with its transparency, and quietly.
+// Text chunks before the pixels that all fail their CRC: libpng warns of each, a line apiece. An
+// intact tRNS after them makes the blue transparent. 7.5 MB of them: the picture still decodes,
+// with its transparency, and quietly.
 void pngWithManyDamagedChunks() {
-  const auto png = pngWithDamagedTextChunks(500000);
+  const Bytes png = redAndBluePng([](Bytes& v) {
+    const Bytes text = {'a', 0, 'b'};
+    for (int i = 0; i < 500000; ++i) putPngChunk(v, "tEXt", text, 1);
+    putPngChunk(v, "tRNS", {0, 0, 0, 0, 0, 255});
+  });
   imageio::Image image;
   bool decoded = false;
   EXPECT_LT(quietDecode(png, "damaged.png", image, decoded), 4096);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(image.rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 0}));
+  EXPECT_EQ(image.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 0}));
+}
+
+// An orientation after the pixels, then 500,000 empty image data chunks (6 MB): libpng warned of
+// each as one too many, on standard error. Nothing after the pixels changes them.
+void pngWithEmptyImageDataAfterItsExif() {
+  const Bytes png = redAndBluePng([](Bytes&) {}, [](Bytes& v) {
+    putPngChunk(v, "eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 500000; ++i) putPngChunk(v, "IDAT", {});
+  });
+  imageio::Image image;
+  bool decoded = false;
+  EXPECT_LT(quietDecode(png, "idats.png", image, decoded), 4096);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(image.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 255}));
+}
+
+// 500,000 transparency chunks before the pixels, each a warning past the first: refused as
+// damaged long before the last, and quietly.
+void pngWithRepeatedTransparency() {
+  const Bytes png = redAndBluePng([](Bytes& v) {
+    for (int i = 0; i < 500000; ++i) putPngChunk(v, "tRNS", {0, 0, 0, 0, 0, 255});
+  });
+  imageio::Image image;
+  bool decoded = true;
+  EXPECT_LT(quietDecode(png, "repeated.png", image, decoded), 4096);
+  EXPECT_FALSE(decoded);
 }
 
 const HostileCase kCases[] = {
     {"TiffWithRepeatedWidth", [] { refusedPicture("tiff_repeated_width.tif"); }},
+    // A 16 x 16 picture in one tile of 16384 x 16384: the codecs take memory for the whole tile.
+    {"TiffTileOf16384SquaredOn16x16", [] { refusedPicture("tiff_tile_16384_on_16x16.tif"); }},
     {"ExrAttributeBeyondFile", [] { refusedPicture("exr_huge_attribute.exr"); }},
     {"ExrAttributeSizeOffItsType", [] { refusedPicture("exr_attribute_size_off_its_type.exr"); }},
     {"PngHeaderClaiming16384SquaredDeep", [] { refusedPicture("png_16384_deep.png"); }},
+    {"ProgressiveJpeg2048SquaredWith3000Scans", [] { refusedPicture("jpeg_3000_scans.jpg"); }},
     {"Jpeg2000With63544QualityLayers", [] { quietPicture("jp2_63544_layers.jp2"); }},
     {"PngWith500000DamagedTextChunks", pngWithManyDamagedChunks},
+    {"PngWith500000EmptyImageDataChunksAfterItsExif", pngWithEmptyImageDataAfterItsExif},
+    {"PngWith500000RepeatedTransparencyChunks", pngWithRepeatedTransparency},
     {"BrushWithDabsPerSecond1e30", [] { strokeBrushFile("dabs_per_second_1e30.bru"); }},
     {"BrushWithDabsPerRadius1e30", [] { strokeBrushFile("dabs_per_radius_1e30.bru"); }},
     {"StrokeStepOverHugeJumpIsCapped", hugeJumpIsCapped},

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "Decoders.h"
 #include "ImageFixtures.h"
+#include "PngFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -48,6 +52,87 @@ TEST(ImageDecoder, PngKeepsStraightAlphaAndTopRowFirst) {
   EXPECT_EQ(pixelAt(image, 2, 0), (Rgba{30, 20, 10, 0}));
   EXPECT_EQ(pixelAt(image, 0, 1), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(pixelAt(image, 1, 1), (Rgba{3, 2, 1, 4}));
+}
+
+struct PngRow {
+  const char* name;
+  fixtures::PngLayout layout;
+};
+
+// The RGBA a PNG's stored samples stand for: fewer than 8 bits spread over 0..255, 16 bits
+// rounded to 8, a palette entry with its alpha, a colour matching the transparent one clear.
+Rgba storedRgba(const fixtures::PngLayout& layout, const cv::Mat& samples, int x, int y) {
+  const std::uint16_t* s = samples.ptr<std::uint16_t>(y) + x * samples.channels();
+  auto eight = [&](std::uint16_t v) {
+    return std::uint8_t(layout.bits == 16 ? std::lround(v / 257.0) : v * 255 / ((1 << layout.bits) - 1));
+  };
+  switch (layout.colourType) {
+    case 3: {
+      const auto& c = layout.palette[s[0]];
+      return {c[0], c[1], c[2], s[0] < layout.paletteAlpha.size() ? layout.paletteAlpha[s[0]] : std::uint8_t(255)};
+    }
+    case 0: return {eight(s[0]), eight(s[0]), eight(s[0]), 255};
+    case 4: return {eight(s[0]), eight(s[0]), eight(s[0]), eight(s[1])};
+    case 6: return {eight(s[0]), eight(s[1]), eight(s[2]), eight(s[3])};
+    default: {
+      const auto& clear = layout.transparentColour;
+      const bool isClear = clear && (*clear)[0] == s[0] && (*clear)[1] == s[1] && (*clear)[2] == s[2];
+      return {eight(s[0]), eight(s[1]), eight(s[2]), std::uint8_t(isClear ? 0 : 255)};
+    }
+  }
+}
+
+fixtures::PngLayout paletted(int bits, int entries, int transparentEntries, bool interlaced = false) {
+  fixtures::PngLayout layout{.colourType = 3, .bits = bits, .interlaced = interlaced};
+  for (int i = 0; i < entries; ++i) {
+    layout.palette.push_back({std::uint8_t(37 * i + 5), std::uint8_t(255 - 11 * i), std::uint8_t(90 + 53 * i)});
+  }
+  for (int i = 0; i < transparentEntries; ++i) layout.paletteAlpha.push_back(std::uint8_t(i * 255 / transparentEntries));
+  return layout;
+}
+
+// Every layout of the format reads as the picture it stores, and an eXIf orientation is not
+// applied.
+TEST(ImageDecoder, PngOfEveryLayoutReadsAsStored) {
+  const std::array<std::uint16_t, 3> clearColour8{200, 10, 99}, clearColour16{51400, 2570, 25443};
+  const PngRow rows[] = {
+      {"grey, 1 bit", {.colourType = 0, .bits = 1}},
+      {"grey, 2 bits, interlaced", {.colourType = 0, .bits = 2, .interlaced = true}},
+      {"grey, 4 bits", {.colourType = 0, .bits = 4}},
+      {"grey, 8 bits", {.colourType = 0, .bits = 8}},
+      {"grey, 16 bits, interlaced", {.colourType = 0, .bits = 16, .interlaced = true}},
+      {"grey and alpha", {.colourType = 4, .bits = 8}},
+      {"grey and alpha, 16 bits", {.colourType = 4, .bits = 16}},
+      {"colour, interlaced", {.colourType = 2, .bits = 8, .interlaced = true}},
+      {"colour, 16 bits", {.colourType = 2, .bits = 16}},
+      {"colour with a transparent colour", {.colourType = 2, .bits = 8, .transparentColour = clearColour8}},
+      {"colour with a transparent colour, 16 bits",
+       {.colourType = 2, .bits = 16, .interlaced = true, .transparentColour = clearColour16}},
+      {"colour and alpha", {.colourType = 6, .bits = 8}},
+      {"colour and alpha, 16 bits, interlaced", {.colourType = 6, .bits = 16, .interlaced = true}},
+      {"palette, 1 bit", paletted(1, 2, 0)},
+      {"palette, 2 bits, with transparency", paletted(2, 4, 3)},
+      {"palette, 4 bits, interlaced", paletted(4, 16, 0, true)},
+      {"palette, 8 bits, with transparency, interlaced", paletted(8, 200, 77, true)},
+      {"colour turned by its eXIf", {.colourType = 2, .bits = 8, .exifOrientation = 6}},
+  };
+  for (const PngRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fixtures::PngLayout& layout = row.layout;
+    const int channels = layout.colourType == 4 ? 2 : layout.colourType == 6 ? 4 : layout.colourType == 2 ? 3 : 1;
+    cv::Mat samples(7, 13, CV_16UC(channels));
+    cv::randu(samples, 0, layout.colourType == 3 ? int(layout.palette.size()) : 1 << layout.bits);
+    if (layout.transparentColour) {
+      const auto& c = *layout.transparentColour;
+      for (int x = 0; x < samples.cols; x += 3) samples.at<cv::Vec<std::uint16_t, 3>>(x % 7, x) = {c[0], c[1], c[2]};
+    }
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(fixtures::pngOf(layout, samples), "a.png", image));
+    ASSERT_EQ(image.width, 13);
+    ASSERT_EQ(image.height, 7);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(pixelAt(image, x, y), storedRgba(layout, samples, x, y)) << x << ", " << y;
+  }
 }
 
 TEST(ImageDecoder, WritesIntoCallerMemoryInTheAskedLayout) {
@@ -161,7 +246,7 @@ TEST(ImageDecoder, JpegExifOrientationIsApplied) {
 }
 
 struct TiffAlphaRow {
-  const char* name;
+  std::string name;
   fixtures::TiffAlphaLayout layout;
 };
 
@@ -169,9 +254,60 @@ void PrintTo(const TiffAlphaRow& row, std::ostream* os) { *os << row.name; }
 
 class TiffWithAlpha : public testing::TestWithParam<TiffAlphaRow> {};
 
-// Another program's TIFF reads back as the straight picture it was written from: partly
-// transparent colour is not darkened, transparent pixels keep the colour stored for them, and
-// colour stored premultiplied is divided by alpha again (to within rounding).
+// The picture shown for a stored one under a TIFF orientation (1-8): where each stored pixel goes
+// when the stored first row and column become the edges the tag names.
+cv::Mat shownAs(const cv::Mat& stored, int orientation) {
+  const int w = stored.cols, h = stored.rows;
+  cv::Mat shown = orientation >= 5 ? cv::Mat(w, h, stored.type()) : cv::Mat(h, w, stored.type());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const cv::Point to = orientation == 2   ? cv::Point(w - 1 - x, y)
+                           : orientation == 3 ? cv::Point(w - 1 - x, h - 1 - y)
+                           : orientation == 4 ? cv::Point(x, h - 1 - y)
+                           : orientation == 5 ? cv::Point(y, x)
+                           : orientation == 6 ? cv::Point(h - 1 - y, x)
+                           : orientation == 7 ? cv::Point(h - 1 - y, w - 1 - x)
+                           : orientation == 8 ? cv::Point(y, w - 1 - x)
+                                              : cv::Point(x, y);
+      shown.at<cv::Vec4b>(to) = stored.at<cv::Vec4b>(y, x);
+    }
+  return shown;
+}
+
+// Where two RGBA pictures of one size first differ, in words; empty where they do not.
+std::string firstDifference(const cv::Mat& read, const cv::Mat& expected) {
+  for (int y = 0; y < read.rows; ++y)
+    for (int x = 0; x < read.cols; ++x) {
+      const cv::Vec4b a = read.at<cv::Vec4b>(y, x), b = expected.at<cv::Vec4b>(y, x);
+      if (a != b) {
+        std::ostringstream words;
+        words << "at (" << x << ", " << y << ") read " << a << " for " << b;
+        return words.str();
+      }
+    }
+  return "";
+}
+
+// What a straight picture written premultiplied (as fixtures::writeTiffWithAlpha stores it) reads
+// back as: each stored colour divided by alpha again, rounded to the nearest, then made 8 bits.
+cv::Mat readBackPremultiplied(const cv::Mat& rgba, int bits) {
+  const double full = bits == 16 ? 65535 : 255;
+  cv::Mat back = rgba.clone();
+  back.forEach<cv::Vec4b>([&](cv::Vec4b& p, const int*) {
+    const double a = p[3] * full / 255;
+    if (a == 0 || a == full) return;
+    for (int k = 0; k < 3; ++k) {
+      const double stored = std::floor((p[k] * full / 255 * a + std::floor(full / 2)) / full);
+      p[k] = std::uint8_t(std::lround(std::min(full, std::round(stored * full / a)) * 255 / full));
+    }
+  });
+  return back;
+}
+
+// Another program's TIFF reads back as the straight picture it was written from, shown the way
+// its orientation says: partly transparent colour is not darkened, transparent pixels keep the
+// colour stored for them, a grey picture keeps its alpha, and colour stored premultiplied is
+// divided by alpha again, rounded (122 at alpha 197 is stored 94 and reads 122, not 121).
 TEST_P(TiffWithAlpha, ReadsBackAsWritten) {
   const fixtures::TiffAlphaLayout& layout = GetParam().layout;
   cv::Mat rgba(23, 37, CV_8UC4);
@@ -181,30 +317,43 @@ TEST_P(TiffWithAlpha, ReadsBackAsWritten) {
     for (int x = 0; x < rgba.cols; ++x) {
       cv::Vec4b& p = rgba.at<cv::Vec4b>(y, x);
       p[3] = alphas[(x + 3 * y) % 4];
+      if (layout.grey) p[1] = p[2] = p[0];
       if (layout.associated && p[3] == 0) p = {0, 0, 0, 0};  // no colour is stored for it
     }
-  rgba.at<cv::Vec4b>(0, 0) = {122, 174, 183, 197};
+  rgba.at<cv::Vec4b>(0, 0) = layout.grey ? cv::Vec4b{122, 122, 122, 197} : cv::Vec4b{122, 174, 183, 197};
   test::TempDir dir;
   const std::string path = dir / "other.tif";
   fixtures::writeTiffWithAlpha(path, rgba, layout);
 
   imageio::Image image;
   ASSERT_TRUE(imageio::readImage(path, image));
-  cv::Mat expected = rgba;
-  if (layout.orientation == 6) cv::rotate(rgba, expected, cv::ROTATE_90_CLOCKWISE);
+  const cv::Mat expected = shownAs(layout.associated ? readBackPremultiplied(rgba, layout.bits) : rgba, layout.orientation);
   ASSERT_EQ(image.width, expected.cols);
   ASSERT_EQ(image.height, expected.rows);
   const cv::Mat back(image.height, image.width, CV_8UC4, image.rgba.data());
-  EXPECT_LE(cv::norm(back, expected, cv::NORM_INF), layout.associated ? 1.0 : 0.0);
+  EXPECT_EQ(firstDifference(back, expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ImageDecoder, TiffWithAlpha,
-    testing::Values(TiffAlphaRow{"UnassociatedInTiledPlanes", {.tiled = true, .planes = true}},
-                    TiffAlphaRow{"UnassociatedTurned", {.orientation = 6}},
-                    TiffAlphaRow{"Associated", {.associated = true}},
-                    TiffAlphaRow{"AssociatedSixteenBit", {.bits = 16, .associated = true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<TiffAlphaRow> tiffAlphaRows() {
+  std::vector<TiffAlphaRow> rows = {
+      {"UnassociatedInTiledPlanes", {.tiled = true, .planes = true}},
+      {"UnassociatedTurned", {.orientation = 6}},
+      {"Associated", {.associated = true}},
+      {"AssociatedSixteenBit", {.bits = 16, .associated = true}},
+      {"SixteenBitInStripPlanes", {.bits = 16, .planes = true}},
+      {"Grey", {.grey = true}},
+      {"GreyAssociatedInTiles", {.associated = true, .tiled = true, .grey = true}},
+      {"GreySixteenBitInTiledPlanes", {.bits = 16, .tiled = true, .planes = true, .grey = true}},
+      {"GreySixteenBitAssociatedTransposed", {.bits = 16, .associated = true, .orientation = 5, .grey = true}},
+  };
+  for (int orientation = 2; orientation <= 8; ++orientation) {
+    rows.push_back({"Orientation" + std::to_string(orientation), {.orientation = orientation}});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageDecoder, TiffWithAlpha, testing::ValuesIn(tiffAlphaRows()),
+                         [](const auto& info) { return info.param.name; });
 
 // One small picture in every format the codecs decode, with the size it was made at.
 struct EncodedPicture {
@@ -254,6 +403,84 @@ TEST(ImageDecoder, HeaderSizesMatchEveryCodec) {
     EXPECT_EQ(image.height, 45);
   }
 }
+
+// Text headers the codecs read otherwise than a reading of whole lines would: each is judged at
+// the size its codec decodes, or refused where its codec fails.
+struct CodecReading {
+  const char* name;
+  Bytes (*bytes)();
+  int width, height;  // as the codec decodes it; 0 where it fails
+};
+
+void PrintTo(const CodecReading& reading, std::ostream* os) { *os << reading.name; }
+
+// A header, then pixel bytes.
+Bytes headed(std::string_view header, std::size_t pixelBytes) {
+  Bytes v(header.begin(), header.end());
+  v.resize(v.size() + pixelBytes, 0x40);
+  return v;
+}
+
+// 64 x 64, one colour. The codec reads header lines in pieces of 127 bytes: the long line leaves
+// a blank piece, which ends the header. The first blank line in the bytes follows the pixels.
+Bytes radianceWithALongLineAfterItsFormat() {
+  Bytes v = headed("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string(127, 'C') + "\n-Y 64 +X 64\n", 0);
+  const Bytes scanline = {2, 2, 0, 64, 0x80 + 64, 128, 0x80 + 64, 128, 0x80 + 64, 128, 0x80 + 64, 129};
+  for (int y = 0; y < 64; ++y) v.insert(v.end(), scanline.begin(), scanline.end());
+  const std::string trailer = "\n\n-Y 1 +X 1\n";
+  v.insert(v.end(), trailer.begin(), trailer.end());
+  return v;
+}
+
+class HeaderReadAsItsCodecReadsIt : public testing::TestWithParam<CodecReading> {};
+
+TEST_P(HeaderReadAsItsCodecReadsIt, JudgedAtTheDecodedSizeOrRefused) {
+  decodeOnce();
+  const CodecReading& reading = GetParam();
+  const Bytes bytes = reading.bytes();
+  const auto declared = imageio::detail::headerSize(bytes);
+  const bool judged = declared && imageio::detail::refusalOf(*declared, bytes, bytes.size()).empty();
+  imageio::Image image;
+  const bool decoded = imageio::decodeImage(bytes, "x", image);
+  if (reading.width == 0) {
+    EXPECT_FALSE(judged) << "judged " << declared->width << " x " << declared->height;
+    EXPECT_FALSE(decoded);
+    cv::Mat byTheCodec;
+    try {
+      imageio::detail::decodeWithCodecs(bytes, byTheCodec);
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(byTheCodec.empty()) << "the codec decodes it";
+    return;
+  }
+  ASSERT_TRUE(judged);
+  EXPECT_EQ(declared->width, std::uint64_t(reading.width));
+  EXPECT_EQ(declared->height, std::uint64_t(reading.height));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(image.width, reading.width);
+  EXPECT_EQ(image.height, reading.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextHeaders, HeaderReadAsItsCodecReadsIt,
+    testing::Values(
+        CodecReading{"RadianceLineOf127BytesAfterItsFormat", radianceWithALongLineAfterItsFormat, 64, 64},
+        // A comment ends at either line break.
+        CodecReading{"NetpbmCommentEndedByACarriageReturn",
+                     [] { return headed("P6\n#c\r16 6\n#x\n8 6\n255\n", 16 * 6 * 3); }, 16, 6},
+        // The byte that ends a number goes with it: the '#' starts no comment.
+        CodecReading{"NetpbmNumberEndedByAHash", [] { return headed("P6\n8#6\n7 255\n", 8 * 7 * 3); }, 8, 6},
+        // Each side is the word up to the next blank: an empty word is 0.
+        CodecReading{"PfmSidesTwoBlanksApart", [] { return headed("PF\n8  6\n-1.0\n", 8 * 6 * 12); }, 0, 0},
+        // A word is read as atoi reads it.
+        CodecReading{"PfmSideFollowedByLetters", [] { return headed("PF\n8x 6\n-1.0\n", 8 * 6 * 12); }, 8, 6},
+        CodecReading{"PamKeywordInAComment",
+                     [] {
+                       return headed("P7\n#WIDTH 99\nWIDTH 8\nHEIGHT 6\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+                                     8 * 6 * 3);
+                     },
+                     8, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Headers cut anywhere are read within their bytes (the sanitizer build checks every read) and
 // give either nothing or the true size.

@@ -34,6 +34,44 @@ void setRationals(TIFF* tif, std::uint32_t tag, const std::vector<double>& value
   }
 }
 
+void putBe16(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  v.push_back(std::uint8_t(x >> 8));
+  v.push_back(std::uint8_t(x));
+}
+
+void putJpegSegment(std::vector<std::uint8_t>& v, std::uint8_t marker, const std::vector<std::uint8_t>& body) {
+  v.insert(v.end(), {0xFF, marker});
+  putBe16(v, std::uint32_t(body.size() + 2));
+  v.insert(v.end(), body.begin(), body.end());
+}
+
+// Entropy-coded bits, most significant first, each 0xFF byte followed by a stuffed 0.
+class JpegBits {
+ public:
+  void put(std::uint32_t value, int count) {
+    while (count--) {
+      m_byte = std::uint8_t(m_byte << 1 | ((value >> count) & 1));
+      if (++m_filled == 8) flush();
+    }
+  }
+  // Padded with ones, as the standard asks.
+  std::vector<std::uint8_t> done() {
+    if (m_filled) put(0xFF, 8 - m_filled);
+    return m_bytes;
+  }
+
+ private:
+  void flush() {
+    m_bytes.push_back(m_byte);
+    if (m_byte == 0xFF) m_bytes.push_back(0);
+    m_byte = 0;
+    m_filled = 0;
+  }
+  std::vector<std::uint8_t> m_bytes;
+  std::uint8_t m_byte = 0;
+  int m_filled = 0;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> encode(const std::string& extension, const cv::Mat& bgr) {
@@ -60,6 +98,43 @@ std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientatio
   out.insert(out.end(), app1.begin(), app1.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
+}
+
+std::vector<std::uint8_t> progressiveGreyJpeg(std::uint16_t width, std::uint16_t height, int scans) {
+  const std::uint32_t blocks = std::uint32_t((width + 7) / 8) * ((height + 7) / 8);
+  std::vector<std::uint8_t> v = {0xFF, 0xD8};
+  std::vector<std::uint8_t> quantisers(65, 1);
+  quantisers[0] = 0;  // 8-bit table 0
+  putJpegSegment(v, 0xDB, quantisers);
+  std::vector<std::uint8_t> frame = {8};
+  putBe16(frame, height);
+  putBe16(frame, width);
+  frame.insert(frame.end(), {1, 1, 0x11, 0});  // component 1, no subsampling, table 0
+  putJpegSegment(v, 0xC2, frame);
+  // One code each, "0": the DC table's is a difference of 0, the AC table's a run of 2^14 empty
+  // blocks plus the 14 bits that follow.
+  for (const std::uint8_t table : {0x00, 0x10}) {
+    std::vector<std::uint8_t> huffman = {table, 1};
+    huffman.resize(17, 0);
+    huffman.push_back(table == 0 ? 0x00 : 0xE0);
+    putJpegSegment(v, 0xC4, huffman);
+  }
+  putJpegSegment(v, 0xDA, {1, 1, 0x00, 0, 0, 0});  // DC, first pass
+  v.resize(v.size() + (blocks + 7) / 8, 0);
+  JpegBits runs;
+  for (std::uint32_t left = blocks; left > 0;) {
+    const std::uint32_t run = std::clamp<std::uint32_t>(left, 16384, 32767);
+    runs.put(0, 1);
+    runs.put(run - 16384, 14);
+    left -= std::min(left, run);
+  }
+  const std::vector<std::uint8_t> acData = runs.done();
+  for (int i = 1; i < scans; ++i) {
+    putJpegSegment(v, 0xDA, {1, 1, 0x00, 1, 63, 0});  // AC 1 to 63, first pass
+    v.insert(v.end(), acData.begin(), acData.end());
+  }
+  v.insert(v.end(), {0xFF, 0xD9});
+  return v;
 }
 
 std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
@@ -114,8 +189,9 @@ void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, 
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  const int samples = layout.grey ? 2 : 4;
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
@@ -131,10 +207,11 @@ void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, 
   const std::uint32_t full = layout.bits == 16 ? 65535 : 255;
   auto sample = [&](int x, int y, int k) -> std::uint32_t {
     const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+    if (k == samples - 1) k = 3;  // the alpha
     const std::uint32_t value = p[k] * full / 255, a = p[3] * full / 255;
     return k == 3 || !layout.associated ? value : (value * a + full / 2) / full;
   };
-  const int planes = layout.planes ? 4 : 1, perPlane = 4 / planes;
+  const int planes = layout.planes ? samples : 1, perPlane = samples / planes;
   bool written = true;
   for (int plane = 0; plane < planes; ++plane) {
     for (int top = 0; top < height; top += blockHeight) {

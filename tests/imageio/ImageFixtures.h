@@ -15,6 +15,11 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // A JPEG of the picture with an EXIF block carrying the given orientation (1-8).
 std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientation);
 
+// A progressive JPEG of one grey component, every pixel 128, in the given number of scans (2 or
+// more): a DC scan, then AC scans that each code every block as empty in runs of up to 32767
+// blocks. Valid and small whatever its size.
+std::vector<std::uint8_t> progressiveGreyJpeg(std::uint16_t width, std::uint16_t height, int scans);
+
 // A PNG header (signature, IHDR, IEND) that claims a size and holds no pixels.
 std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 
@@ -29,10 +34,11 @@ struct TiffAlphaLayout {
   bool tiled = false;       // 16 x 16 tiles, else strips of 5 rows
   bool planes = false;      // each sample in a plane of its own, else interleaved
   int orientation = 1;      // the Orientation tag
+  bool grey = false;        // grey (the picture's R) and alpha, else RGB and alpha
 };
 
 // A big-endian TIFF, written with libtiff, of a straight RGBA picture (CV_8UC4, channels R, G,
-// B, A): RGB with the alpha as an extra sample, deflated.
+// B, A): RGB or grey with the alpha as an extra sample, deflated.
 void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, const TiffAlphaLayout& layout);
 
 }  // namespace fixtures

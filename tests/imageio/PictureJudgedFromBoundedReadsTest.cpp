@@ -1,18 +1,26 @@
-// Files whose first bytes begin a picture but hold no complete header: each is judged from what
-// its header may take to read and refused, without being read whole. Every path that reads a
-// picture file (the plug-in's import, the painting's image import, a document's background)
-// asks through the three entry points used here.
+// Files whose first bytes begin a picture but hold no complete header, or a small picture and far
+// more bytes after it than it could take: each is judged from what its header may take to read
+// and refused, without being read whole. Every path that reads a picture file (the plug-in's
+// import, the painting's image import, a document's background) asks through the three entry
+// points used here. Real files coded their largest, with room for metadata, still pass.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Decoders.h"
 #include "HeaderSource.h"
 #include "ImageDecoder.h"
 #include "ImageEncoder.h"
@@ -71,6 +79,13 @@ Bytes portableMapWithALongComment(const char* magic, const std::string& header) 
   return v;
 }
 
+// A real picture of 64 x 64 pixels of noise.
+Bytes small(const char* extension, int type) {
+  cv::Mat noise(64, 64, type);
+  cv::randu(noise, 0, 255);
+  return fixtures::encode(extension, noise);
+}
+
 const SparseFile kSparseFiles[] = {
     {"PngWithADamagedHeader", "a.png",
      [] {
@@ -83,6 +98,13 @@ const SparseFile kSparseFiles[] = {
        Bytes v = {0xFF, 0xD8};
        put(v, 2, {0xFF, 0xE1, 0xFF, 0xFF});
        put(v, 2 + 2 + 0xFFFF, {0xFF, 0xE1, 0xFF, 0xFF});
+       return v;
+     }},
+    // Stepped over 4 bytes a segment, then refused for their count.
+    {"JpegOfMillionsOfEmptySegments", "a.jpg",
+     [] {
+       Bytes v = {0xFF, 0xD8};
+       for (int i = 0; i < 2000000; ++i) v.insert(v.end(), {0xFF, 0xFE, 0x00, 0x02});
        return v;
      }},
     {"TiffWithItsDirectoryNearTheEnd", "a.tif", tiffWithItsDirectoryNearTheEnd},
@@ -132,6 +154,19 @@ const SparseFile kSparseFiles[] = {
     // Found within the first bytes and refused there: a decoder that read the file whole before
     // judging it would read all of it.
     {"PngDeclaringTooLargeAPicture", "a.png", [] { return fixtures::pngHeaderOnly(100000, 100000); }},
+    // Whole pictures, then zeros: far more than 64 x 64 pixels could take in any coding.
+    {"PngThenZeros", "a.png", [] { return small(".png", CV_16UC4); }},
+    {"JpegThenZeros", "a.jpg", [] { return small(".jpg", CV_8UC3); }},
+    {"BmpThenZeros", "a.bmp", [] { return small(".bmp", CV_8UC4); }},
+    {"WebpThenZeros", "a.webp", [] { return small(".webp", CV_8UC4); }},
+    {"TiffThenZeros", "a.tif", [] { return small(".tiff", CV_16UC4); }},
+    {"PpmThenZeros", "a.ppm", [] { return small(".ppm", CV_16UC3); }},
+    {"PamThenZeros", "a.pam", [] { return small(".pam", CV_16UC4); }},
+    {"PfmThenZeros", "a.pfm", [] { return small(".pfm", CV_32FC3); }},
+    {"SunRasterThenZeros", "a.ras", [] { return small(".sr", CV_8UC3); }},
+    {"RadianceThenZeros", "a.hdr", [] { return small(".hdr", CV_32FC3); }},
+    {"OpenExrThenZeros", "a.exr", [] { return small(".exr", CV_32FC3); }},
+    {"Jp2ThenZeros", "a.jp2", [] { return small(".jp2", CV_16UC3); }},
 };
 
 class PictureJudgedFromBoundedReads : public testing::TestWithParam<SparseFile> {
@@ -164,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, PictureJudgedFromBoundedReads, testing::Va
                          [](const testing::TestParamInfo<SparseFile>& info) { return info.param.name; });
 
 // Real pictures larger than the bound whose header lies past the first bytes: a TIFF written with
-// its directory after the strips, a JPEG with 128 KiB of metadata before its frame. Found from
-// bounded reads, and decoded.
+// its directory after the strips, a JPEG with 128 KiB of metadata before its frame, one with more
+// metadata than may be read (2100 comments of 600 bytes). Found from bounded reads, and decoded.
 TEST_F(PictureJudgedFromBoundedReads, HeadersPastTheFirstBytesAreFoundAndDecoded) {
   cv::Mat noise(800, 1000, CV_8UC4);
   cv::randu(noise, 0, 256);
@@ -177,9 +212,15 @@ TEST_F(PictureJudgedFromBoundedReads, HeadersPastTheFirstBytesAreFoundAndDecoded
   Bytes jpeg = fixtures::encode(".jpg", bgr);
   Bytes metadata = {0xFF, 0xE1, 0xFF, 0xFF};
   metadata.resize(2 + 0xFFFF, 'm');
+  Bytes commented(jpeg.begin(), jpeg.begin() + 2);
+  Bytes comment = {0xFF, 0xFE, 0x02, 0x58};
+  comment.resize(2 + 600, 'c');
+  for (int i = 0; i < 2100; ++i) commented.insert(commented.end(), comment.begin(), comment.end());
+  commented.insert(commented.end(), jpeg.begin() + 2, jpeg.end());
   for (int i = 0; i < 2; ++i) jpeg.insert(jpeg.begin() + 2, metadata.begin(), metadata.end());
 
-  for (const auto& [name, bytes] : {std::pair{"written.tiff", tiff}, std::pair{"metadata.jpg", jpeg}}) {
+  for (const auto& [name, bytes] : {std::pair{"written.tiff", tiff}, std::pair{"metadata.jpg", jpeg},
+                                    std::pair{"comments.jpg", commented}}) {
     SCOPED_TRACE(name);
     ASSERT_GT(bytes.size(), kAllowed) << "larger than a judgement may read";
     const std::string path = dir / name;
@@ -198,6 +239,148 @@ TEST_F(PictureJudgedFromBoundedReads, HeadersPastTheFirstBytesAreFoundAndDecoded
   imageio::Image image;
   ASSERT_TRUE(imageio::readImage(dir / "written.tiff", image));
   EXPECT_EQ(image.rgba, picture.rgba);
+}
+
+// Real files as the encoders on the system write them at their largest: the widest samples,
+// stored or coded with what expands noise most, in pictures of 256 x 256 pixels of noise.
+struct RealFile {
+  const char* name;
+  const char* fileName;
+  Bytes (*make)();
+};
+
+void PrintTo(const RealFile& file, std::ostream* os) { *os << file.name; }
+
+class LargestRealFiles : public testing::TestWithParam<RealFile> {};
+
+constexpr int kSide = 256;
+
+// The noise, written once for the encoders to read: 8-bit RGB and 16-bit RGBA.
+const std::filesystem::path& noiseFolder() {
+  static const test::TempDir folder;
+  static const bool written = [] {
+    cv::Mat rgb(kSide, kSide, CV_8UC3), rgba(kSide, kSide, CV_16UC4);
+    cv::randu(rgb, 0, 256);
+    cv::randu(rgba, 0, 65536);
+    fixtures::writeBytes(folder / "rgb.ppm", fixtures::encode(".ppm", rgb));
+    fixtures::writeBytes(folder / "rgba.png", fixtures::encode(".png", rgba));
+    return true;
+  }();
+  (void)written;
+  return folder.path();
+}
+
+// What a command writes to "out" in the noise's folder, which it reads as rgb.ppm or rgba.png.
+// Its exit status is not asked: ImageMagick writes a stored floating-point TIFF whole and fails
+// for a tag libtiff has no use for there.
+Bytes made(const std::string& command) {
+  const std::filesystem::path& folder = noiseFolder();
+  const std::string shell = "cd '" + folder.string() + "' && " + command + " 2>/dev/null";
+  std::ignore = std::system(shell.c_str());
+  std::ifstream in(folder / "out", std::ios::binary);
+  Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.empty()) ADD_FAILURE() << "nothing written: " << command;
+  std::filesystem::remove(folder / "out");
+  return bytes;
+}
+
+Bytes noise(const char* extension, int type, const std::vector<int>& params = {}) {
+  cv::Mat picture(kSide, kSide, type);
+  cv::randu(picture, 0, CV_MAT_DEPTH(type) == CV_16U ? 65536 : CV_MAT_DEPTH(type) == CV_32F ? 1 : 256);
+  Bytes bytes;
+  if (!cv::imencode(extension, picture, bytes, params)) ADD_FAILURE() << extension;
+  return bytes;
+}
+
+Bytes ours(const char* type) {
+  cv::Mat rgba(kSide, kSide, CV_8UC4);
+  cv::randu(rgba, 0, 256);
+  rgba.col(0).setTo(cv::Scalar(1, 2, 3, 128));  // not opaque: the TIFF keeps its alpha
+  const imageio::Image image{kSide, kSide, Bytes(rgba.data, rgba.data + rgba.total() * 4)};
+  Bytes bytes;
+  if (!imageio::encodeImage(image, type, bytes)) ADD_FAILURE() << type;
+  return bytes;
+}
+
+// The codestream a JP2 file holds.
+Bytes codestreamOf(const Bytes& jp2) {
+  const std::string box = "jp2c";
+  const auto at = std::search(jp2.begin(), jp2.end(), box.begin(), box.end());
+  return at == jp2.end() ? Bytes() : Bytes(at + 4, jp2.end());
+}
+
+const RealFile kLargestRealFiles[] = {
+    {"PngSixteenBitRgbaStoredInterlaced", "a.png",
+     [] { return made("convert rgba.png -define png:compression-level=0 -interlace PNG png:out"); }},
+    {"PngOfOurOwnEncoder", "a.png", [] { return ours("png"); }},
+    {"JpegQuality100Unsubsampled", "a.jpg", [] { return made("cjpeg -quality 100 -sample 1x1 rgb.ppm > out"); }},
+    {"JpegProgressive", "a.jpg", [] { return made("cjpeg -quality 100 -sample 1x1 -progressive rgb.ppm > out"); }},
+    {"JpegArithmetic", "a.jpg", [] { return made("cjpeg -quality 100 -sample 1x1 -arithmetic rgb.ppm > out"); }},
+    {"JpegRestartEveryBlock", "a.jpg", [] { return made("cjpeg -quality 100 -sample 1x1 -restart 1B rgb.ppm > out"); }},
+    {"JpegCmyk", "a.jpg",
+     [] { return made("convert rgb.ppm -colorspace CMYK -quality 100 -sampling-factor 1x1 jpg:out"); }},
+    {"JpegOfOurOwnEncoder", "a.jpg", [] { return ours("jpg"); }},
+    {"Bmp32Bit", "a.bmp", [] { return noise(".bmp", CV_8UC4); }},
+    {"BmpRunLengthOfNoise", "a.bmp", [] { return made("convert rgb.ppm -colors 256 -compress RLE bmp3:out"); }},
+    {"WebpLossless", "a.webp", [] { return noise(".webp", CV_8UC4, {cv::IMWRITE_WEBP_QUALITY, 101}); }},
+    {"TiffFloatRgba", "a.tif",
+     [] { return made("convert rgba.png -depth 32 -define quantum:format=floating-point -compress none tiff:out"); }},
+    // Tiles of 240 pixels: the file holds 480 x 480 of them.
+    {"TiffFloatRgbaInTilesPastThePicture", "a.tif",
+     [] {
+       return made("convert rgba.png -depth 32 -define quantum:format=floating-point "
+                   "-define tiff:tile-geometry=240x240 -compress none tiff:out");
+     }},
+    {"TiffLzwOfNoise", "a.tif", [] { return made("convert rgb.ppm -compress LZW tiff:out"); }},
+    {"TiffOfOurOwnEncoder", "a.tif", [] { return ours("tiff"); }},
+    {"PlainPpmSixteenBit", "a.ppm", [] { return made("convert rgba.png -alpha off -compress none ppm:out"); }},
+    {"PamSixteenBitRgba", "a.pam", [] { return made("convert rgba.png pam:out"); }},
+    {"Pfm", "a.pfm", [] { return noise(".pfm", CV_32FC3); }},
+    {"SunRaster", "a.ras", [] { return noise(".sr", CV_8UC3); }},
+    {"Radiance", "a.hdr", [] { return noise(".hdr", CV_32FC3); }},
+    {"OpenExrFloatRgbaUncompressed", "a.exr",
+     [] {
+       return noise(".exr", CV_32FC4,
+                    {cv::IMWRITE_EXR_TYPE, cv::IMWRITE_EXR_TYPE_FLOAT, cv::IMWRITE_EXR_COMPRESSION,
+                     cv::IMWRITE_EXR_COMPRESSION_NO});
+     }},
+    {"Jp2SixteenBitRgba", "a.jp2", [] { return made("convert rgba.png -quality 0 jp2:out"); }},
+    {"Jpeg2000Codestream", "a.j2k", [] { return codestreamOf(made("convert rgba.png -quality 0 jp2:out")); }},
+};
+
+// Each fits what its pixels may take with room for the most metadata allowed, and decodes.
+TEST_P(LargestRealFiles, FitWithRoomForMetadata) {
+  const Bytes bytes = GetParam().make();
+  const auto declared = imageio::detail::headerSize(bytes);
+  ASSERT_TRUE(declared.has_value());
+  ASSERT_EQ(declared->width * declared->height, std::uint64_t(kSide) * kSide);
+  EXPECT_EQ(imageio::detail::refusalOf(*declared, bytes, bytes.size() + imageio::detail::kMostMetadataBytes), "")
+      << double(bytes.size()) / (kSide * kSide) << " bytes a pixel";
+  test::TempDir dir;
+  fixtures::writeBytes(dir / GetParam().fileName, bytes);
+  imageio::Image image;
+  ASSERT_TRUE(imageio::readImage(dir / GetParam().fileName, image));
+  EXPECT_EQ(image.width, kSide);
+  EXPECT_EQ(image.height, kSide);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEncoder, LargestRealFiles, testing::ValuesIn(kLargestRealFiles),
+                         [](const testing::TestParamInfo<RealFile>& info) { return info.param.name; });
+
+// Writers tile a picture smaller than their tile in one whole tile: such tiles are judged with
+// the picture, and read.
+TEST(LargestRealFiles, SmallPicturesInWholeTilesDecode) {
+  for (const int tile : {256, 1024}) {
+    SCOPED_TRACE(tile);
+    const Bytes bytes = made("convert rgb.ppm -resize 16x16 -define tiff:tile-geometry=" + std::to_string(tile) + "x" +
+                             std::to_string(tile) + " tiff:out");
+    test::TempDir dir;
+    fixtures::writeBytes(dir / "a.tif", bytes);
+    imageio::Image image;
+    ASSERT_TRUE(imageio::readImage(dir / "a.tif", image));
+    EXPECT_EQ(image.width, 16);
+    EXPECT_EQ(image.height, 16);
+  }
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 // Pictures with a side at the codecs' limit and one over it, in every format whose header we read
 // that can declare such a side (JPEG cannot: its sides have 16 bits). Some formats are decoded
 // from a temporary copy (EXR, PFM, Radiance, Sun raster); a refused picture must leave none, in
-// the program's own folder for them or in the shared /tmp.
+// the program's own folder for them or in the shared /tmp, and neither may a decode that fails.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CreatedFiles.h"
@@ -26,7 +32,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kLimit = std::uint32_t{1} << 20;
-constexpr const char* kCopyPrefix = "__opencv_temp.";
+// Our copies, and the codecs' own should they ever make one.
+constexpr const char* kCopyPrefix = "picture.";
+constexpr const char* kCodecsCopyPrefix = "__opencv_temp.";
 
 void putBe16(Bytes& v, std::uint32_t x) {
   v.push_back(std::uint8_t(x >> 8));
@@ -44,6 +52,21 @@ void append(Bytes& v, const std::string& text) { v.insert(v.end(), text.begin(),
 // A real picture of one channel; the encoders write these sizes, the decoders read them.
 Bytes encoded(const char* extension, int type, std::uint32_t width, std::uint32_t height) {
   return fixtures::encode(extension, cv::Mat(int(height), int(width), type, cv::Scalar::all(0.5)));
+}
+
+// The codec reads Radiance header lines in pieces of 127 bytes: a line that long after the
+// format ends the header at the blank piece it leaves. A blank line and a size of 1 x 1 follow
+// at the start of the pixels, where a reader of whole lines finds its header's end.
+Bytes radianceWithALongLine(std::uint32_t width, std::uint32_t height) {
+  Bytes v = encoded(".hdr", CV_32FC3, width, height);  // flat pixels, at either side's limit
+  const std::string format = "FORMAT=32-bit_rle_rgbe\n";
+  auto at = std::search(v.begin(), v.end(), format.begin(), format.end()) + std::ptrdiff_t(format.size());
+  if (at >= v.end() || *at != '\n') throw std::runtime_error("no blank line after the format");
+  at = v.insert(at, 127, 'C') + 128;
+  at = std::find(at, v.end(), '\n') + 1;  // past the resolution
+  const std::string decoy = "\n\n-Y 1 +X 1\n";
+  v.insert(at, decoy.begin(), decoy.end());
+  return v;
 }
 
 // libpng writes no side over 1000000: a header, with bytes enough after it for what it declares.
@@ -114,6 +137,7 @@ const Format kFormats[] = {
     {"PFM", [](std::uint32_t w, std::uint32_t h) { return encoded(".pfm", CV_32FC1, w, h); }, true},
     {"SunRaster", [](std::uint32_t w, std::uint32_t h) { return encoded(".sr", CV_8UC1, w, h); }, true},
     {"Radiance", [](std::uint32_t w, std::uint32_t h) { return encoded(".hdr", CV_32FC3, w, h); }, true},
+    {"RadianceWithA127ByteHeaderLine", radianceWithALongLine, true},
     {"OpenEXR", [](std::uint32_t w, std::uint32_t h) { return encoded(".exr", CV_32FC1, w, h); }, true},
     {"JPEG2000Codestream", codestream, false},
     {"JP2", jp2, false},
@@ -132,7 +156,8 @@ int sharedCopiesOf(const Bytes& bytes) {
   int copies = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
-    if (!entry.path().filename().string().starts_with(kCopyPrefix)) continue;
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kCopyPrefix) && !name.starts_with(kCodecsCopyPrefix)) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     if (Bytes(std::istreambuf_iterator<char>(in), {}) == bytes) ++copies;
   }
@@ -189,16 +214,98 @@ TEST_P(RefusedPictureLeavesNoCopy, SideOverTheCodecsLimitIsRefusedFromTheHeader)
 INSTANTIATE_TEST_SUITE_P(EveryFormat, RefusedPictureLeavesNoCopy, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<Format>& info) { return info.param.name; });
 
-// The folder the host gives is where the copies are made, and they go again after decoding.
+// The formats decoded from a copy, and a picture of each.
+struct DecodedFromACopy {
+  const char* extension;
+  int type;
+};
+constexpr DecodedFromACopy kDecodedFromACopy[] = {
+    {".exr", CV_32FC1}, {".pfm", CV_32FC1}, {".hdr", CV_32FC3}, {".sr", CV_8UC1}};
+
+// The folder the host gives is where the copies are made, one a decode, and they go again after
+// decoding.
 TEST_F(RefusedPictureLeavesNoCopy, CopiesAreMadeInTheHostsFolder) {
-  const Bytes exr = fixtures::encode(".exr", cv::Mat(3, 2, CV_32FC1, cv::Scalar::all(0.5)));
+  for (const auto& [extension, type] : kDecodedFromACopy) {
+    SCOPED_TRACE(extension);
+    const Bytes bytes = encoded(extension, type, 2, 3);
+    test::CreatedFiles made(copiesFolder());
+    ASSERT_TRUE(made.ok());
+    imageio::Image image;
+    ASSERT_TRUE(imageio::decodeImage(bytes, "a", image));
+    const std::vector<std::string> names = made.names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with(kCopyPrefix)) << names[0];
+    EXPECT_TRUE(fs::is_empty(copiesFolder()));
+  }
+}
+
+// A decode the codecs end by throwing, here for want of memory for the picture, takes its copy
+// with it. The codecs' own copy stayed behind: they allocate outside what they catch. The
+// Radiance codec also leaves its file open then, which would keep the copy's storage.
+TEST_F(RefusedPictureLeavesNoCopy, ACodecThatThrowsLeavesNoCopy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves address space past any limit on it";
+#endif
+  // 192 MiB decoded, from a file of 1 MiB: more than the C library keeps at hand.
+  const Bytes radiance = encoded(".hdr", CV_32FC3, 4096, 4096);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Address space for the copy's reading, not for the picture.
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    rlim_t kilobytes = 0;
+    while (status >> key && key != "VmSize:") status.ignore(256, '\n');
+    status >> kilobytes;
+    const rlimit limit{(kilobytes + 8 * 1024) * 1024, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    imageio::Image starved;
+    if (imageio::decodeImage(radiance, "a.hdr", starved)) _exit(1);
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code unreadable;
+      if (fs::read_symlink(fd.path(), unreadable).parent_path() == copiesFolder()) _exit(3);
+    }
+    _exit(0);
+  }
+  int exit = -1;
+  ASSERT_EQ(waitpid(child, &exit, 0), child);
+  ASSERT_TRUE(WIFEXITED(exit)) << "the decode ended the process";
+  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set, 3: a copy still open";
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(copiesFolder()), {}), std::vector<fs::path>());
+  for (const auto& left : fs::directory_iterator(copiesFolder())) fs::remove(left.path());  // for the tests after
+  imageio::Image image;
+  EXPECT_TRUE(imageio::decodeImage(radiance, "a.hdr", image)) << "decodes with memory for it";
+}
+
+// The plug-in's worker and the main thread may decode at once: each decode has a copy of its own,
+// none taken from under another, and all of them go.
+TEST_F(RefusedPictureLeavesNoCopy, DecodesOnTwoThreadsEachHaveTheirOwnCopy) {
+  constexpr int kRounds = 10;
+  // Encoded beforehand: the encoders write copies of their own.
+  std::vector<Bytes> narrow, wide;
+  for (const auto& [extension, type] : kDecodedFromACopy) {
+    narrow.push_back(encoded(extension, type, 3, 2));
+    wide.push_back(encoded(extension, type, 5, 2));
+  }
   test::CreatedFiles made(copiesFolder());
   ASSERT_TRUE(made.ok());
-  imageio::Image image;
-  ASSERT_TRUE(imageio::decodeImage(exr, "a.exr", image));
+  auto decodeEach = [](const std::vector<Bytes>& pictures, int width, int& decoded) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (const Bytes& bytes : pictures) {
+        imageio::Image image;
+        decoded += imageio::decodeImage(bytes, "a", image) && image.width == width;
+      }
+    }
+  };
+  int first = 0, second = 0;
+  std::thread other(decodeEach, std::cref(narrow), 3, std::ref(second));
+  decodeEach(wide, 5, first);
+  other.join();
+  const int decodes = kRounds * int(std::size(kDecodedFromACopy));
+  EXPECT_EQ(first, decodes);
+  EXPECT_EQ(second, decodes);
   const std::vector<std::string> names = made.names();
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0].starts_with(kCopyPrefix)) << names[0];
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), std::size_t(2 * decodes));
   EXPECT_TRUE(fs::is_empty(copiesFolder()));
 }
 

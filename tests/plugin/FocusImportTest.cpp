@@ -9,6 +9,8 @@
 #include "FocusEngineFixture.h"
 #include "ImageDecoder.h"
 #include "ImageFixtures.h"
+#include "ImportRefusal.h"
+#include "SourceFile.h"
 #include "TimeLimits.h"
 #include "sharedmatting.h"
 
@@ -96,6 +98,90 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FocusImportLimit,
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// A photo that compresses badly, so that reading it twice shows beside its header's first bytes;
+// with alpha, its transparent part sets premultiplied apart from straight colour.
+cv::Mat noisyPhoto(int width, int height, bool alpha) {
+  cv::Mat bgra(height, width, CV_8UC4);
+  cv::randu(bgra, cv::Scalar::all(0), cv::Scalar::all(256));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bgra.at<cv::Vec4b>(y, x)[3] = alpha ? std::uint8_t(x * 255 / width) : 255;
+  return bgra;
+}
+
+// What a call read of picture files and how many it decoded, on this thread.
+struct Reads {
+  std::uint64_t bytes = 0, decodes = 0;
+};
+
+template <typename Call>
+Reads readsOf(Call call) {
+  const Reads before{imageio::detail::bytesReadOnThisThread(), imageio::detail::decodesOnThisThread()};
+  call();
+  return {imageio::detail::bytesReadOnThisThread() - before.bytes, imageio::detail::decodesOnThisThread() - before.decodes};
+}
+
+struct Once {
+  const char* name;
+  int width, height;
+  const char* type;
+  bool alpha;
+};
+
+void PrintTo(const Once& o, std::ostream* os) { *os << o.name; }
+
+class FocusImportOnce : public FocusImport, public testing::WithParamInterface<Once> {};
+
+TEST_P(FocusImportOnce, ReadsAndDecodesThePhotoOnceForEveryPart) {
+  const Once& p = GetParam();
+  const auto path = dir / (std::string("photo.") + p.type);
+  writePhoto(path, noisyPhoto(p.width, p.height, p.alpha), p.type);
+  const std::uint64_t size = std::filesystem::file_size(path);
+
+  // The import also sets the document's background picture, which is read and decoded apart.
+  const Reads background = readsOf([&] { Doc_SetBackground(doc, "mat-background.png", 1, 1); });
+  const Reads import = readsOf([&] { ASSERT_EQ(engine->importImage(path.string()), 0); });
+  EXPECT_EQ(import.decodes - background.decodes, 1u);
+  // The whole file once, and the first bytes its header was judged from.
+  EXPECT_LE(import.bytes - background.bytes, size + 64 * 1024);
+
+  // The pixels are those a decode of the file the photo names gives: the photo itself, or its
+  // scaled PNG copy, which is still written.
+  const auto& photo = engine->photo();
+  const bool limited = std::max(p.width, p.height) > 1472;
+  EXPECT_EQ(photo.path, limited ? (folder() / path.filename()).string() : path.string());
+  int w = 0, h = 0;
+  ASSERT_EQ(GetImageInfo(photo.path.c_str(), false, &w, &h, nullptr, 1), 0);
+  ASSERT_EQ(cv::Size(w, h), cv::Size(photo.width, photo.height));
+  Bytes topFirst(std::size_t(w) * h * 4);
+  int topFirstHeight = -h;
+  ASSERT_EQ(GetImageInfo(photo.path.c_str(), false, &w, &topFirstHeight, topFirst.data(), 1), 0);
+  ASSERT_TRUE(view.photo);
+  EXPECT_TRUE(view.photo->pixels == topFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, FocusImportOnce,
+                         testing::Values(Once{"PngWithAlphaReadFromItsFile", 1000, 700, "png", true},
+                                         Once{"JpegScaledToItsCopy", 3000, 2000, "jpg", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An alert names the file as its name shows: each byte that is not part of well-formed UTF-8 as
+// U+FFFD, whatever else the name holds.
+TEST(ImportRefusalName, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/photos/caf\xC3\xA9.jpg", "caf\u00E9.jpg"},
+      {"/photos/caf\xE9.jpg", "caf\uFFFD.jpg"},
+      {"\xF0\x9F\x93\xB7.png", "\U0001F4F7.png"},
+      {"/a/\xC0\xAF.png", "\uFFFD\uFFFD.png"},         // an overlong "/"
+      {"/a/\xED\xA0\x80.png", "\uFFFD\uFFFD\uFFFD.png"},  // a surrogate
+      {"/a/\xF4\x90\x80\x80.png", "\uFFFD\uFFFD\uFFFD\uFFFD.png"},  // past U+10FFFF
+      {"/a/x.png\xE2\x82", "x.png\uFFFD\uFFFD"},       // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImportRefusal::shownName(c.path), c.shown) << c.path;
+}
 
 TEST_F(FocusImport, TheSameNameAgainReplacesTheCopy) {
   test::TempDir other;

@@ -24,7 +24,7 @@ class FocusImport : public ScribbleViewTest {};
 TEST_F(FocusImport, ALargePhotoIsCopiedIntoThePrivateFolderWhichTheViewRemovesAlone) {
   const auto photo = dir / "big.jpg";
   writePhoto(photo, test::makeCutFixture(3000, 2000).image, "jpg");
-  ASSERT_EQ(view->importImage(QString::fromStdString(photo.string())), 0);
+  ASSERT_EQ(view->importImage(QByteArray::fromStdString(photo.string())), 0);
   const std::filesystem::path privateTemp = getTemporaryDirectory();
   const std::filesystem::path folder = privateTemp / "PhotoImage_Resize";
   EXPECT_EQ(view->getImageFilePath().toStdString(), (folder / "big.jpg").string());
@@ -64,7 +64,7 @@ TEST_F(FocusImport, AFailedImportKeepsTheOutlinesShowing) {
   ASSERT_TRUE(view->contourImageView()->isVisible());
 
   std::ofstream(dir / "empty.jpg", std::ios::binary).close();
-  EXPECT_EQ(view->importImage(QString::fromStdString((dir / "empty.jpg").string())), -1);
+  EXPECT_EQ(view->importImage(QByteArray::fromStdString((dir / "empty.jpg").string())), -1);
   EXPECT_TRUE(view->contourImageView()->isVisible());
   EXPECT_EQ(view->contourImageView()->image(), SharedFocusImage(outlines));
 }
@@ -79,7 +79,7 @@ TEST_F(FocusPresets, OpenImageStepsRunTheWholeCutChainAndNoDeferredRegions) {
       [] { return WindowNotificationCenter::shared().hasObservers("changeTrimap"); }, test::kHangMs));
   const auto path = dir / "photo.png";
   writePhoto(path, test::makeCutFixture(640, 480).image, "png");
-  ASSERT_EQ(view->importImage(QString::fromStdString(path.string())), 0);
+  ASSERT_EQ(view->importImage(QByteArray::fromStdString(path.string())), 0);
   EXPECT_EQ(result.blurTypeShown, 1);
   view->setBlurMode(1);
   view->setPaintStatus(1);

@@ -133,7 +133,7 @@ TEST_F(PluginTutorial, FollowsThePluginsStartUntilSwitchedOff) {
   QElapsedTimer clock;
   clock.start();
   {
-    test::LaunchedShell shell({}, &ImageMatting_GetModule);
+    test::LaunchedShell shell(QStringList(), &ImageMatting_GetModule);
     ASSERT_TRUE(shell.launched());
     const qint64 launched = clock.elapsed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownHelpWindow() != nullptr; }, test::kHangMs));
@@ -160,7 +160,7 @@ TEST_F(PluginTutorial, FollowsThePluginsStartUntilSwitchedOff) {
     EXPECT_TRUE(modalEnds(help));
   }
   {
-    test::LaunchedShell shell({}, &ImageMatting_GetModule);
+    test::LaunchedShell shell(QStringList(), &ImageMatting_GetModule);
     ASSERT_TRUE(shell.launched());
     test::runEventLoopFor(1500);
     EXPECT_EQ(shownHelpWindow(), nullptr);

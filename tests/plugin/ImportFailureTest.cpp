@@ -1,11 +1,15 @@
 // A photo that cannot be imported, in the real program's window: File > Open of a name typed into
-// the dialog, a drop, or a paste, answered by the "Attention" alert. The photo being worked on
-// stays as it was and working (its layers, the active one, scribbles and blur levels, history,
-// cut-out, blurred background, outlines and matting objects); with no photo, the empty state stays.
+// the dialog, a drop, or a paste, answered by the "Attention" alert, which names the reason where
+// the user can act on it (the system's error, the picture's size against the largest that can be
+// opened) and otherwise calls the picture damaged. The photo being worked on stays as it was and
+// working (its layers, the active one, scribbles and blur levels, history, cut-out, blurred
+// background, outlines and matting objects); with no photo, the empty state stays, its help panels
+// shown again.
 // Some pictures are sound and fail later, after they were decoded: the document refuses a layer
 // or the full-size matting object cannot load them. The document's image and paint layer imports
 // and the matting object's full-size load are wrapped at link time for those.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CIEAGLView.h"
@@ -32,7 +37,9 @@
 #include "Database.h"
 #include "DocHandleRegistry.h"
 #include "DocumentGlScope.h"
+#include "HeldToFileModes.h"
 #include "ImageEncoder.h"
+#include "ImageFixtures.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
 #include "LaunchedShell.h"
@@ -74,9 +81,9 @@ extern "C" {
 int __real_Doc_Layer_AddImage(CANVAS_HANDLE h, int type, int position, const uint8_t* rgba, int width, int height,
                               int x, int y);
 int __real_Doc_Layer_AddPaint(CANVAS_HANDLE h, int position);
-// SharedMatting::loadImage(const std::string&, int&, int&) under its linker name.
-int __real__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
-    SharedMatting* self, const std::string& path, int& width, int& height);
+// SharedMatting::loadImage(const imageio::Image&, int&, int&) under its linker name.
+int __real__ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_(SharedMatting* self, const imageio::Image& photo,
+                                                                  int& width, int& height);
 
 int __wrap_Doc_Layer_AddImage(CANVAS_HANDLE h, int type, int position, const uint8_t* rgba, int width, int height,
                               int x, int y) {
@@ -95,11 +102,9 @@ int __wrap_Doc_Layer_AddPaint(CANVAS_HANDLE h, int position) {
 }
 
 // Fails late, the picture read and its size given: only the result tells the failure.
-int __wrap__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
-    SharedMatting* self, const std::string& path, int& width, int& height) {
-  const int result =
-      __real__ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_(
-          self, path, width, height);
+int __wrap__ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_(SharedMatting* self, const imageio::Image& photo,
+                                                                  int& width, int& height) {
+  const int result = __real__ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_(self, photo, width, height);
   return g_seam == Seam::FullSizeLoadFails ? -1 : result;
 }
 }  // extern "C"
@@ -125,6 +130,8 @@ imageio::Image rgbaOf(const cv::Mat& bgr) {
 
 enum class Route { Open, Drop, Paste };
 
+constexpr char kDamaged[] = "The picture is likely to be damaged, please import the correct picture.";
+
 // One way a picture that cannot be imported arrives.
 struct BadImport {
   const char* name;
@@ -132,6 +139,8 @@ struct BadImport {
   // Writes the file (open, drop) and gives its path; a paste puts its picture on the clipboard.
   std::function<fs::path(const fs::path& dir)> prepare;
   Seam seam = Seam::None;
+  const char* alert = kDamaged;  // the alert's text
+  bool asAUser = false;          // held to files' permission bits, even as root
 };
 
 void PrintTo(const BadImport& row, std::ostream* out) { *out << row.name; }
@@ -162,6 +171,40 @@ fs::path writeSoundPhoto(const fs::path& dir) {
   return dir / "sound.png";
 }
 
+fs::path writeUnreadablePhoto(const fs::path& dir) {
+  const fs::path path = writeSoundPhoto(dir);
+  fs::rename(path, dir / "locked.jpg");
+  fs::permissions(dir / "locked.jpg", fs::perms::none);
+  return dir / "locked.jpg";
+}
+
+fs::path makeFolderNamedJpg(const fs::path& dir) {
+  fs::create_directory(dir / "folder.jpg");
+  return dir / "folder.jpg";
+}
+
+fs::path makeFifoNamedJpg(const fs::path& dir) {
+  EXPECT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  return dir / "pipe.jpg";
+}
+
+// Headers of pictures larger than each limit; what would follow them is never read.
+fs::path writeOverThePixelCap(const fs::path& dir) {
+  writeBytes(dir / "huge.png", fixtures::pngHeaderOnly(20000, 20000));
+  return dir / "huge.png";
+}
+
+fs::path writeOverTheCodecsSide(const fs::path& dir) {
+  writeBytes(dir / "wide.png", fixtures::pngHeaderOnly(1048577, 1));
+  return dir / "wide.png";
+}
+
+// Up to 16 bits a sample, 6 bytes a pixel: 1.18 GB decoded, within the pixel cap.
+fs::path writeOverTheDecodedBytes(const fs::path& dir) {
+  std::ofstream(dir / "deep.ppm", std::ios::binary) << "P6\n16384 12000\n65535\n......";
+  return dir / "deep.ppm";
+}
+
 // Its pasted copy decodes, but the size limit leaves it no row: the scaled copy fails.
 fs::path copyTooThinPicture(const fs::path&) {
   QImage line(2000, 1, QImage::Format_RGB32);
@@ -181,6 +224,21 @@ const BadImport kRows[] = {
     {"DropImageLayerRefused", Route::Drop, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"OpenScribbleLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesScribbleLayer},
     {"OpenFullSizeLoadFails", Route::Open, writeSoundPhoto, Seam::FullSizeLoadFails},
+    {"OpenUnreadable", Route::Open, writeUnreadablePhoto, Seam::None,
+     "\u201Clocked.jpg\u201D could not be opened: Permission denied.", true},
+    {"DropFolderNamedJpg", Route::Drop, makeFolderNamedJpg, Seam::None,
+     "\u201Cfolder.jpg\u201D could not be opened: Is a directory."},
+    {"DropFifoNamedJpg", Route::Drop, makeFifoNamedJpg, Seam::None,
+     "\u201Cpipe.jpg\u201D could not be opened: it is not a file."},
+    {"DropOverThePixelCap", Route::Drop, writeOverThePixelCap, Seam::None,
+     "\u201Chuge.png\u201D is 20000 \u00D7 20000 pixels (400 megapixels). The largest picture that can be opened "
+     "has 268 megapixels."},
+    {"OpenOverTheCodecsSide", Route::Open, writeOverTheCodecsSide, Seam::None,
+     "\u201Cwide.png\u201D is 1048577 \u00D7 1 pixels. The largest width or height that can be opened is 1048576 "
+     "pixels."},
+    {"DropOverTheDecodedBytes", Route::Drop, writeOverTheDecodedBytes, Seam::None,
+     "\u201Cdeep.ppm\u201D is 16384 \u00D7 12000 pixels (197 megapixels). At its colour depth, the largest picture "
+     "that can be opened has 178 megapixels."},
 };
 
 template <typename T>
@@ -301,6 +359,8 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
   void importAndAnswer(const BadImport& row) {
     const fs::path path = row.prepare(dir.path());
     const ArmedSeam seam(row.seam);
+    std::optional<test::HeldToFileModes> asAUser;
+    if (row.asAUser) asAUser.emplace();
     switch (row.route) {
       case Route::Open: {
         QAction* open = pluginAction("Open...");
@@ -336,7 +396,7 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->alert() != nullptr; }, test::kHangMs));
     QMessageBox* alert = main->alert();
     EXPECT_EQ(alert->text(), "Attention");
-    EXPECT_EQ(alert->informativeText(), "The picture is likely to be damaged, please import the correct picture.");
+    EXPECT_EQ(alert->informativeText().toStdString(), row.alert);
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     QAbstractButton* ok = alert->button(QMessageBox::Ok);
     ASSERT_NE(ok, nullptr);
@@ -373,6 +433,9 @@ TEST_P(ImportFailureKeepsWork, ThePhotoBeingWorkedOnStaysAndCutsAgain) {
   EXPECT_EQ(after.shownPhoto, before.shownPhoto);
   EXPECT_EQ(after.background, before.background);
   EXPECT_EQ(after.outlines, before.outlines);
+  EXPECT_FALSE(main->helpLeftView()->isVisible());
+  EXPECT_FALSE(main->helpRightView()->isVisible());
+  EXPECT_TRUE(main->zoomLabel()->isVisible());
 
   // Working: back in cut-out mode, a new background scribble paints and cuts again.
   main->button(101)->click();
@@ -391,6 +454,8 @@ TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
   ASSERT_TRUE(idle());
   const Work before = snapshot();
   ASSERT_FALSE(before.hasPhoto);
+  ASSERT_TRUE(main->helpLeftView()->isVisible());
+  ASSERT_FALSE(main->zoomLabel()->isVisible());
 
   ASSERT_NO_FATAL_FAILURE(importAndAnswer(GetParam()));
   ASSERT_TRUE(idle());
@@ -406,6 +471,10 @@ TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
   EXPECT_FALSE(after.cutOut);
   EXPECT_FALSE(after.shownPhoto);
   EXPECT_FALSE(after.outlines);
+  // The help that an empty window shows, not a blank canvas.
+  EXPECT_TRUE(main->helpLeftView()->isVisible());
+  EXPECT_TRUE(main->helpRightView()->isVisible());
+  EXPECT_FALSE(main->zoomLabel()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ImportFailureKeepsWork, testing::ValuesIn(kRows),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -167,8 +168,9 @@ TEST_F(PluginWindow, LeftClickOnAnEmptyPartStopsAtTheMainView) {
 
 TEST_F(PluginWindow, DropOnTheToolColumnPostsOpenImageAndAddsNoLayer) {
   launch();
-  QStringList posted;
-  WindowNotificationCenter::shared().addObserver(this, "openImage", [&](const QVariant& o) { posted = o.toStringList(); });
+  QByteArrayList posted;
+  WindowNotificationCenter::shared().addObserver(this, "openImage",
+                                                 [&](const QVariant& o) { posted = o.value<QByteArrayList>(); });
   const int layers = Doc_Layer_GetCount(canvas());
   const QString photo = test::writePng(dir.filePath("drop.png"), 40, 30);
 
@@ -183,7 +185,7 @@ TEST_F(PluginWindow, DropOnTheToolColumnPostsOpenImageAndAddsNoLayer) {
   QApplication::sendEvent(column, &drop);
   WindowNotificationCenter::shared().removeObservers(this);
 
-  EXPECT_EQ(posted, QStringList{photo});
+  EXPECT_EQ(posted, QByteArrayList{QFile::encodeName(photo)});
   ASSERT_TRUE(QTest::qWaitFor([&] { return scribble->importedPaths.contains(photo); }, test::kHangMs));
   EXPECT_EQ(Doc_Layer_GetCount(canvas()), layers);
 }

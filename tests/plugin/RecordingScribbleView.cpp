@@ -1,5 +1,6 @@
 #include "RecordingScribbleView.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
@@ -13,11 +14,13 @@ namespace {
 QPointer<RecordingScribbleView> g_last;
 }  // namespace
 
-int RecordingScribbleView::importImage(const QString& path) {
+int RecordingScribbleView::importImage(const QByteArray& bytes) {
+  const QString path = QFile::decodeName(bytes);
   importedPaths += path;
+  importedPathBytes += bytes;
   calls += "importImage " + path;
   if (realImport) {
-    importResult = ScribbleView::importImage(path);
+    importResult = ScribbleView::importImage(bytes);
     if (importResult == 0) scale = ScribbleView::getCanvasScale();
   } else if (importResult == 0) {
     scale = 1.0f;

@@ -3,6 +3,7 @@
 // the plain state they set. importImage either reports a given result (a loaded photo at scale
 // 1 for 0) or, with realImport, imports through the real view and records what it said.
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,7 +19,8 @@ class RecordingScribbleView : public ScribbleView {
 
   // The calls, in order, as "name arg".
   QStringList calls;
-  QStringList importedPaths;
+  QStringList importedPaths;  // as shown: names that are not UTF-8 hold U+FFFD
+  QByteArrayList importedPathBytes;
   int importResult = 0;
   bool realImport = false;
   float scale = 0;
@@ -27,7 +29,7 @@ class RecordingScribbleView : public ScribbleView {
   std::uint32_t colour = 0;
   QString brush;
 
-  int importImage(const QString& path) override;
+  int importImage(const QByteArray& path) override;
   QString getImageFilePath() const override;
   float getCanvasScale() const override;
   void changeCanvasScale(float s) override;

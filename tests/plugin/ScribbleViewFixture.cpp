@@ -55,7 +55,7 @@ void ScribbleViewTest::TearDown() {
 void ScribbleViewTest::importCutPhoto(int width, int height) {
   const auto path = dir / "photo.png";
   writePhoto(path, test::makeCutFixture(width, height).image, "png");
-  ASSERT_EQ(view->importImage(QString::fromStdString(path.string())), 0);
+  ASSERT_EQ(view->importImage(QByteArray::fromStdString(path.string())), 0);
   ASSERT_TRUE(settle());
 }
 

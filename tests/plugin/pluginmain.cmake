@@ -24,12 +24,14 @@ tamlivo_discover_qt_tests(plugin_frames_tests TIMEOUT 600)
 # Imports that fail in the real program's window, with and without a photo being worked on. The
 # document's image and paint layer imports and the matting object's full-size load are wrapped at
 # link time, so that a sound picture can fail after its decode (ImportFailureTest.cpp).
-add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailureTest.cpp)
+add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailureTest.cpp
+  ${CMAKE_SOURCE_DIR}/tests/imageio/ImageFixtures.cpp)
+target_include_directories(plugin_import_failure_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/imageio)
 target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture testsupport_shell
-  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB)
 target_link_options(plugin_import_failure_tests PRIVATE
   "LINKER:--wrap=Doc_Layer_AddImage,--wrap=Doc_Layer_AddPaint"
-  "LINKER:--wrap=_ZN13SharedMatting9loadImageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERiS8_")
+  "LINKER:--wrap=_ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_")
 add_dependencies(plugin_import_failure_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_failure_tests TIMEOUT 1200 CLIPBOARD_TESTS "*Paste*")
 
@@ -40,6 +42,13 @@ target_link_libraries(plugin_full_disk_tests PRIVATE photofocus cutfixture tests
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
 add_dependencies(plugin_full_disk_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_full_disk_tests TIMEOUT 1200)
+
+# Photos whose names are not UTF-8, opened in the real program's window by every way a name comes.
+add_executable(plugin_photo_names_tests ${CMAKE_CURRENT_LIST_DIR}/PhotoNamesTest.cpp)
+target_link_libraries(plugin_photo_names_tests PRIVATE photofocus testsupport_shell testsupport_qt_main imageio
+  Qt6::Test)
+add_dependencies(plugin_photo_names_tests tamlivo_resources brush_package tamlivo)
+tamlivo_discover_qt_tests(plugin_photo_names_tests TIMEOUT 600)
 
 # Full screen in the real program's window: the photo on the screen, the marker and the cut agree.
 add_executable(plugin_full_screen_tests ${CMAKE_CURRENT_LIST_DIR}/FullScreenCutTest.cpp)

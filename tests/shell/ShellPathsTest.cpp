@@ -143,7 +143,7 @@ TEST_F(ShellPaths, PictureCopiesAreMadeInTheTemporaryFolder) {
   EXPECT_EQ(width, 1);
   const std::vector<std::string> names = made.names();
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0].starts_with("__opencv_temp.")) << names[0];
+  EXPECT_TRUE(names[0].starts_with("picture.")) << names[0];
   EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -27,14 +28,14 @@ namespace {
 class OpenImageObserver {
  public:
   OpenImageObserver() {
-    WindowNotificationCenter::shared().addObserver(this, "openImage",
-                                                   [this](const QVariant& o) { m_posts.append(o.toStringList()); });
+    WindowNotificationCenter::shared().addObserver(
+        this, "openImage", [this](const QVariant& o) { m_posts.append(o.value<QByteArrayList>()); });
   }
   ~OpenImageObserver() { WindowNotificationCenter::shared().removeObservers(this); }
-  const QList<QStringList>& posts() const { return m_posts; }
+  const QList<QByteArrayList>& posts() const { return m_posts; }
 
  private:
-  QList<QStringList> m_posts;
+  QList<QByteArrayList> m_posts;
 };
 
 TEST(SingleInstance, ALaterStartHandsItsFilesToTheRunningOneAndEnds) {
@@ -51,10 +52,10 @@ TEST(SingleInstance, ALaterStartHandsItsFilesToTheRunningOneAndEnds) {
   // The files arrive before anyone observes them.
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
   OpenImageObserver observer;
-  const QString expected = QString::fromStdString((folder / "rel/a.png").string());
+  const QByteArray expected = QByteArray::fromStdString((folder / "rel/a.png").string());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, test::kHangMs));
   test::runEventLoopFor(200);
-  EXPECT_EQ(observer.posts(), (QList<QStringList>{{expected}}));
+  EXPECT_EQ(observer.posts(), (QList<QByteArrayList>{{expected}}));
 }
 
 TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
@@ -84,28 +85,29 @@ TEST(SingleInstance, CommandLineFilesWaitForTheirFirstObserver) {
   OpenImageObserver observer;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, test::kHangMs));
   test::runEventLoopFor(200);
-  EXPECT_EQ(observer.posts(), (QList<QStringList>{{QDir::current().absoluteFilePath("a.png"), "/abs/b.png"}}));
+  EXPECT_EQ(observer.posts(),
+            (QList<QByteArrayList>{{QFile::encodeName(QDir::current().absoluteFilePath("a.png")), "/abs/b.png"}}));
 }
 
 TEST(SingleInstance, ForwardedMessagesAreCheckedAsOutsideInput) {
-  const QStringList hundred(InstanceLock::kMaxPaths, "/p/x.png");
+  const QByteArrayList hundred(InstanceLock::kMaxPaths, "/p/x.png");
   const struct {
     const char* name;
     QByteArray message;
     bool accepted;
-    QStringList paths;
+    QByteArrayList paths;
   } cases[] = {
       {"none", QByteArray(), true, {}},
       {"two", InstanceLock::encode({"/a/x.png", "/b/ü.png"}), true, {"/a/x.png", "/b/ü.png"}},
       {"a hundred", InstanceLock::encode(hundred), true, hundred},
-      {"a hundred and one", InstanceLock::encode(hundred + QStringList{"/p/y.png"}), false, {}},
+      {"a hundred and one", InstanceLock::encode(hundred + QByteArrayList{"/p/y.png"}), false, {}},
       {"relative", InstanceLock::encode({"/a/x.png", "x.png"}), false, {}},
       {"empty path", InstanceLock::encode({""}), false, {}},
       {"unterminated", QByteArray("/a/x.png"), false, {}},
-      {"over 64 KiB", InstanceLock::encode({"/" + QString(InstanceLock::kMaxMessageBytes, 'x')}), false, {}},
+      {"over 64 KiB", InstanceLock::encode({"/" + QByteArray(InstanceLock::kMaxMessageBytes, 'x')}), false, {}},
   };
   for (const auto& c : cases) {
-    QStringList paths{"stale"};
+    QByteArrayList paths{"stale"};
     EXPECT_EQ(InstanceLock::decode(c.message, &paths), c.accepted) << c.name;
     EXPECT_EQ(paths, c.paths) << c.name;
   }
@@ -124,7 +126,7 @@ TEST(SecondStartQuiet, WithoutFilesItRaisesTheRunningWindowAndEnds) {
   EXPECT_EQ(later->exitCode(), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
   EXPECT_EQ(received.count(), 1);
-  EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList());
+  EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList());
 }
 
 TEST(SecondStartQuiet, ForwardingNothingFailsOnlyWhenNoOneListens) {
@@ -137,7 +139,7 @@ TEST(SecondStartQuiet, ForwardingNothingFailsOnlyWhenNoOneListens) {
   ASSERT_EQ(later.state(), InstanceLock::State::HeldElsewhere);
   EXPECT_TRUE(later.forward({}));
   ASSERT_TRUE(received.wait(test::kHangMs));
-  EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList());
+  EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList());
 
   // A live lock with no one listening beside it.
   test::TempDir silent;

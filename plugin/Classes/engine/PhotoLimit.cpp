@@ -52,26 +52,25 @@ bool PhotoLimit::GetLimitedImageSize(int& width, int& height) {
   return false;
 }
 
-std::string PhotoLimit::resizeFile(const std::string& path, const std::string& folder, int width, int height) {
-  if (folder.empty() || width < 1 || height < 1) return "";
+std::string PhotoLimit::resizeFile(const std::string& path, const imageio::Image& photo, const std::string& folder,
+                                   int width, int height, imageio::Image& scaled) {
+  if (folder.empty() || width < 1 || height < 1 || photo.width < 1 || photo.height < 1) return "";
   const std::filesystem::path name = std::filesystem::path(path).filename();
   if (name.empty()) return "";
-  // Judged from its header like every picture file before it is read whole.
-  imageio::Image photo;
-  if (!imageio::readImage(path, photo)) return "";
-  imageio::Image scaled;
-  scaled.width = width;
-  scaled.height = height;
-  scaled.rgba.resize(std::size_t(width) * height * 4);
+  imageio::Image resized;
+  resized.width = width;
+  resized.height = height;
+  resized.rgba.resize(std::size_t(width) * height * 4);
   try {
-    const cv::Mat from(photo.height, photo.width, CV_8UC4, photo.rgba.data());
-    cv::Mat to(height, width, CV_8UC4, scaled.rgba.data());
+    const cv::Mat from(photo.height, photo.width, CV_8UC4, const_cast<std::uint8_t*>(photo.rgba.data()));
+    cv::Mat to(height, width, CV_8UC4, resized.rgba.data());
     cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
   } catch (const cv::Exception&) {
     return "";
   }
   std::vector<std::uint8_t> png;
   const std::filesystem::path target = std::filesystem::path(folder) / name;
-  if (!imageio::encodeImage(scaled, "png", png) || !writeAtomically(target, png)) return "";
+  if (!imageio::encodeImage(resized, "png", png) || !writeAtomically(target, png)) return "";
+  scaled = std::move(resized);
   return target.string();
 }

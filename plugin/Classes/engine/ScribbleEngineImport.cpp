@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ImageDecoder.h"
+#include "ImportRefusal.h"
 #include "PhotoLayers.h"
 #include "PhotoLimit.h"
 #include "ScribbleEngine.h"
@@ -103,27 +104,35 @@ std::string ScribbleEngine::notStoredText(const char* what) const {
 }
 
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
-// reads, only new objects.
+// reads, only new objects. The file is read and decoded once; the scaled copy, the matting
+// objects, the document's pixels and the result view's photo are all made from that decode.
 bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   try {
-    // The size query refuses pictures over the pixel cap from their header, before decoding.
-    int width = 0, height = 0;
-    if (GetImageInfo(path.c_str(), false, &width, &height, nullptr, 1) != 0) return false;
+    // Pictures over the pixel cap are refused from their header, before decoding.
+    imageio::Image photo;
+    imageio::Refusal refusal;
+    if (!imageio::readImage(path, photo, &refusal)) {
+      m_importRefusal = ImportRefusal::text(refusal, path);
+      return false;
+    }
     loaded.path = path;
+    int width = photo.width, height = photo.height;
     if (PhotoLimit::GetLimitedImageSize(width, height)) {
       const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
       if (!folder.empty()) m_resizeFolder = folder;
-      loaded.path = PhotoLimit::resizeFile(path, folder, width, height);
+      imageio::Image scaled;
+      loaded.path = PhotoLimit::resizeFile(path, photo, folder, width, height, scaled);
       if (loaded.path.empty()) return false;
+      photo = std::move(scaled);
     }
 
     createMattingObjects(loaded.full, loaded.small);
-    if (loaded.small->loadImageLowResolution(loaded.path) != 0) return false;
-    if (loaded.full->loadImage(loaded.path, loaded.width, loaded.height) != 0) return false;
+    if (loaded.small->loadImageLowResolution(photo) != 0) return false;
+    if (loaded.full->loadImage(photo, loaded.width, loaded.height) != 0) return false;
 
+    // The document's form: premultiplied, bottom row first.
     loaded.pixels.resize(std::size_t(loaded.width) * loaded.height * 4);
-    int w = loaded.width, h = loaded.height;  // positive height: bottom row first
-    if (GetImageInfo(loaded.path.c_str(), false, &w, &h, loaded.pixels.data(), 1) != 0) return false;
+    imageio::writePixels(photo, loaded.pixels.data(), {.bottomRowFirst = true, .premultiplied = true});
     if (loaded.full->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0 ||
         loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0)
       return false;

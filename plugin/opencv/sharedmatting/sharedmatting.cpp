@@ -16,13 +16,25 @@ const char kImageFailed[] = "Loading Image Failed!";
 const char kTrimapFailed[] = "Loading Trimap Failed!";
 const char kTrimapFileFailed[] = "Loading m_pTrimap Failed!";
 
-// A decoded file as 3-channel BGR.
-bool readBGR(const std::string& path, cv::Mat& out) {
-  imageio::Image image;
-  if (!imageio::readImage(path, image) || image.width < 1 || image.height < 1) return false;
-  const cv::Mat rgba(image.height, image.width, CV_8UC4, image.rgba.data());
+// A decoded picture as 3-channel BGR.
+bool toBGR(const imageio::Image& image, cv::Mat& out) {
+  if (image.width < 1 || image.height < 1 || image.rgba.size() != std::size_t(image.width) * image.height * 4)
+    return false;
+  const cv::Mat rgba(image.height, image.width, CV_8UC4, const_cast<std::uint8_t*>(image.rgba.data()));
   cv::cvtColor(rgba, out, cv::COLOR_RGBA2BGR);
   return true;
+}
+
+// A load that reports the photo's size: the caller's width and height change only when it succeeds.
+template <typename Load>
+int sizedOnSuccess(Load&& load, int& width, int& height) {
+  int w = 0, h = 0;
+  const int result = load(&w, &h);
+  if (result == 0) {
+    width = w;
+    height = h;
+  }
+  return result;
 }
 
 bool validTrimapBuffer(const unsigned char* bytes, int width, int height, int channels) {
@@ -152,9 +164,15 @@ void SharedMatting::takePhotoOrRelease(const cv::Mat& photo, bool workingSize) {
 }
 
 int SharedMatting::loadFile(const std::string& path, bool workingSize, int* width, int* height) {
+  imageio::Image image;
+  if (!imageio::readImage(path, image)) return failLoad();
+  return loadPicture(image, workingSize, width, height);
+}
+
+int SharedMatting::loadPicture(const imageio::Image& image, bool workingSize, int* width, int* height) {
   releaseImages();
   cv::Mat photo;
-  if (!readBGR(path, photo)) return failLoad();
+  if (!toBGR(image, photo)) return failLoad();
   takePhotoOrRelease(photo, workingSize);
   if (width) *width = photo.cols;
   if (height) *height = photo.rows;
@@ -182,19 +200,19 @@ int SharedMatting::loadMemory(const unsigned char* pixels, int width, int height
 }
 
 int SharedMatting::loadImage(const std::string& path, int& width, int& height) {
-  return guarded(kImageFailed, [&] {
-    int w = 0, h = 0;
-    const int result = loadFile(path, false, &w, &h);
-    if (result == 0) {
-      width = w;
-      height = h;
-    }
-    return result;
-  });
+  return guarded(kImageFailed, [&] { return sizedOnSuccess([&](int* w, int* h) { return loadFile(path, false, w, h); }, width, height); });
 }
 
 int SharedMatting::loadImageLowResolution(const std::string& path) {
   return guarded(kImageFailed, [&] { return loadFile(path, true, nullptr, nullptr); });
+}
+
+int SharedMatting::loadImage(const imageio::Image& photo, int& width, int& height) {
+  return guarded(kImageFailed, [&] { return sizedOnSuccess([&](int* w, int* h) { return loadPicture(photo, false, w, h); }, width, height); });
+}
+
+int SharedMatting::loadImageLowResolution(const imageio::Image& photo) {
+  return guarded(kImageFailed, [&] { return loadPicture(photo, true, nullptr, nullptr); });
 }
 
 int SharedMatting::loadImageFromMemory(const unsigned char* pixels, int width, int height, int channels) {
@@ -266,9 +284,10 @@ int SharedMatting::loadTrimap(const std::string& path) {
     clearSamples();
     if (stopped()) return 0;
     m_trimap.release();
+    imageio::Image picture;
     cv::Mat trimap;
     // The matting reads the trimap at the working size only.
-    if (!readBGR(path, trimap) || trimap.cols != m_nWidth || trimap.rows != m_nHeight) {
+    if (!imageio::readImage(path, picture) || !toBGR(picture, trimap) || trimap.cols != m_nWidth || trimap.rows != m_nHeight) {
       std::printf("%s\n", kTrimapFileFailed);
       return -1;
     }

@@ -20,6 +20,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "ImageDecoder.h"
+
 // Receives each finished cut-out: 8-bit BGRA, premultiplied, at the output size, top row first.
 // The image stays the object's and is valid only during the call; the callee may write into it.
 using ShowMatteCallback = std::function<void(cv::Mat&)>;
@@ -40,6 +42,10 @@ class SharedMatting {
   // setImageData comes after them. A failure prints "Loading Image Failed!" and returns -1.
   int loadImage(const std::string& path, int& width, int& height);
   int loadImageLowResolution(const std::string& path);
+  // The same loads from a file the image decoder has already decoded (straight RGBA, top row
+  // first): what a load of that file would read, without reading it again.
+  int loadImage(const imageio::Image& photo, int& width, int& height);
+  int loadImageLowResolution(const imageio::Image& photo);
   // pixels: width × height straight RGBA, bottom row first (the host's layout); channels is 4.
   int loadImageFromMemory(const unsigned char* pixels, int width, int height, int channels);
   int loadImageLowResolutionFromMemory(const unsigned char* pixels, int width, int height, int channels);
@@ -126,6 +132,7 @@ class SharedMatting {
   void takePhoto(const cv::Mat& photo, bool workingSize);
   void takePhotoOrRelease(const cv::Mat& photo, bool workingSize);
   int loadFile(const std::string& path, bool workingSize, int* width, int* height);
+  int loadPicture(const imageio::Image& image, bool workingSize, int* width, int* height);
   int loadMemory(const unsigned char* pixels, int width, int height, int channels, bool workingSize);
 
   // Cuts.

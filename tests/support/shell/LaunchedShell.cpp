@@ -1,6 +1,7 @@
 #include "LaunchedShell.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -11,10 +12,23 @@
 
 namespace test {
 
-LaunchedShell::LaunchedShell(const QStringList& files, ModuleProvider provider) {
+namespace {
+
+QByteArrayList encoded(const QStringList& names) {
+  QByteArrayList bytes;
+  for (const QString& name : names) bytes += QFile::encodeName(name);
+  return bytes;
+}
+
+}  // namespace
+
+LaunchedShell::LaunchedShell(const QStringList& files, ModuleProvider provider)
+    : LaunchedShell(FileBytes{encoded(files)}, std::move(provider)) {}
+
+LaunchedShell::LaunchedShell(const FileBytes& files, ModuleProvider provider) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
-  m_controller = startTamlivo(*app, files, std::move(provider));
+  m_controller = startTamlivo(*app, files.files, std::move(provider));
   if (!m_controller) return;
   m_launched = QTest::qWaitFor([this] { return m_controller->isLaunched(); }, kHangMs) &&
                QTest::qWaitForWindowExposed(m_controller->window(), kHangMs);
@@ -64,6 +78,31 @@ std::unique_ptr<QProcess> startTamlivoProcess(const QStringList& arguments, cons
   auto process = std::make_unique<QProcess>();
   process->setProgram(QStringLiteral(TAMLIVO_EXECUTABLE));
   process->setArguments(arguments);
+  process->setProcessEnvironment(environment);
+  if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
+  process->start();
+  process->waitForStarted();
+  return process;
+}
+
+std::unique_ptr<QProcess> startTamlivoProcessWithBytes(const QByteArrayList& arguments,
+                                                       const QProcessEnvironment& environment,
+                                                       const QString& workingFolder) {
+  // The shell turns each argument, written as octal escapes of its bytes, back into those bytes
+  // and replaces itself with the program, which keeps the process QProcess watches.
+  const QString script = QStringLiteral(
+      "program=$1; shift; count=$#\n"
+      "for a do decoded=$(printf '%b.' \"$a\"); set -- \"$@\" \"${decoded%.}\"; done\n"
+      "shift \"$count\"; exec \"$program\" \"$@\"");
+  QStringList shellArguments{QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(TAMLIVO_EXECUTABLE)};
+  for (const QByteArray& argument : arguments) {
+    QString escaped;
+    for (const char byte : argument) escaped += QStringLiteral("\\0%1").arg(unsigned(std::uint8_t(byte)), 3, 8, QChar('0'));
+    shellArguments += escaped;
+  }
+  auto process = std::make_unique<QProcess>();
+  process->setProgram(QStringLiteral("/bin/sh"));
+  process->setArguments(shellArguments);
   process->setProcessEnvironment(environment);
   if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
   process->start();

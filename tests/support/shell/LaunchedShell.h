@@ -4,6 +4,7 @@
 // in order when the object goes. Needs the redirected test folders of testsupport_qt_main.
 
 #include <QAction>
+#include <QByteArrayList>
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
@@ -19,7 +20,13 @@ namespace test {
 
 class LaunchedShell {
  public:
+  // Files given as the system's bytes, as main takes them from argv (names Qt cannot hold).
+  struct FileBytes {
+    QByteArrayList files;
+  };
+
   explicit LaunchedShell(const QStringList& files = {}, ModuleProvider provider = {});
+  explicit LaunchedShell(const FileBytes& files, ModuleProvider provider = {});
   ~LaunchedShell();
   LaunchedShell(const LaunchedShell&) = delete;
   LaunchedShell& operator=(const LaunchedShell&) = delete;
@@ -46,6 +53,11 @@ QStringList menuTitles(const QMainWindow* window);
 // The built tamlivo program, started with the arguments in a folder and an environment.
 std::unique_ptr<QProcess> startTamlivoProcess(
     const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& workingFolder = QString());
+// The same with arguments as bytes, which need not be UTF-8 (QProcess passes text only).
+std::unique_ptr<QProcess> startTamlivoProcessWithBytes(
+    const QByteArrayList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
     const QString& workingFolder = QString());
 
 }  // namespace test

@@ -1,0 +1,101 @@
+#include "ImportRefusal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+using Reason = imageio::Refusal::Reason;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0.
+std::size_t sequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
+}
+
+std::string quoted(const std::string& path) { return "\u201C" + ImportRefusal::shownName(path) + "\u201D"; }
+
+std::string size(const imageio::Refusal& refusal) {
+  return std::to_string(refusal.width) + " \u00D7 " + std::to_string(refusal.height) + " pixels";
+}
+
+// Megapixels as a photographer counts them: the picture's rounded up, so that it never reads as
+// the limit it passes; the limit's rounded down. Declared sides may be far beyond any product
+// that an integer holds.
+std::string megapixels(double pixels, bool roundUp) {
+  const double mega = pixels / 1e6;
+  return std::to_string(std::uint64_t(roundUp ? std::ceil(mega) : std::floor(mega))) + " megapixels";
+}
+
+std::string pictureMegapixels(const imageio::Refusal& refusal) {
+  return megapixels(double(refusal.width) * double(refusal.height), true);
+}
+
+}  // namespace
+
+std::string ImportRefusal::shownName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  std::string shown;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = sequenceLength(name.substr(at));
+    if (length == 0) {
+      shown += kReplacement;
+      ++at;
+    } else {
+      shown += name.substr(at, length);
+      at += length;
+    }
+  }
+  return shown;
+}
+
+std::string ImportRefusal::systemError(const std::string& path, int error) {
+  char buffer[256];
+  return quoted(path) + " could not be opened: " + strerror_r(error, buffer, sizeof buffer) + ".";
+}
+
+std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::string& path) {
+  switch (refusal.reason) {
+    case Reason::SystemError: return systemError(path, refusal.error);
+    case Reason::NotAFile: return quoted(path) + " could not be opened: it is not a file.";
+    case Reason::TooManyPixels:
+      return quoted(path) + " is " + size(refusal) + " (" + pictureMegapixels(refusal) +
+             "). The largest picture that can be opened has " + megapixels(double(refusal.limit), false) + ".";
+    case Reason::SideTooLong:
+      return quoted(path) + " is " + size(refusal) + ". The largest width or height that can be opened is " +
+             std::to_string(refusal.limit) + " pixels.";
+    case Reason::TooManyBytes:
+      return quoted(path) + " is " + size(refusal) + " (" + pictureMegapixels(refusal) +
+             "). At its colour depth, the largest picture that can be opened has " +
+             megapixels(double(refusal.limit / std::max<std::uint64_t>(refusal.bytesPerPixel, 1)), false) + ".";
+    case Reason::None:
+    case Reason::Undecodable: break;
+  }
+  return {};
+}

@@ -1,0 +1,18 @@
+#pragma once
+// What the "Attention" alert says when a photo is refused for a reason the user can act on: the
+// system's error on opening or reading it, or its size against the largest picture that can be
+// opened. The file is named as its name shows, bytes that are not UTF-8 as U+FFFD.
+
+#include <string>
+
+#include "ImageDecoder.h"
+
+struct ImportRefusal {
+  // The alert's text, in UTF-8; "" for a picture that could not be decoded (the alert then says
+  // it is likely to be damaged) or one that was not refused.
+  static std::string text(const imageio::Refusal& refusal, const std::string& path);
+  // The text for a file the system would not open with this errno.
+  static std::string systemError(const std::string& path, int error);
+  // The last component of a path as UTF-8.
+  static std::string shownName(const std::string& path);
+};

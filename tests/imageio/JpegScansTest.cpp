@@ -1,0 +1,105 @@
+// A JPEG's scans are counted before it is decoded: a progressive decoder passes over every block
+// of the picture at each scan, so thousands of tiny scans cost minutes. They are counted as the
+// decoder meets them, and a picture of more than the bound is refused on every path.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "Decoders.h"
+#include "ImageDecoder.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using imageio::detail::kMaxJpegScans;
+
+Bytes progressive(int scans) { return fixtures::progressiveGreyJpeg(64, 48, scans); }
+
+// A JPEG of its own inside an APP1 segment, as EXIF keeps a thumbnail.
+Bytes withThumbnail(Bytes jpeg) {
+  const Bytes thumbnail = fixtures::progressiveGreyJpeg(16, 16, 5);
+  Bytes app1 = {0xFF, 0xE1, std::uint8_t((thumbnail.size() + 2) >> 8), std::uint8_t(thumbnail.size() + 2)};
+  app1.insert(app1.end(), thumbnail.begin(), thumbnail.end());
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+// Fill bytes (0xFF) before every marker after SOI. The fixture's tables and data hold no 0xFF but
+// a stuffed one, so every other 0xFF begins a marker.
+Bytes withFill(const Bytes& jpeg) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (std::size_t i = 2; i < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && i + 1 < jpeg.size() && jpeg[i + 1] != 0) out.insert(out.end(), {0xFF, 0xFF});
+    out.push_back(jpeg[i]);
+  }
+  return out;
+}
+
+// The encoders' own progression for colour: noise, so that its data stuffs many 0xFF bytes, with a
+// restart marker after every block row.
+Bytes progressiveColourWithRestarts() {
+  cv::Mat noise(40, 56, CV_8UC3);
+  cv::randu(noise, 0, 256);
+  Bytes bytes;
+  cv::imencode(".jpg", noise, bytes, {cv::IMWRITE_JPEG_PROGRESSIVE, 1, cv::IMWRITE_JPEG_RST_INTERVAL, 1});
+  return bytes;
+}
+
+struct ScanCase {
+  const char* name;
+  Bytes (*make)();
+  std::size_t scans;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+const ScanCase kCases[] = {
+    {"AtTheBound", [] { return progressive(kMaxJpegScans); }, kMaxJpegScans},
+    {"OverTheBound", [] { return progressive(kMaxJpegScans + 1); }, kMaxJpegScans + 1},
+    {"ThousandsOfScans", [] { return progressive(3000); }, 3000},
+    {"OverTheBoundWithFillBeforeEveryMarker", [] { return withFill(progressive(kMaxJpegScans + 1)); },
+     kMaxJpegScans + 1},
+    {"AtTheBoundWithAThumbnailInAnApp1Segment", [] { return withThumbnail(progressive(kMaxJpegScans)); },
+     kMaxJpegScans},
+    {"AtTheBoundWithAPreviewAfterTheEndOfImage",
+     [] {
+       Bytes jpeg = progressive(kMaxJpegScans);
+       const Bytes preview = progressive(5);
+       jpeg.insert(jpeg.end(), preview.begin(), preview.end());
+       return jpeg;
+     },
+     kMaxJpegScans},
+    {"ColourWithRestartMarkersAndStuffedBytes", progressiveColourWithRestarts, 10},
+};
+
+class JpegScans : public testing::TestWithParam<ScanCase> {
+ protected:
+  test::TempDir dir;
+};
+
+TEST_P(JpegScans, CountedAsTheDecoderMeetsThemAndRefusedOverTheBound) {
+  const ScanCase& c = GetParam();
+  const Bytes bytes = c.make();
+  EXPECT_EQ(imageio::detail::jpegScanCount(bytes), c.scans);
+
+  const bool allowed = c.scans <= kMaxJpegScans;
+  imageio::Image image;
+  EXPECT_EQ(imageio::decodeImage(bytes, "a.jpg", image), allowed) << "from memory";
+  const std::string path = dir / "a.jpg";
+  fixtures::writeBytes(path, bytes);
+  int width = 0, height = 0;
+  EXPECT_EQ(imageio::readImageSize(path, width, height), allowed) << "its size";
+  EXPECT_EQ(imageio::readImage(path, image), allowed) << "from its file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JpegScans, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+}  // namespace
