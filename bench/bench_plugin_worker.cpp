@@ -31,10 +31,10 @@
 #include <thread>
 #include <vector>
 
+#include "BgrPng.h"
 #include "BlurLevelMap.h"
 #include "CutFixture.h"
-#include "EglWindow.h"
-#include "ImageEncoder.h"
+#include "EngineBench.h"
 #include "QuietResultView.h"
 #include "ScribbleEngine.h"
 #include "TempDir.h"
@@ -53,43 +53,6 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 double median(const std::vector<double>& v) { return percentile(v, 0.5); }
-
-// ---- the widgets' stand-ins: the main thread wakes on a condition variable ----------------------
-
-class BenchHost final : public ScribbleHost {
- public:
-  ScribbleEngine* engine = nullptr;
-  std::string folder;
-
-  void postDisplayMattImage(SharedFocusImage cutOut, std::uint64_t number) override {
-    engine->parkCutOut(std::move(cutOut), number);
-    wakeMain();
-  }
-  void postRefreshTrimapMask(TrimapMask mask, std::uint64_t number) override {
-    engine->parkTrimapMask(std::move(mask), number);
-    wakeMain();
-  }
-  void wakeMain() override {
-    {
-      std::lock_guard lock(mutex);
-      woken = true;
-    }
-    wake.notify_one();
-  }
-  std::string photoResizeFolder() override { return folder; }
-  std::optional<float> radiusSliderValue() override { return std::nullopt; }
-  void postZoomChanged() override {}
-  void postInfoStatus(const std::string&) override {}
-  void imageRectChanged(const FocusRect&) override {}
-  void contourImageChanged() override {}
-  void hideOutlines() override {}
-  void scheduleAfter(double, std::function<void()>) override {}  // the presets' deferral is not measured
-  void workNotStored(const std::string&) override {}
-
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool woken = false;
-};
 
 // Takes the cut-outs' times only; the GPU blur is measured on its own.
 class BenchView final : public QuietResultView {
@@ -151,26 +114,18 @@ class Jobs {
   std::vector<Event> m_started, m_ended;
 };
 
-int quiet(int, int) { return 0; }
-
 // A document, an engine and a cut photo of the size given, with one foreground and one
 // background scribble; the first chain has run.
-class Bench {
+class Bench : public EngineBench {
  public:
   Bench(int width, int height) : m_width(width), m_height(height) {
-    Doc_BrushEngine_Init((std::string(TAMLIVO_RESOURCES_BUILD_DIR) + "/brush.dat").c_str());
-    doc = Doc_CreateWithSize((dir / "doc.skdb").c_str(), quiet, -1024, -1024, 2048, 2048, 2048, 2048);
-    host.folder = dir.path().string();
-    engine = std::make_unique<ScribbleEngine>(&host);
-    host.engine = engine.get();
-    engine->setSKContext(doc);
     engine->setShowImageView(&view);
     engine->setJobHooks(jobs.hooks());
     engine->setViewLayout(1200, 800, {72, 92, 564, 680});
 
     fixture = test::makeCutFixture(width, height);
     photo = (dir / "photo.png").string();
-    writePng(photo, fixture.image);
+    writeBgrPng(photo, fixture.image);
     if (engine->importImage(photo) != 0) std::fprintf(stderr, "import failed\n");
     engine->setBlurMode(1);
     engine->changeBrush("pen_1.bru");
@@ -178,25 +133,12 @@ class Bench {
     stroke(0x6F3500, fixture.backgroundScribble);
     pumpUntilIdle();
   }
-  ~Bench() {
-    engine.reset();
-    Doc_Destroy(doc);
-    Doc_BrushEngine_Exit();
-  }
+  // The engine goes before the view and hooks it calls.
+  ~Bench() { engine.reset(); }
 
-  // The main thread: drains whenever woken, until done() or idle.
   template <typename Done>
   void pump(Done done) {
-    for (;;) {
-      engine->drainHandOvers();
-      if (done()) return;
-      std::unique_lock lock(host.mutex);
-      host.wake.wait_for(lock, std::chrono::milliseconds(2), [&] { return host.woken; });
-      host.woken = false;
-    }
-  }
-  void pumpUntilIdle() {
-    pump([&] { return engine->isEndThreadStatus(); });
+    host.pump(done);
   }
   bool endedSince(int code, std::uint64_t number) {
     for (const auto& e : jobs.ended())
@@ -247,28 +189,8 @@ class Bench {
     return m;
   }
 
-  static void writePng(const std::string& path, const cv::Mat& bgr) {
-    imageio::Image image;
-    image.width = bgr.cols;
-    image.height = bgr.rows;
-    image.rgba.resize(std::size_t(bgr.cols) * bgr.rows * 4);
-    cv::Mat rgba(bgr.rows, bgr.cols, CV_8UC4, image.rgba.data());
-    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
-    std::vector<std::uint8_t> bytes;
-    imageio::encodeImage(image, "png", bytes);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-  }
-
-  test::TempDir dir;
-  test::EglWindow window{64, 64};
-  CANVAS_HANDLE doc = nullptr;
-  BenchHost host;
   BenchView view;
   Jobs jobs;
-  std::unique_ptr<ScribbleEngine> engine;
   test::CutFixture fixture;
   std::string photo;
 
