@@ -1,11 +1,15 @@
-// The working document while its writer is behind: a save right after a stroke and a reopening
-// of the working document itself wait for the writer, so the file they read holds that stroke.
+// The working document while its writer is slow: the stroke's commit is kept waiting by a reader
+// of the file. The stroke's end waits for it, so that a save right after the stroke and a
+// reopening of the working document itself read a file that holds the stroke.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QMessageBox>
 #include <QSettings>
+
+#include <chrono>
+#include <thread>
 
 #include "DocumentShell.h"
 #include "LibrarySeams.h"
@@ -21,14 +25,27 @@ class WriterBehind : public ::testing::Test {
     ASSERT_TRUE(view->hasCanvas());
     QSettings().setValue("NoRate", true);
   }
-  // A stroke through the facade, left to the writer.
-  void strokeLeftToTheWriter() {
-    DocumentGlScope scope;
-    Doc_BeginOneStroke(view->canvas());
-    for (int i = 0; i < 300; ++i) {
-      Doc_StrokeTo(view->canvas(), view->brush(), 0x0000FF, -75 + i / 2, i / 4, 1.0f, 0.01f);
+  // A stroke through the facade whose commit the writer is held in for a while.
+  void strokeWithItsCommitHeld() {
+    test::WriterHeldInCommit writer(view->canvas());
+    bool held = false;
+    std::thread holder([&] {
+      held = writer.hold();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      writer.release();
+    });
+    {
+      DocumentGlScope scope;
+      Doc_BeginOneStroke(view->canvas());
+      for (int i = 0; i < 300; ++i) {
+        Doc_StrokeTo(view->canvas(), view->brush(), 0x0000FF, -75 + i / 2, i / 4, 1.0f, 0.01f);
+      }
+      Doc_EndOneStroke(view->canvas());
     }
-    Doc_EndOneStroke(view->canvas());
+    holder.join();
+    EXPECT_TRUE(held);
+    char why[DOC_STRING_MAX] = {};
+    EXPECT_EQ(Doc_GetStoreFailure(view->canvas(), why), 0) << why;
   }
   // The active layer's pixels around the stroke.
   std::vector<std::uint8_t> strokePixels() {
@@ -57,14 +74,11 @@ TEST_F(SavedDocumentHoldsLastStroke, WhenSavedOverItsFileRightAfterTheStroke) {
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
   }
   view->setDocumentPath(path.toUtf8().constData());
-  test::WriterHeldInCommit writer(view->canvas());
-  strokeLeftToTheWriter();
+  strokeWithItsCommitHeld();
   const std::vector<std::uint8_t> stroke = strokePixels();
   ASSERT_GT(painted(stroke), 100);
-  ASSERT_TRUE(writer.hold());
 
   shell.controller().saveButtonPressed();
-  writer.release();
   EXPECT_EQ(shell.controller().documentAlert(), nullptr);
   {
     DocumentGlScope scope;
@@ -79,14 +93,11 @@ using ReopenedWorkingDocument = WriterBehind;
 
 TEST_F(ReopenedWorkingDocument, OpensAndHoldsTheStrokeTheWriterWasStoring) {
   const QString working = QString::fromStdString(view->getWorkingDocumentPath());
-  test::WriterHeldInCommit writer(view->canvas());
-  strokeLeftToTheWriter();
+  strokeWithItsCommitHeld();
   const std::vector<std::uint8_t> stroke = strokePixels();
   ASSERT_GT(painted(stroke), 100);
-  ASSERT_TRUE(writer.hold());
 
   EXPECT_TRUE(shell.controller().openFile(working));
-  writer.release();
   QMessageBox* alert = shell.controller().documentAlert();
   EXPECT_EQ(alert, nullptr) << (alert ? alert->text().toStdString() : "");
   const std::vector<std::uint8_t> reopened = strokePixels();
