@@ -135,13 +135,10 @@ int CDatabase::RunWrite(const char* sql, std::initializer_list<int> values) {
   for (int value : values) statement.bind(index++, value);
   std::string why;
   {
-    // The step and the reading of its failure: no other thread's statement in between.
-    sqlite3_mutex* connection = sqlite3_db_mutex(m_pDB);
-    sqlite3_mutex_enter(connection);
+    const dbinternal::ConnectionLock connection(m_pDB);
     const int rc = statement.step();
-    if (rc != SQLITE_DONE) why = FailureReason(rc);
-    sqlite3_mutex_leave(connection);
     if (rc == SQLITE_DONE) return 0;
+    why = FailureReason(rc);
   }
   NoteDirectWriteFailure(why);
   return -1;

@@ -19,6 +19,8 @@
 #include "DatabaseInternal.h"
 #include "SqlStatement.h"
 
+using dbinternal::ConnectionLock;
+
 namespace {
 
 // Items stored in one writer pass, of each kind.
@@ -45,21 +47,6 @@ int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 void rollBackOpenTransaction(sqlite3* db) {
   if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK;");
 }
-
-// The connection's own mutex, held from a statement to the reading of its failure: the
-// connection is shared, and another thread's statement in between would replace the system's
-// error (a full disk would read as "disk I/O error"). Last in the lock order (Database.h): no
-// other lock is taken while it is held.
-class ConnectionLock {
- public:
-  explicit ConnectionLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_mutex); }
-  ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
-  ConnectionLock(const ConnectionLock&) = delete;
-  ConnectionLock& operator=(const ConnectionLock&) = delete;
-
- private:
-  sqlite3_mutex* m_mutex;
-};
 
 }  // namespace
 
