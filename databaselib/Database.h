@@ -216,14 +216,10 @@ class CDatabase {
     sk_layer_info row;
     std::uint64_t version = 0;  // changed by every queueing, so a row overwritten in flight stays
   };
-  struct PassRow {
-    sk_layer_info row;
-    std::uint64_t version;
-  };
   struct Pass {
     std::vector<PassCell> cells;
     std::vector<myeventinfo> events;
-    std::vector<PassRow> rows;
+    std::vector<QueuedRow> rows;
     bool empty() const { return cells.empty() && events.empty() && rows.empty(); }
   };
   enum class Wait { All, Cells, Events };

@@ -268,7 +268,7 @@ void CDatabase::TakePassLocked(Pass& pass) {
   }
   for (const auto& [id, queued] : m_mapRowQueue) {
     if (pass.rows.size() == kPassItems) break;
-    pass.rows.push_back({queued.row, queued.version});
+    pass.rows.push_back(queued);
   }
 }
 
@@ -339,9 +339,10 @@ int CDatabase::StorePass(const Pass& pass, std::string& why) {
     rc = code;
     why = FailureReason(code);
   };
+  auto failedCode = [&] { return sqlite3_errcode(m_pDB) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_pDB); };
   if (!pass.cells.empty()) {
     SqlStatement insert(m_pDB, kInsertCell);
-    if (!insert.ok()) store([&] { return sqlite3_errcode(m_pDB) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_pDB); });
+    if (!insert.ok()) store(failedCode);
     for (std::size_t i = 0; rc == SQLITE_OK && i < pass.cells.size(); ++i) {
       const PassCell& cell = pass.cells[i];
       insert.bind(1, cell.key.StrokeID).bind(2, cell.key.posX).bind(3, cell.key.posY);
@@ -353,7 +354,6 @@ int CDatabase::StorePass(const Pass& pass, std::string& why) {
       insert.reset();
     }
   }
-  auto failedCode = [&] { return sqlite3_errcode(m_pDB) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_pDB); };
   for (std::size_t i = 0; rc == SQLITE_OK && i < pass.events.size(); ++i)
     store([&] { return InsertEvent(pass.events[i]) ? SQLITE_OK : failedCode(); });
   for (std::size_t i = 0; rc == SQLITE_OK && i < pass.rows.size(); ++i)
