@@ -95,12 +95,13 @@ R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
   });
 }
 
-// At most DOC_STRING_MAX - 1 bytes and the NUL; nothing for a null buffer.
-inline void CopyBounded(const std::string& text, char* buffer) {
-  if (!buffer) return;
+// At most DOC_STRING_MAX - 1 bytes and the NUL, nothing for a null buffer; the length it copies.
+inline std::size_t CopyBounded(const std::string& text, char* buffer) {
   const std::size_t n = std::min<std::size_t>(text.size(), DOC_STRING_MAX - 1);
+  if (!buffer) return n;
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
+  return n;
 }
 
 inline std::string Str(const char* text) { return text ? std::string(text) : std::string(); }

@@ -71,9 +71,7 @@ int Doc_Flush(CANVAS_HANDLE h) {
 
 int Doc_GetStoreFailure(CANVAS_HANDLE h, char* buffer) {
   return Call("Doc_GetStoreFailure", h, kCanvasOnly, 0, [&](CPaintCanvas& c) {
-    const std::string why = c.GetStoreFailure();
-    CopyBounded(why, buffer);
-    return static_cast<int>(std::min<std::size_t>(why.size(), DOC_STRING_MAX - 1));
+    return static_cast<int>(CopyBounded(c.GetStoreFailure(), buffer));
   });
 }
 
