@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectDeclared(std::uint64_t(image.width), std::uint64_t(image.height), *declared);
   }
   // The decoder refuses a picture the codecs decode at another size than its header declares:
-  // the codecs are asked themselves, so that the header reader's disagreement still shows.
-  if (declared && imageio::detail::refusalOf(*declared, bytes, size).empty()) {
+  // the codecs are asked themselves, so that the header reader's disagreement still shows. Only
+  // what the decoder would hand them: a JPEG of thousands of scans costs seconds to decode.
+  if (declared && imageio::detail::refusalOf(*declared, bytes, size).empty() &&
+      imageio::detail::scanRefusalOf(bytes).empty()) {
     cv::Mat decoded;
     try {
       imageio::detail::decodeWithCodecs(bytes, decoded);

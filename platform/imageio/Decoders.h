@@ -45,6 +45,11 @@ std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::st
 
 bool withinPixelCap(std::uint64_t width, std::uint64_t height);
 
+// The first of the limits on a declared size that it is over, in the order they are judged: the
+// pixel cap (a side of 0 included), the codecs' side limit, the decoded bytes at its own depth.
+enum class SizeLimit { None, Pixels, CodecSide, DecodedBytes };
+SizeLimit sizeLimitOver(const PixelSize& size);
+
 // Why a declared picture may not be decoded (one line), or empty when it may: the pixel cap, the
 // codecs' side limit, the decoded bytes at its own depth, for PNG what its compressed data can
 // hold, and a file larger than its pixels coded their largest and metadata could make it.

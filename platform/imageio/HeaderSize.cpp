@@ -353,18 +353,23 @@ bool withinPixelCap(std::uint64_t width, std::uint64_t height) {
          width * height <= kMaxPixels;
 }
 
+SizeLimit sizeLimitOver(const PixelSize& size) {
+  if (!withinPixelCap(size.width, size.height)) return SizeLimit::Pixels;
+  if (size.width > kMaxCodecSide || size.height > kMaxCodecSide) return SizeLimit::CodecSide;
+  if (size.width * size.height * size.bytesPerPixel > kMaxDecodedBytes) return SizeLimit::DecodedBytes;
+  return SizeLimit::None;
+}
+
 std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
   const std::string dims = std::to_string(size.width) + " x " + std::to_string(size.height);
-  if (!withinPixelCap(size.width, size.height)) {
-    return dims + " pixels exceed " + std::to_string(kMaxPixels) + " pixels";
-  }
-  if (size.width > kMaxCodecSide || size.height > kMaxCodecSide) {
-    return dims + " pixels: a side exceeds the codecs' " + std::to_string(kMaxCodecSide);
+  switch (sizeLimitOver(size)) {
+    case SizeLimit::Pixels: return dims + " pixels exceed " + std::to_string(kMaxPixels) + " pixels";
+    case SizeLimit::CodecSide: return dims + " pixels: a side exceeds the codecs' " + std::to_string(kMaxCodecSide);
+    case SizeLimit::DecodedBytes:
+      return dims + " pixels of " + std::to_string(size.bytesPerPixel) + " bytes exceed 1 GiB";
+    case SizeLimit::None: break;
   }
   const std::uint64_t decoded = size.width * size.height * size.bytesPerPixel;
-  if (decoded > kMaxDecodedBytes) {
-    return dims + " pixels of " + std::to_string(size.bytesPerPixel) + " bytes exceed 1 GiB";
-  }
   // Deflate expands at most 1032 times: a PNG's rows cannot come from fewer bytes than that.
   if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > fileSize) {
     return dims + " pixels cannot come from a file of " + std::to_string(fileSize) + " bytes";

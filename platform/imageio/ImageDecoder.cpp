@@ -66,24 +66,27 @@ bool takeCached(const std::string& path, cv::Mat& decoded) {
   return true;
 }
 
-// The size reasons a user can act on, tested in the order refusalOf tests them; any other reason
-// to refuse a declared size is the file's (a PNG whose data cannot hold its rows).
+// The size reasons a user can act on; any other reason to refuse a declared size is the file's
+// (a PNG whose data cannot hold its rows), and so is a side of 0.
 Refusal sizeRefusal(const PixelSize& size) {
   const Refusal undecodable{.reason = Refusal::Reason::Undecodable};
   if (size.width == 0 || size.height == 0) return undecodable;
   Refusal refusal{.width = size.width, .height = size.height};
-  if (!detail::withinPixelCap(size.width, size.height)) {
-    refusal.reason = Refusal::Reason::TooManyPixels;
-    refusal.limit = kMaxPixels;
-  } else if (size.width > detail::kMaxCodecSide || size.height > detail::kMaxCodecSide) {
-    refusal.reason = Refusal::Reason::SideTooLong;
-    refusal.limit = detail::kMaxCodecSide;
-  } else if (size.width * size.height * size.bytesPerPixel > detail::kMaxDecodedBytes) {
-    refusal.reason = Refusal::Reason::TooManyBytes;
-    refusal.limit = detail::kMaxDecodedBytes;
-    refusal.bytesPerPixel = size.bytesPerPixel;
-  } else {
-    return undecodable;
+  switch (detail::sizeLimitOver(size)) {
+    case detail::SizeLimit::Pixels:
+      refusal.reason = Refusal::Reason::TooManyPixels;
+      refusal.limit = kMaxPixels;
+      break;
+    case detail::SizeLimit::CodecSide:
+      refusal.reason = Refusal::Reason::SideTooLong;
+      refusal.limit = detail::kMaxCodecSide;
+      break;
+    case detail::SizeLimit::DecodedBytes:
+      refusal.reason = Refusal::Reason::TooManyBytes;
+      refusal.limit = detail::kMaxDecodedBytes;
+      refusal.bytesPerPixel = size.bytesPerPixel;
+      break;
+    case detail::SizeLimit::None: return undecodable;
   }
   return refusal;
 }
