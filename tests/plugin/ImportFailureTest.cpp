@@ -113,9 +113,7 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using fixtures::writeBytes;
 
 imageio::Image rgbaOf(const cv::Mat& bgr) {
   imageio::Image image{bgr.cols, bgr.rows, std::vector<std::uint8_t>(std::size_t(bgr.cols) * bgr.rows * 4)};
@@ -241,13 +239,6 @@ const BadImport kRows[] = {
      "that can be opened has 178 megapixels."},
 };
 
-template <typename T>
-T* findWidget() {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (auto* found = qobject_cast<T*>(widget)) return found;
-  return nullptr;
-}
-
 // What a failed import must leave as it was.
 struct Work {
   ScribbleEngine::Photo photo;
@@ -296,12 +287,6 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
       QTest::mouseMove(scribble(), at(along.x + double(along.width - 1) * i / steps, y));
     }
     QTest::mouseRelease(scribble(), Qt::LeftButton, {}, at(along.x + along.width - 1, y));
-  }
-
-  QAction* pluginAction(const QString& text) const {
-    for (QAction* action : main->menuActions())
-      if (action->text() == text) return action;
-    return nullptr;
   }
 
   // A photo as a user brings it: opened and cut, a foreground and a background scribble, a blur level.
@@ -363,11 +348,8 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
     if (row.asAUser) asAUser.emplace();
     switch (row.route) {
       case Route::Open: {
-        QAction* open = pluginAction("Open...");
-        ASSERT_NE(open, nullptr);
-        open->trigger();
-        QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, test::kHangMs));
+        QFileDialog* dialog = showOpenDialog(*main);
+        ASSERT_NE(dialog, nullptr);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path.string()));
@@ -377,16 +359,11 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
       case Route::Drop: {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
-        QWidget* column = main->toolColumn();
-        const QPointF point(10, column->height() - 10);
-        QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(column, &enter);
-        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(column, &drop);
+        dropOnToolColumn(*main, data);
         break;
       }
       case Route::Paste: {
-        QAction* paste = pluginAction("Paste");
+        QAction* paste = pluginAction(*main, "Paste");
         ASSERT_NE(paste, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->image().isNull(); }, test::kHangMs));
         paste->trigger();
