@@ -32,13 +32,13 @@
 #include <optional>
 #include <vector>
 
+#include "BgrPicture.h"
 #include "CIEAGLView.h"
 #include "CutFixture.h"
 #include "Database.h"
 #include "DocHandleRegistry.h"
 #include "DocumentGlScope.h"
 #include "HeldToFileModes.h"
-#include "ImageEncoder.h"
 #include "ImageFixtures.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
@@ -115,17 +115,6 @@ constexpr int kW = 320, kH = 240;
 
 using fixtures::writeBytes;
 
-imageio::Image rgbaOf(const cv::Mat& bgr) {
-  imageio::Image image{bgr.cols, bgr.rows, std::vector<std::uint8_t>(std::size_t(bgr.cols) * bgr.rows * 4)};
-  for (int y = 0; y < bgr.rows; ++y)
-    for (int x = 0; x < bgr.cols; ++x) {
-      const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
-      std::uint8_t* q = &image.rgba[(std::size_t(y) * bgr.cols + x) * 4];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
-    }
-  return image;
-}
-
 enum class Route { Open, Drop, Paste };
 
 constexpr char kDamaged[] = "The picture is likely to be damaged, please import the correct picture.";
@@ -155,17 +144,13 @@ fs::path writeTextNamedPng(const fs::path& dir) {
 
 // A real GIF: the dialog's filter does not offer it, a typed name passes, the decoder reads no GIF.
 fs::path writeGif(const fs::path& dir) {
-  std::vector<std::uint8_t> gif;
-  EXPECT_TRUE(imageio::encodeImage(rgbaOf(test::makeCutFixture(64, 48).image), "gif", gif));
-  writeBytes(dir / "photo.gif", gif);
+  EXPECT_TRUE(test::writeBgrPicture(dir / "photo.gif", test::makeCutFixture(64, 48).image, "gif"));
   return dir / "photo.gif";
 }
 
 // A sound photo of another size than the one being worked on.
 fs::path writeSoundPhoto(const fs::path& dir) {
-  std::vector<std::uint8_t> png;
-  EXPECT_TRUE(imageio::encodeImage(rgbaOf(test::makeCutFixture(200, 150).image), "png", png));
-  writeBytes(dir / "sound.png", png);
+  EXPECT_TRUE(test::writeBgrPicture(dir / "sound.png", test::makeCutFixture(200, 150).image));
   return dir / "sound.png";
 }
 
@@ -292,9 +277,7 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
   // A photo as a user brings it: opened and cut, a foreground and a background scribble, a blur level.
   void loadAndScribble() {
     const test::CutFixture fixture = test::makeCutFixture(kW, kH);
-    std::vector<std::uint8_t> png;
-    ASSERT_TRUE(imageio::encodeImage(rgbaOf(fixture.image), "png", png));
-    writeBytes(dir / "photo.png", png);
+    ASSERT_TRUE(test::writeBgrPicture(dir / "photo.png", fixture.image));
     WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString((dir / "photo.png").string())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, test::kHangMs));
     // Each stroke stops the work of the one before: one wait for both.
