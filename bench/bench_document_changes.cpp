@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "BgrPng.h"
+#include "BgrPicture.h"
 #include "CutFixture.h"
 #include "EngineBench.h"
 #include "QuietResultView.h"
@@ -48,10 +48,10 @@ class Bench : public EngineBench {
     const test::CutFixture fixture = test::makeCutFixture(kW, kH);
     photos[0] = (dir / "photo.png").string();
     photos[1] = (dir / "other.png").string();
-    writeBgrPng(photos[0], fixture.image);
+    test::writeBgrPicture(photos[0], fixture.image);
     cv::Mat flipped;
     cv::flip(fixture.image, flipped, 1);
-    writeBgrPng(photos[1], flipped);
+    test::writeBgrPicture(photos[1], flipped);
     if (engine->importImage(photos[0]) != 0) std::fprintf(stderr, "import failed\n");
     engine->setBlurMode(1);
     engine->changeBrush("pen_1.bru");

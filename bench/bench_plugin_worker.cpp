@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "BgrPng.h"
+#include "BgrPicture.h"
 #include "BlurLevelMap.h"
 #include "CutFixture.h"
 #include "EngineBench.h"
@@ -125,7 +125,7 @@ class Bench : public EngineBench {
 
     fixture = test::makeCutFixture(width, height);
     photo = (dir / "photo.png").string();
-    writeBgrPng(photo, fixture.image);
+    test::writeBgrPicture(photo, fixture.image);
     if (engine->importImage(photo) != 0) std::fprintf(stderr, "import failed\n");
     engine->setBlurMode(1);
     engine->changeBrush("pen_1.bru");

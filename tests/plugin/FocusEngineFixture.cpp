@@ -2,17 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <opencv2/imgproc.hpp>
-
-#include <fstream>
 #include <thread>
 
+#include "BgrPicture.h"
 #include "CutFixture.h"
 #include "Database.h"
 #include "DocHandleRegistry.h"
 #include "DocumentRecords.h"
 #include "PaintCanvas.h"
-#include "ImageEncoder.h"
 
 namespace focustest {
 
@@ -120,15 +117,7 @@ bool JobLog::waitHeld(int code, std::chrono::milliseconds timeout) {
 // ---- pictures -----------------------------------------------------------------------------------
 
 void writePhoto(const std::filesystem::path& path, const cv::Mat& bgr, const char* type) {
-  imageio::Image image;
-  image.width = bgr.cols;
-  image.height = bgr.rows;
-  image.rgba.resize(std::size_t(bgr.cols) * bgr.rows * 4);
-  cv::Mat rgba(bgr.rows, bgr.cols, CV_8UC4, image.rgba.data());
-  cv::cvtColor(bgr, rgba, bgr.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGBA);
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(imageio::encodeImage(image, type, bytes));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(test::writeBgrPicture(path, bgr, type)) << path;
 }
 
 // ---- fixture ------------------------------------------------------------------------------------

@@ -11,11 +11,10 @@
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
 
+#include "BgrPicture.h"
 #include "CutFixture.h"
 #include "FileSizeLimit.h"
-#include "ImageEncoder.h"
 #include "PluginInWindow.h"
 #include "TempDir.h"
 #include "WorkerIdle.h"
@@ -34,17 +33,8 @@ class FullDiskKeepsTheWork : public PluginInWindowTest<int> {
 
   void openPhoto() {
     const test::CutFixture fixture = test::makeCutFixture(kW, kH);
-    imageio::Image image{kW, kH, std::vector<std::uint8_t>(std::size_t(kW) * kH * 4)};
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const cv::Vec3b p = fixture.image.at<cv::Vec3b>(y, x);
-        std::uint8_t* q = &image.rgba[(std::size_t(y) * kW + x) * 4];
-        q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
-      }
-    std::vector<std::uint8_t> png;
-    ASSERT_TRUE(imageio::encodeImage(image, "png", png));
     const fs::path path = dir / "photo.png";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    ASSERT_TRUE(test::writeBgrPicture(path, fixture.image));
     WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString(path.string())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return scribble()->engine().photo().width == kW; }, test::kHangMs));
     const cv::Rect along = fixture.foregroundScribble;

@@ -32,13 +32,13 @@
 #include <optional>
 #include <vector>
 
+#include "BgrPicture.h"
 #include "CIEAGLView.h"
 #include "CutFixture.h"
 #include "Database.h"
 #include "DocHandleRegistry.h"
 #include "DocumentGlScope.h"
 #include "HeldToFileModes.h"
-#include "ImageEncoder.h"
 #include "ImageFixtures.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
@@ -113,20 +113,7 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-imageio::Image rgbaOf(const cv::Mat& bgr) {
-  imageio::Image image{bgr.cols, bgr.rows, std::vector<std::uint8_t>(std::size_t(bgr.cols) * bgr.rows * 4)};
-  for (int y = 0; y < bgr.rows; ++y)
-    for (int x = 0; x < bgr.cols; ++x) {
-      const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
-      std::uint8_t* q = &image.rgba[(std::size_t(y) * bgr.cols + x) * 4];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
-    }
-  return image;
-}
+using fixtures::writeBytes;
 
 enum class Route { Open, Drop, Paste };
 
@@ -157,17 +144,13 @@ fs::path writeTextNamedPng(const fs::path& dir) {
 
 // A real GIF: the dialog's filter does not offer it, a typed name passes, the decoder reads no GIF.
 fs::path writeGif(const fs::path& dir) {
-  std::vector<std::uint8_t> gif;
-  EXPECT_TRUE(imageio::encodeImage(rgbaOf(test::makeCutFixture(64, 48).image), "gif", gif));
-  writeBytes(dir / "photo.gif", gif);
+  EXPECT_TRUE(test::writeBgrPicture(dir / "photo.gif", test::makeCutFixture(64, 48).image, "gif"));
   return dir / "photo.gif";
 }
 
 // A sound photo of another size than the one being worked on.
 fs::path writeSoundPhoto(const fs::path& dir) {
-  std::vector<std::uint8_t> png;
-  EXPECT_TRUE(imageio::encodeImage(rgbaOf(test::makeCutFixture(200, 150).image), "png", png));
-  writeBytes(dir / "sound.png", png);
+  EXPECT_TRUE(test::writeBgrPicture(dir / "sound.png", test::makeCutFixture(200, 150).image));
   return dir / "sound.png";
 }
 
@@ -241,13 +224,6 @@ const BadImport kRows[] = {
      "that can be opened has 178 megapixels."},
 };
 
-template <typename T>
-T* findWidget() {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (auto* found = qobject_cast<T*>(widget)) return found;
-  return nullptr;
-}
-
 // What a failed import must leave as it was.
 struct Work {
   ScribbleEngine::Photo photo;
@@ -298,18 +274,10 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
     QTest::mouseRelease(scribble(), Qt::LeftButton, {}, at(along.x + along.width - 1, y));
   }
 
-  QAction* pluginAction(const QString& text) const {
-    for (QAction* action : main->menuActions())
-      if (action->text() == text) return action;
-    return nullptr;
-  }
-
   // A photo as a user brings it: opened and cut, a foreground and a background scribble, a blur level.
   void loadAndScribble() {
     const test::CutFixture fixture = test::makeCutFixture(kW, kH);
-    std::vector<std::uint8_t> png;
-    ASSERT_TRUE(imageio::encodeImage(rgbaOf(fixture.image), "png", png));
-    writeBytes(dir / "photo.png", png);
+    ASSERT_TRUE(test::writeBgrPicture(dir / "photo.png", fixture.image));
     WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString((dir / "photo.png").string())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine().photo().width == kW; }, test::kHangMs));
     // Each stroke stops the work of the one before: one wait for both.
@@ -363,11 +331,8 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
     if (row.asAUser) asAUser.emplace();
     switch (row.route) {
       case Route::Open: {
-        QAction* open = pluginAction("Open...");
-        ASSERT_NE(open, nullptr);
-        open->trigger();
-        QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, test::kHangMs));
+        QFileDialog* dialog = showOpenDialog(*main);
+        ASSERT_NE(dialog, nullptr);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path.string()));
@@ -377,16 +342,11 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
       case Route::Drop: {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
-        QWidget* column = main->toolColumn();
-        const QPointF point(10, column->height() - 10);
-        QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(column, &enter);
-        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(column, &drop);
+        dropOnToolColumn(*main, data);
         break;
       }
       case Route::Paste: {
-        QAction* paste = pluginAction("Paste");
+        QAction* paste = pluginAction(*main, "Paste");
         ASSERT_NE(paste, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->image().isNull(); }, test::kHangMs));
         paste->trigger();

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -52,13 +51,6 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-template <typename T>
-T* findWidget() {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (auto* found = qobject_cast<T*>(widget)) return found;
-  return nullptr;
-}
-
 class PhotoNames : public testing::TestWithParam<Row> {
  protected:
   static void SetUpTestSuite() {
@@ -93,20 +85,10 @@ class PhotoNames : public testing::TestWithParam<Row> {
     ASSERT_NE(main, nullptr);
   }
 
-  QAction* pluginAction(const QString& text) const {
-    for (QAction* action : main->menuActions())
-      if (action->text() == text) return action;
-    return nullptr;
-  }
-
   // Chooses a name in the Open dialog as it shows it, and opens it.
   void chooseInOpenDialog(const QString& shownPath) {
-    QAction* open = pluginAction("Open...");
-    ASSERT_NE(open, nullptr);
-    open->trigger();
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); },
-                                test::kHangMs));
+    QFileDialog* dialog = showOpenDialog(*main);
+    ASSERT_NE(dialog, nullptr);
     dialog->selectFile(shownPath);
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
@@ -137,12 +119,7 @@ TEST_P(PhotoNames, APhotoWhoseNameIsNotUtf8OpensByItsBytes) {
       ASSERT_NO_FATAL_FAILURE(launch());
       QMimeData data;
       data.setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
-      QWidget* column = main->toolColumn();
-      const QPointF at(10, column->height() - 10);
-      QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(column, &enter);
-      QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(column, &drop);
+      dropOnToolColumn(*main, data);
       break;
     }
     case Way::OpenDialog:

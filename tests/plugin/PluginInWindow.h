@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QPoint>
 #include <QSettings>
 #include <QTest>
@@ -45,6 +50,42 @@ inline QPoint scribblePointOverPhoto(const ImageMattingView& main, double px, do
   const FocusPoint window = view->engine().convertCanvasViewToNSViewPoint({x + px + 0.5, y + py + 0.5});
   const QPoint inContent(int(std::floor(window.x)), int(std::floor(main.height() - window.y)));
   return view->mapFrom(&main, inContent);
+}
+
+// The first widget of type T the application has, shown or not; null when there is none.
+template <typename T>
+T* findWidget() {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* found = qobject_cast<T*>(widget)) return found;
+  return nullptr;
+}
+
+// The plug-in's menu entry with this text; null when it has none.
+inline QAction* pluginAction(const ImageMattingView& main, const QString& text) {
+  for (QAction* action : main.menuActions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+// Triggers "Open..." and gives the dialog it shows; null when it does not come.
+inline QFileDialog* showOpenDialog(const ImageMattingView& main) {
+  QAction* open = pluginAction(main, "Open...");
+  if (!open) return nullptr;
+  open->trigger();
+  QFileDialog* dialog = nullptr;
+  const bool shown =
+      QTest::qWaitFor([&] { return (dialog = findWidget<QFileDialog>()) && dialog->isVisible(); }, test::kHangMs);
+  return shown ? dialog : nullptr;
+}
+
+// Drops the data on the plug-in's tool column as a drag from another program does.
+inline void dropOnToolColumn(const ImageMattingView& main, const QMimeData& data) {
+  QWidget* column = main.toolColumn();
+  const QPointF at(10, column->height() - 10);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(column, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(column, &drop);
 }
 
 // A table test of the real program's window with the plug-in shown and taking input.

@@ -136,13 +136,6 @@ std::array<double, 3> meanColour(const Pixels& p, int cx, int cy, int r) {
   return mean;
 }
 
-template <typename T>
-T* findWidget() {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (auto* found = qobject_cast<T*>(widget)) return found;
-  return nullptr;
-}
-
 class PluginRoad : public testing::Test {
  protected:
   PluginRoad() {

@@ -275,7 +275,9 @@ class ScribbleEngine final : private BlurJob {
   void draw(FocusPoint start, FocusPoint end, std::uint32_t colour, bool vertical);
   void strokeEnded();
   bool hasPhoto() const { return !m_photo.path.empty(); }
-  cv::Rect imageLayerRect() const;
+  // The bounds of the photo's image layer, or of the layer of that id; empty without one.
+  cv::Rect imageLayerRect() const { return layerRect(m_photo.imageLayerID); }
+  cv::Rect layerRect(int id) const;
 
   ScribbleHost* m_host = nullptr;
   ResultViewLink* m_showImageView = nullptr;

@@ -208,9 +208,9 @@ ViewGeometry ScribbleEngine::geometry() const {
   return g;
 }
 
-cv::Rect ScribbleEngine::imageLayerRect() const {
+cv::Rect ScribbleEngine::layerRect(int id) const {
   int x = 0, y = 0, w = 0, h = 0;
-  if (m_SKContext && m_photo.imageLayerID >= 0) Doc_GetBoundRect(m_SKContext, m_photo.imageLayerID, &x, &y, &w, &h);
+  if (m_SKContext && id >= 0) Doc_GetBoundRect(m_SKContext, id, &x, &y, &w, &h);
   return {x, y, w, h};
 }
 

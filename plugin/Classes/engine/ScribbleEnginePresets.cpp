@@ -88,9 +88,8 @@ void ScribbleEngine::applyBlurPreset(int type, const PhotoLayers::Ids& layers, b
     }
   }
   if (m_hBrushDrawBlur) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (layers.image >= 0) Doc_GetBoundRect(m_SKContext, layers.image, &x, &y, &w, &h);
-    const cv::Rect r(x, y, w, h);
+    // The layers' own image: during an import they are not yet the photo's.
+    const cv::Rect r = layerRect(layers.image);
     for (const PresetStroke& s : strokesOf(type))
       draw({at(r.x, r.width, s.x0), at(r.y, r.height, s.y0)}, {at(r.x, r.width, s.x1), at(r.y, r.height, s.y1)},
            s.colour, s.vertical);

@@ -25,18 +25,6 @@ bool toBGR(const imageio::Image& image, cv::Mat& out) {
   return true;
 }
 
-// A load that reports the photo's size: the caller's width and height change only when it succeeds.
-template <typename Load>
-int sizedOnSuccess(Load&& load, int& width, int& height) {
-  int w = 0, h = 0;
-  const int result = load(&w, &h);
-  if (result == 0) {
-    width = w;
-    height = h;
-  }
-  return result;
-}
-
 bool validTrimapBuffer(const unsigned char* bytes, int width, int height, int channels) {
   return bytes && width >= 1 && height >= 1 && channels >= 1 && channels <= 4;
 }
@@ -174,6 +162,7 @@ int SharedMatting::loadPicture(const imageio::Image& image, bool workingSize, in
   cv::Mat photo;
   if (!toBGR(image, photo)) return failLoad();
   takePhotoOrRelease(photo, workingSize);
+  // Last, after everything that can fail or throw: the caller's size changes only on success.
   if (width) *width = photo.cols;
   if (height) *height = photo.rows;
   return 0;
@@ -200,7 +189,7 @@ int SharedMatting::loadMemory(const unsigned char* pixels, int width, int height
 }
 
 int SharedMatting::loadImage(const std::string& path, int& width, int& height) {
-  return guarded(kImageFailed, [&] { return sizedOnSuccess([&](int* w, int* h) { return loadFile(path, false, w, h); }, width, height); });
+  return guarded(kImageFailed, [&] { return loadFile(path, false, &width, &height); });
 }
 
 int SharedMatting::loadImageLowResolution(const std::string& path) {
@@ -208,7 +197,7 @@ int SharedMatting::loadImageLowResolution(const std::string& path) {
 }
 
 int SharedMatting::loadImage(const imageio::Image& photo, int& width, int& height) {
-  return guarded(kImageFailed, [&] { return sizedOnSuccess([&](int* w, int* h) { return loadPicture(photo, false, w, h); }, width, height); });
+  return guarded(kImageFailed, [&] { return loadPicture(photo, false, &width, &height); });
 }
 
 int SharedMatting::loadImageLowResolution(const imageio::Image& photo) {

@@ -20,6 +20,18 @@ QByteArrayList encoded(const QStringList& names) {
   return bytes;
 }
 
+std::unique_ptr<QProcess> startProcess(const QString& program, const QStringList& arguments,
+                                       const QProcessEnvironment& environment, const QString& workingFolder) {
+  auto process = std::make_unique<QProcess>();
+  process->setProgram(program);
+  process->setArguments(arguments);
+  process->setProcessEnvironment(environment);
+  if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
+  process->start();
+  process->waitForStarted();
+  return process;
+}
+
 }  // namespace
 
 LaunchedShell::LaunchedShell(const QStringList& files, ModuleProvider provider)
@@ -75,14 +87,7 @@ QStringList menuTitles(const QMainWindow* window) {
 
 std::unique_ptr<QProcess> startTamlivoProcess(const QStringList& arguments, const QProcessEnvironment& environment,
                                               const QString& workingFolder) {
-  auto process = std::make_unique<QProcess>();
-  process->setProgram(QStringLiteral(TAMLIVO_EXECUTABLE));
-  process->setArguments(arguments);
-  process->setProcessEnvironment(environment);
-  if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
-  process->start();
-  process->waitForStarted();
-  return process;
+  return startProcess(QStringLiteral(TAMLIVO_EXECUTABLE), arguments, environment, workingFolder);
 }
 
 std::unique_ptr<QProcess> startTamlivoProcessWithBytes(const QByteArrayList& arguments,
@@ -100,14 +105,7 @@ std::unique_ptr<QProcess> startTamlivoProcessWithBytes(const QByteArrayList& arg
     for (const char byte : argument) escaped += QStringLiteral("\\0%1").arg(unsigned(std::uint8_t(byte)), 3, 8, QChar('0'));
     shellArguments += escaped;
   }
-  auto process = std::make_unique<QProcess>();
-  process->setProgram(QStringLiteral("/bin/sh"));
-  process->setArguments(shellArguments);
-  process->setProcessEnvironment(environment);
-  if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
-  process->start();
-  process->waitForStarted();
-  return process;
+  return startProcess(QStringLiteral("/bin/sh"), shellArguments, environment, workingFolder);
 }
 
 }  // namespace test
