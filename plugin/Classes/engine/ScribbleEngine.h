@@ -221,6 +221,10 @@ class ScribbleEngine final : private BlurJob {
   SharedFocusImage contourImage() const { return m_contourImage; }
   void setContourImage(SharedFocusImage image);
 
+  // The alert's text when the working document could not store `what`, for the system's reason
+  // why: what the user can do about it follows the reason.
+  static std::string notStoredText(const char* what, const std::string& why);
+
  private:
   // The pan of setViewLayout, from the layout the photo was shown in (ScribbleEnginePaint.cpp).
   void keepPhotoInPlace(const ViewGeometry& before);

@@ -1,5 +1,7 @@
 // Photo import and the view geometry over the document.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -99,8 +101,16 @@ int ScribbleEngine::importImage(const std::string& path) {
 std::string ScribbleEngine::notStoredText(const char* what) const {
   char why[DOC_STRING_MAX] = "";
   if (m_SKContext) Doc_GetStoreFailure(m_SKContext, why);
-  return std::string(what) + " could not be stored in the working document" + (why[0] ? std::string(": ") + why : "") +
-         ". Free some disk space and try again.";
+  return notStoredText(what, why);
+}
+
+std::string ScribbleEngine::notStoredText(const char* what, const std::string& why) {
+  // The reason comes as the system words it, in this process's language.
+  const bool sizeLimit = why == std::strerror(EFBIG);
+  return std::string(what) + " could not be stored in the working document" + (why.empty() ? "" : ": " + why) +
+         (sizeLimit ? ". It has reached the file size limit this program runs under (ulimit -f): raise the limit "
+                      "and try again."
+                    : ". Free some disk space and try again.");
 }
 
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
