@@ -95,6 +95,23 @@ R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
   });
 }
 
+// A step the log does not record but the file must hold (undo, redo): stored whole or taken back
+// whole, DOC_ERR_NOT_STORED when refused or not stored. A body that throws is taken back.
+template <class Body>
+int Whole(CPaintCanvas& c, Body&& body) {
+  if (c.BeginChange() != 0) return DOC_ERR_NOT_STORED;
+  struct Open {
+    CPaintCanvas& canvas;
+    bool ended = false;
+    ~Open() {
+      if (!ended) canvas.CancelChange();
+    }
+  } open{c};
+  const int result = body();
+  open.ended = true;
+  return c.EndChange() == 0 ? result : DOC_ERR_NOT_STORED;
+}
+
 // At most DOC_STRING_MAX - 1 bytes and the NUL, nothing for a null buffer; the length it copies.
 inline std::size_t CopyBounded(const std::string& text, char* buffer) {
   const std::size_t n = std::min<std::size_t>(text.size(), DOC_STRING_MAX - 1);

@@ -4,6 +4,8 @@
 
 #include "docapi.h"
 
+#include <filesystem>
+
 #include "AffineTransform.h"
 #include "Corvelapi.h"
 #include "Database.h"
@@ -39,6 +41,27 @@ const _structAlgorithmItem* FilterItem(int index) {
 extern "C" {
 
 // ---- document life cycle ---------------------------------------------------------------------
+
+int Doc_CreateFile(const char* path, char* reason) {
+  return Guard("Doc_CreateFile", -1, [&] {
+    const std::string file = Str(path);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    std::string why;
+    {
+      const CDatabase db(file);
+      if (!db.IsOpen()) why = db.GetOpenRefusal().empty() ? "cannot read" : db.GetOpenRefusal();
+    }
+    if (why.empty()) return 0;
+    // Nothing of a document that could not be made stays behind.
+    if (!existed) {
+      std::filesystem::remove(file, ec);
+      std::filesystem::remove(file + "-journal", ec);
+    }
+    CopyBounded(why, reason);
+    return -1;
+  });
+}
 
 CANVAS_HANDLE Doc_Create(const char* path, DOC_CALLBACK callback, int x, int y, int w, int h) {
   return CreateCanvas(path, callback, x, y, w, h, 1024, 1024);
@@ -99,11 +122,15 @@ void Doc_CancelChange(CANVAS_HANDLE h) {
 // ---- undo and redo ---------------------------------------------------------------------------
 
 int Doc_UndoStroke(CANVAS_HANDLE h) {
-  return Call("Doc_UndoStroke", h, kCanvasOnly, -1, [](CPaintCanvas& c) { return c.UndoStroke(); });
+  return Call("Doc_UndoStroke", h, kCanvasOnly, -1, [](CPaintCanvas& c) {
+    return Whole(c, [&] { return c.UndoStroke(); });
+  });
 }
 
 int Doc_RedoStroke(CANVAS_HANDLE h) {
-  return Call("Doc_RedoStroke", h, kCanvasOnly, -1, [](CPaintCanvas& c) { return c.RedoStroke(); });
+  return Call("Doc_RedoStroke", h, kCanvasOnly, -1, [](CPaintCanvas& c) {
+    return Whole(c, [&] { return c.RedoStroke(); });
+  });
 }
 
 // ---- brushes and strokes ---------------------------------------------------------------------

@@ -157,6 +157,12 @@ typedef struct DocHandle* CANVAS_HANDLE;
 typedef struct DocHandle* PLAYBACK_HANDLE;
 
 /* ---- document life cycle -------------------------------------------------------------------- */
+/* Creates the document file at path (or opens the one there) without a canvas or a GL context,
+ * and closes it: 0 when it holds a document, so that a canvas can be made on it; -1 with the
+ * reason copied into the buffer (DOC_STRING_MAX bytes; the system's, "No space left on device",
+ * where there is one) when it cannot be created or written. A file this call made and could not
+ * write is removed. */
+int Doc_CreateFile(const char* path, char* reason);
 /* Null when the document file cannot be opened or created. */
 CANVAS_HANDLE Doc_Create(const char* path, DOC_CALLBACK callback, int x, int y, int w, int h);
 CANVAS_HANDLE Doc_CreateWithSize(const char* path, DOC_CALLBACK callback, int x, int y, int w,
@@ -185,8 +191,8 @@ int Doc_EndChange(CANVAS_HANDLE h);
 void Doc_CancelChange(CANVAS_HANDLE h);
 
 /* ---- undo and redo -------------------------------------------------------------------------- */
-/* Both return DOC_ERR_NOT_STORED, doing nothing, while work is not stored: the history they read
- * is the file's. */
+/* Both return DOC_ERR_NOT_STORED, doing nothing, while work is not stored (the history they read
+ * is the file's) and when the step itself cannot be stored: it is taken back. */
 int Doc_UndoStroke(CANVAS_HANDLE h);
 int Doc_RedoStroke(CANVAS_HANDLE h);
 

@@ -2,6 +2,8 @@
 // engine's own import, stroke and undo paths: what cannot be stored is refused with the system's
 // reason and leaves the work as it was; once there is room again everything works without a
 // restart, and a save holds all of it.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -266,6 +268,56 @@ TEST_F(FullDiskKeepsTheWork, UndoAndRedoWhileWorkIsNotStoredTellTheUserAndWorkOn
   EXPECT_TRUE(work().scribbles == stroked);
   EXPECT_EQ(host->notStored.size(), 2u);
   ASSERT_TRUE(settle());
+}
+
+// The first undo after a refusal finds nothing waiting, runs, and then cannot store its own
+// step: it is taken back and the user told, as for every later one; the redo likewise.
+TEST_F(FullDiskKeepsTheWork, AnUndoOrRedoThatCannotItselfBeStoredIsTakenBackAndSaid) {
+  const Work stroked = work();
+  const auto refused = [&](void (ScribbleEngine::*step)(), const char* what, const Work& kept) {
+    const std::size_t said = host->notStored.size();
+    {
+      EXPECT_EQ(Doc_Flush(doc), 0);
+      test::FileSizeLimit limit(0);
+      (engine.get()->*step)();
+      EXPECT_EQ(Doc_Flush(doc), 0) << what << ": nothing of it may wait to be stored";
+    }
+    ASSERT_EQ(host->notStored.size(), said + 1) << what;
+    const std::string& text = host->notStored.back();
+    EXPECT_EQ(text.rfind(what, 0), 0u) << text;
+    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+    EXPECT_NE(text.find("(ulimit -f)"), std::string::npos) << text;
+    EXPECT_TRUE(work().scribbles == kept.scribbles) << what;
+    EXPECT_EQ(cursor(), kept.cursor) << what;
+  };
+  refused(&ScribbleEngine::undo, "The undo", stroked);
+  engine->undo();
+  const Work undone = work();
+  EXPECT_FALSE(undone.scribbles == stroked.scribbles) << "the undo with room did nothing";
+  refused(&ScribbleEngine::redo, "The redo", undone);
+  engine->redo();
+  EXPECT_TRUE(work().scribbles == stroked.scribbles);
+  ASSERT_TRUE(settle());
+}
+
+// What the user can do follows the reason: a full disk wants room, a file size limit a higher
+// limit; room would not help there.
+TEST(NotStoredText, TheAdviceFollowsTheReason) {
+  const struct {
+    std::string why, advice, notAdvice;
+  } cases[] = {
+      {std::strerror(ENOSPC), ". Free some disk space and try again.", "ulimit"},
+      {std::strerror(EFBIG), ". It has reached the file size limit this program runs under (ulimit -f): raise the "
+                             "limit and try again.", "Free some disk space"},
+      {"", "document. Free some disk space and try again.", "ulimit"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = ScribbleEngine::notStoredText("The stroke", c.why);
+    EXPECT_EQ(text.rfind("The stroke could not be stored in the working document", 0), 0u) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(c.advice)) << text;
+    EXPECT_EQ(text.find(c.notAdvice), std::string::npos) << text;
+  }
 }
 
 }  // namespace
