@@ -223,7 +223,10 @@ void ShowImageView::onBlurType(int tag) {
   if (m_controls) m_controls->showSelectedBlurType(tag);
   const int type = tag - 400;
   QTimer::singleShot(kApplyBlurTypeAfterMs, this, [this, type] {
-    if (m_scribble) m_scribble->setBlurType(type);
+    if (!m_scribble) return;
+    m_scribble->setBlurType(type);
+    // A preset the working document could not store leaves the one in force.
+    if (m_controls) m_controls->showSelectedBlurType(m_scribble->getBlurType() + 400);
   });
 }
 

@@ -82,7 +82,7 @@ class ShowImageView : public QWidget, public ResultViewLink {
   // ---- blur types and metrics (main thread) ----------------------------------------------------
   // A blur-type button (tag 401 to 404) pressed: nothing for the current type; else the scribble
   // view stops its work, the buttons show the new type and, 0.2 s later, the scribble view
-  // applies it.
+  // applies it; the buttons then show the type in force, the old one when it was refused.
   void onBlurType(int tag);
   // As if the button of type + 400 were pressed.
   void setBlurType(int type);

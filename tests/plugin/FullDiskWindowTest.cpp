@@ -16,6 +16,8 @@
 #include "CutFixture.h"
 #include "FileSizeLimit.h"
 #include "PluginInWindow.h"
+#include "ResultControlBar.h"
+#include "ShowImageView.h"
 #include "TempDir.h"
 #include "WorkerIdle.h"
 
@@ -82,6 +84,33 @@ TEST_F(FullDiskKeepsTheWork, TheWindowRefusesAModeSwitchAndQuitsWithWorkNotStore
   // The quit's last try fails too: the window goes all the same.
   shell.reset();
   main = nullptr;
+}
+
+// A preset that cannot be stored: the alert, and the buttons stay with the type in force, which
+// the picture keeps; once there is room the same button applies the preset.
+TEST_F(FullDiskKeepsTheWork, ARefusedPresetLeavesTheButtonsAndAppliesOnceThereIsRoom) {
+  openPhoto();
+  if (HasFatalFailure()) return;
+  ResultControlBar* controls = main->showImageView()->controls();
+  ASSERT_EQ(scribble()->getBlurType(), 1);
+  ASSERT_TRUE(controls->blurTypeButton(402)->isVisible());
+  {
+    DocumentGlScope scope;
+    ASSERT_EQ(Doc_Flush(doc()), 0);
+  }
+  {
+    test::FileSizeLimit limit(0, test::FileSizeLimit::Signal::AsTheProcessHasIt);
+    controls->blurTypeButton(402)->click();
+    answerAlert();
+  }
+  EXPECT_EQ(scribble()->getBlurType(), 1);
+  EXPECT_EQ(controls->selectedBlurTypeTag(), 401);
+
+  controls->blurTypeButton(402)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scribble()->getBlurType() == 2; }, test::kHangMs));
+  EXPECT_EQ(controls->selectedBlurTypeTag(), 402);
+  EXPECT_EQ(main->alert(), nullptr);
+  ASSERT_TRUE(waitUntilWorkerIdle(scribble()));
 }
 
 }  // namespace

@@ -31,7 +31,11 @@ class RecordingScribble : public ResultScribbleLink {
  public:
   int getBlurType() const override { return blurType; }
   void stopCutOutImageThread() override { ++stops; }
-  void setBlurType(int type) override { appliedTypes.push_back(type); }
+  // Applied unless refused, as the working document refuses what it cannot store.
+  void setBlurType(int type) override {
+    appliedTypes.push_back(type);
+    if (!refuse) blurType = type;
+  }
   void scrollWheel(const QWheelEvent*) override { ++wheels; }
   float getCanvasScale() const override { return canvasScale; }
   bool isEndThreadStatus() const override { return idle; }
@@ -39,6 +43,7 @@ class RecordingScribble : public ResultScribbleLink {
   int blurType = 1;
   float canvasScale = 1.0f;
   bool idle = true;
+  bool refuse = false;
   int stops = 0;
   int wheels = 0;
   std::vector<int> appliedTypes;

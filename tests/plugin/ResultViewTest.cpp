@@ -234,6 +234,22 @@ TEST_F(PluginResultView, PressingAnotherBlurTypeStopsThenAppliesItAFifthOfASecon
   EXPECT_EQ(m_scribble.stops, 1);
 }
 
+// A preset the working document cannot store: the buttons go back to the type in force, and the
+// same button applies it once it can be stored.
+TEST_F(PluginResultView, ARefusedBlurTypeShowsTheTypeInForceAndThePressAppliesItLater) {
+  m_scribble.blurType = 1;
+  m_scribble.refuse = true;
+  m_view->controls()->blurTypeButton(402)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_scribble.appliedTypes.empty(); }, test::kHangMs));
+  EXPECT_EQ(m_view->controls()->selectedBlurTypeTag(), 401);
+
+  m_scribble.refuse = false;
+  m_view->controls()->blurTypeButton(402)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_scribble.appliedTypes.size() == 2; }, test::kHangMs));
+  EXPECT_EQ(m_scribble.blurType, 2);
+  EXPECT_EQ(m_view->controls()->selectedBlurTypeTag(), 402);
+}
+
 TEST_F(PluginResultView, ControlsFillTheirPlaceAndFollowItsSize) {
   EXPECT_EQ(m_view->buildControls(m_bar), m_view->controls());
   EXPECT_EQ(m_view->controls()->geometry(), m_bar->rect());
