@@ -35,10 +35,11 @@ scene::Touch* onlyTouch(scene::Ref* touches) {
 }  // namespace
 
 DrawView::DrawView() {
-  const std::string caches = getCachesDirectory();
-  m_strWorkingDocument = fixedDocumentPath(caches, 123123.0012);
-  m_strSpareDocument = fixedDocumentPath(caches, 1374142160.0);
+  m_strWorkingDocument = workingDocumentPath();
+  m_strSpareDocument = fixedDocumentPath(getCachesDirectory(), 1374142160.0);
 }
+
+std::string DrawView::workingDocumentPath() { return fixedDocumentPath(getCachesDirectory(), 123123.0012); }
 
 DrawView::~DrawView() {
   DocumentGlScope scope;

@@ -195,6 +195,8 @@ class DrawView : public scene::Layer,
   void setBackgroundImage(const char* path, int flag1, int flag2);
   void exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path);
   const std::string& getWorkingDocumentPath() const { return m_strWorkingDocument; }
+  // The working document's fixed path in the Caches folder, before any view is made.
+  static std::string workingDocumentPath();
   // Stores every cell and event queued so far, so that a copy of the working document is whole.
   // 0, or -1 without a canvas.
   int flushDocument();

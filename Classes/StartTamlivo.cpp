@@ -1,16 +1,34 @@
 #include "StartTamlivo.h"
 
 #include <csignal>
+#include <QFile>
 #include <QMessageBox>
 
+#include "DrawView.h"
 #include "FileNames.h"
 #include "InstanceLock.h"
 #include "PathHelpers.h"
+#include "docapi.h"
 
 void setTamlivoIdentity() {
   QCoreApplication::setApplicationName(QStringLiteral("Tamlivo"));
   QCoreApplication::setOrganizationName(QStringLiteral("Tamlivo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TAMLIVO_VERSION));
+}
+
+// Judged before any GL context: the GL driver maps its shader cache on the same disk and dies
+// there when the disk is full, and a window without a document has nothing to offer.
+bool workingDocumentCanBeCreated() {
+  const std::string working = DrawView::workingDocumentPath();
+  // The view starts from a new file too; a stale one only takes room.
+  RemoveFile(working.c_str());
+  char why[DOC_STRING_MAX] = "";
+  if (Doc_CreateFile(working.c_str(), why) == 0) return true;
+  QMessageBox alert(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    QStringLiteral("The working document could not be created."), QMessageBox::Ok);
+  alert.setInformativeText(QStringLiteral("%1\n%2").arg(QFile::decodeName(working.c_str()), QString::fromUtf8(why)));
+  alert.exec();
+  return false;
 }
 
 QByteArrayList commandLineFiles(int argc, char** argv) {
@@ -39,6 +57,11 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayL
   }
   // Holding the lock, no other instance can be using them.
   if (lock->state() == InstanceLock::State::Owner) removeLeftoverTemporaryDirectories();
+
+  if (!workingDocumentCanBeCreated()) {
+    if (exitCode) *exitCode = 1;
+    return nullptr;
+  }
 
   auto controller = std::make_unique<AppController>(std::move(provider), std::move(lock));
   QObject::connect(&app, &QCoreApplication::aboutToQuit, controller.get(), &AppController::shutdown);

@@ -12,15 +12,20 @@
 // ~/.config/Tamlivo/Tamlivo.conf) and version; startTamlivo calls it first.
 void setTamlivoIdentity();
 
-// Ignores SIGXFSZ for the process, takes the single-instance lock, then makes and launches the
-// controller, which quits with the application. files are the paths the program was started
-// with, as the system's bytes (relative ones are taken from the current folder); they reach the
-// plug-in as "openImage".
+// Ignores SIGXFSZ for the process, takes the single-instance lock, judges the working document,
+// then makes and launches the controller, which quits with the application. files are the paths
+// the program was started with, as the system's bytes (relative ones are taken from the current
+// folder); they reach the plug-in as "openImage".
 //
 // Null when the program is to end at once; *exitCode then says how: 0 another instance took the
-// files, 1 another instance holds the lock but cannot be reached (the user has been told).
+// files, 1 another instance holds the lock but cannot be reached, or the working document cannot
+// be created (the user has been told, with the system's reason; nothing of it is left behind).
 std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
                                             int* exitCode = nullptr);
+
+// Creates the working document in the Caches folder, a stale one removed first; false after a
+// modal alert with its path and the reason when it cannot be created or written.
+bool workingDocumentCanBeCreated();
 
 // The file arguments of main's argc and argv, once QApplication has taken its own options out.
 QByteArrayList commandLineFiles(int argc, char** argv);

@@ -52,12 +52,24 @@ CDatabase::CDatabase(const std::string& path, int cacheSizePages) {
 
 CDatabase::~CDatabase() { CloseDB(); }
 
+std::string CDatabase::OpenRefusal(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db);
+  switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+      return SystemReason(db, code);
+    default:
+      return sqlite3_errmsg(db);
+  }
+}
+
 int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
   m_szFilePath = path;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    m_szRefusal = db ? sqlite3_errmsg(db) : "cannot read";
+    m_szRefusal = db ? OpenRefusal(db) : "cannot read";
     sqlite3_close(db);
     return -1;
   }

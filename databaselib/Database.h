@@ -61,7 +61,7 @@ class CDatabase {
 
   bool IsOpen() const { return m_pDB != nullptr; }
   // Why the file did not open, as one line ("not a painting document", "The document is
-  // damaged: ...", SQLite's message); empty when it opened.
+  // damaged: ...", "No space left on device", SQLite's message); empty when it opened.
   const std::string& GetOpenRefusal() const { return m_szRefusal; }
   const std::string& GetDBPath() const { return m_szFilePath; }
   // The connection, for statement tracing.
@@ -253,6 +253,10 @@ class CDatabase {
   // The reason of a failed statement: the system's error where there is one. Read under the
   // connection's mutex, held since the statement ran.
   std::string FailureReason(int code) const;
+  static std::string SystemReason(sqlite3* db, int code);
+  // Why an open failed on db: the system's reason for a file that could not be made or written
+  // ("No space left on device"), SQLite's message for anything else.
+  static std::string OpenRefusal(sqlite3* db);
   // Inside an operation a direct write that fails fails the operation.
   void NoteDirectWriteFailure(const std::string& why);
   // The queued row of a layer, if any (under m_mutexQueue).

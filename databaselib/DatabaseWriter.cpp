@@ -147,12 +147,17 @@ std::string CDatabase::GetStoreFailure() const {
 }
 
 std::string CDatabase::FailureReason(int code) const {
-  // The caller holds the connection's mutex since the statement that failed. SQLite reports a
-  // full disk as SQLITE_FULL without the system's error; a file size limit as an I/O error whose
-  // errno the statement's own clean-up may have overwritten by then, while the file keeps it.
-  int error = sqlite3_system_errno(m_pDB);
+  // The caller holds the connection's mutex since the statement that failed.
+  return SystemReason(m_pDB, code);
+}
+
+std::string CDatabase::SystemReason(sqlite3* db, int code) {
+  // SQLite reports a full disk as SQLITE_FULL without the system's error; a file size limit as an
+  // I/O error whose errno the statement's own clean-up may have overwritten by then, while the
+  // file keeps it.
+  int error = sqlite3_system_errno(db);
   if (error == 0 && (code & 0xff) == SQLITE_IOERR)
-    sqlite3_file_control(m_pDB, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
   if (error == 0 && (code & 0xff) == SQLITE_FULL) error = ENOSPC;
   return error != 0 ? std::strerror(error) : sqlite3_errstr(code);
 }

@@ -1,14 +1,21 @@
 // Starting the document view: the working document, the brush, the plug-in hand-over and the
-// order in which they go; and a start where no working document can be made.
+// order in which they go; and a start where no working document can be made, which ends there.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "CIEAGLView.h"
 #include "DocumentShell.h"
+#include "FileSizeLimit.h"
 #include "PathHelpers.h"
 #include "StartTamlivo.h"
 #include "TimeLimits.h"
@@ -59,44 +66,75 @@ TEST(DrawViewStart, OpensTheWorkingDocumentAndHandsTheCanvasToThePlugin) {
   EXPECT_TRUE(log.canvasAtRelease);
 }
 
-TEST(DrawViewStart, WithoutACachesFolderTheUserIsToldAndNothingReachesAMissingCanvas) {
+// Answers each application-modal alert with OK and keeps what the last one said.
+class AlertAnswerer {
+ public:
+  AlertAnswerer() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      ++shown;
+      text = box->text();
+      info = box->informativeText();
+      box->button(QMessageBox::Ok)->click();
+    });
+    m_timer.start(10);
+  }
+  int shown = 0;
+  QString text, info;
+
+ private:
+  QTimer m_timer;
+};
+
+// Where the working document cannot be made, the program says so with the system's reason and
+// ends before it makes a window or a GL context (whose driver would map its shader cache on the
+// same full disk), leaving no empty document; the next start with room is normal.
+TEST(DrawViewStart, AWorkingDocumentThatCannotBeCreatedEndsTheStartWithTheReason) {
+  setTamlivoIdentity();
   const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
   const fs::path blocker = fs::path(savedCache.toStdString()).parent_path() / "not-a-folder";
   std::ofstream(blocker) << "a file where a folder should be";
-  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((blocker / "cache").string()));
-
-  test::CapturedFd err(STDERR_FILENO);
-  test::CapturedFd out(STDOUT_FILENO);
-  {
-    test::LaunchedShell shell(QStringList(), test::fakeProvider());
-    ASSERT_TRUE(shell.launched());
-    EXPECT_FALSE(test::drawViewOf(shell)->hasCanvas());
-    QMessageBox* alert = shell.controller().documentAlert();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), "The working document could not be created.");
-    EXPECT_TRUE(alert->informativeText().endsWith("/123123.001200.skdb")) << alert->informativeText().toStdString();
-    for (const char* item : {"Import Image...", "Save Painting", "Save Painting As...", "Undo Painting Step",
-                             "Redo Painting Step", "Move View Left", "Move View Right", "Move View Up",
-                             "Move View Down"}) {
-      EXPECT_FALSE(test::findAction(shell.window(), item)->isEnabled()) << item;
-    }
-    // Every entry that would reach the canvas.
-    shell.controller().undo();
-    shell.controller().canvasZoomLeft();
+  struct Case {
+    const char* name;
+    QByteArray cache;  // empty: the test's own
+    rlim_t sizeLimit;  // the bytes any file may hold; RLIM_INFINITY for no limit
+    const char* reason;
+  } const cases[] = {
+      {"a full disk", QByteArray(), 0, "File too large"},
+      {"no caches folder", QByteArray::fromStdString((blocker / "cache").string()), RLIM_INFINITY, "Not a directory"},
+  };
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  for (const Case& c : cases) {
+    if (!c.cache.isEmpty()) qputenv("XDG_CACHE_HOME", c.cache);
+    const std::string working = DrawView::workingDocumentPath();
+    std::ofstream(working) << "junk left by an earlier run";
+    AlertAnswerer alerts;
+    int exitCode = -1;
+    std::unique_ptr<AppController> controller;
     {
-      DocumentGlScope scope;
-      test::drawViewOf(shell)->redo();
-      test::drawViewOf(shell)->newImage();
+      std::optional<test::FileSizeLimit> limit;
+      if (c.sizeLimit != RLIM_INFINITY) limit.emplace(c.sizeLimit);
+      controller = startTamlivo(*app, {}, test::fakeProvider(), &exitCode);
     }
-    // The next turn of the loop draws them, without a canvas to draw.
-    const quint64 frames = shell.view()->frameCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.view()->frameCount() > frames; }, test::kHangMs));
-    alert->close();
-    EXPECT_EQ(test::moduleLog().creates, 0);
+    qputenv("XDG_CACHE_HOME", savedCache);
+    EXPECT_EQ(controller, nullptr) << c.name;
+    EXPECT_EQ(exitCode, 1) << c.name;
+    EXPECT_EQ(alerts.shown, 1) << c.name;
+    EXPECT_EQ(alerts.text, "The working document could not be created.") << c.name;
+    EXPECT_EQ(alerts.info, QString::fromStdString(working) + "\n" + c.reason) << c.name;
+    EXPECT_FALSE(fs::exists(working)) << c.name;
+    const QWidgetList widgets = QApplication::allWidgets();
+    EXPECT_TRUE(std::none_of(widgets.begin(), widgets.end(), [](QWidget* w) { return qobject_cast<CIEAGLView*>(w); }))
+        << c.name << ": no GL view was made";
+    EXPECT_EQ(test::moduleLog().creates, 0) << c.name;
   }
-  qputenv("XDG_CACHE_HOME", savedCache);
-  const std::string printed = out.text() + err.text();
-  EXPECT_EQ(printed.find("bad handle"), std::string::npos) << printed;
+
+  test::LaunchedShell shell(QStringList(), test::fakeProvider());
+  ASSERT_TRUE(shell.launched());
+  EXPECT_TRUE(test::drawViewOf(shell)->hasCanvas());
+  EXPECT_EQ(shell.controller().documentAlert(), nullptr);
 }
 
 }  // namespace
