@@ -270,33 +270,41 @@ TEST_F(FullDiskKeepsTheWork, UndoAndRedoWhileWorkIsNotStoredTellTheUserAndWorkOn
   ASSERT_TRUE(settle());
 }
 
-// The first undo after a refusal finds nothing waiting, runs, and then cannot store its own
-// step: it is taken back and the user told, as for every later one; the redo likewise.
+// An undo or redo finds nothing waiting, runs, and then cannot store its own step (a layer row
+// of the mode switch it takes back): it is taken back and refused, the first one included.
 TEST_F(FullDiskKeepsTheWork, AnUndoOrRedoThatCannotItselfBeStoredIsTakenBackAndSaid) {
-  const Work stroked = work();
-  const auto refused = [&](void (ScribbleEngine::*step)(), const char* what, const Work& kept) {
-    const std::size_t said = host->notStored.size();
-    {
-      EXPECT_EQ(Doc_Flush(doc), 0);
-      test::FileSizeLimit limit(0);
-      (engine.get()->*step)();
-      EXPECT_EQ(Doc_Flush(doc), 0) << what << ": nothing of it may wait to be stored";
-    }
-    ASSERT_EQ(host->notStored.size(), said + 1) << what;
-    const std::string& text = host->notStored.back();
-    EXPECT_EQ(text.rfind(what, 0), 0u) << text;
-    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
-    EXPECT_NE(text.find("(ulimit -f)"), std::string::npos) << text;
-    EXPECT_TRUE(work().scribbles == kept.scribbles) << what;
-    EXPECT_EQ(cursor(), kept.cursor) << what;
-  };
-  refused(&ScribbleEngine::undo, "The undo", stroked);
-  engine->undo();
-  const Work undone = work();
-  EXPECT_FALSE(undone.scribbles == stroked.scribbles) << "the undo with room did nothing";
-  refused(&ScribbleEngine::redo, "The redo", undone);
-  engine->redo();
-  EXPECT_TRUE(work().scribbles == stroked.scribbles);
+  engine->setBlurMode(2);
+  ASSERT_TRUE(settle());
+  const ModeLayers switched = modeLayers();
+  const int switchedCursor = cursor();
+  {
+    EXPECT_EQ(Doc_Flush(doc), 0);
+    test::FileSizeLimit limit(0);
+    engine->undo();
+    EXPECT_EQ(Doc_Flush(doc), 0) << "nothing of the undo may wait to be stored";
+  }
+  ASSERT_EQ(host->notStored.size(), 1u);
+  const std::string& text = host->notStored[0];
+  EXPECT_EQ(text.rfind("The undo", 0), 0u) << text;
+  EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+  EXPECT_NE(text.find("(ulimit -f)"), std::string::npos) << text;
+  EXPECT_TRUE(modeLayers() == switched);
+  EXPECT_EQ(cursor(), switchedCursor);
+
+  // The facade's own redo, of a step taken back with room.
+  ASSERT_EQ(Doc_UndoStroke(doc), 0);
+  const ModeLayers undone = modeLayers();
+  const int undoneCursor = cursor();
+  ASSERT_FALSE(undone == switched);
+  {
+    test::FileSizeLimit limit(0);
+    EXPECT_EQ(Doc_RedoStroke(doc), DOC_ERR_NOT_STORED);
+    EXPECT_EQ(Doc_Flush(doc), 0) << "nothing of the redo may wait to be stored";
+  }
+  EXPECT_TRUE(modeLayers() == undone);
+  EXPECT_EQ(cursor(), undoneCursor);
+  EXPECT_EQ(Doc_RedoStroke(doc), 0);
+  EXPECT_TRUE(modeLayers() == switched);
   ASSERT_TRUE(settle());
 }
 
