@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QSlider>
+#include <QToolButton>
 #include <QTest>
 
 #include <filesystem>
