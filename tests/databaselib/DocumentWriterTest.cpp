@@ -113,6 +113,34 @@ TEST(DocumentWriter, CellInFlightIsReadFromTheQueueAndRequeuedWhenOverwritten) {
   EXPECT_EQ(raw.cellBytes(5, 3, -4), bytesOf(second));
 }
 
+// An alpha drag or a visibility toggle while the writer stores the layer's older row.
+TEST(DocumentWriter, RowQueuedAgainInFlightIsStoredWithItsNewerValues) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  {
+    CDatabase db(path.string());
+    db.WaitQueuesEmpty();
+    WriterGate gate;
+    sk_layer_info layer;
+    layer.layerID = 3;
+    layer.nAlpha = 10;
+    layer.bVisible = 1;
+    db.WriteLayerInfo(layer);
+    gate.waitPaused();
+    layer.nAlpha = 200;
+    layer.bVisible = 0;
+    db.WriteLayerInfo(layer);
+    gate.release();
+    EXPECT_EQ(db.WaitQueuesEmpty(), 1);
+    sk_layer_info stored;
+    ASSERT_EQ(db.ReadStoredLayerRow(3, stored), 0);
+    EXPECT_EQ(stored.nAlpha, 200);
+    EXPECT_EQ(stored.bVisible, 0);
+  }
+  docfix::RawDb raw(path);
+  EXPECT_EQ(raw.one("SELECT nAlpha || ',' || bVisible FROM Layer WHERE layerID = 3"), "200,0");
+}
+
 TEST(DocumentWriter, EventReadsAndDeletesSeeQueuedEvents) {
   test::TempDir dir;
   CDatabase db((dir / "doc.skdb").string());
@@ -189,16 +217,28 @@ TEST(DocumentWriter, WhatCannotBeStoredIsKeptAndStoredOnceThereIsRoom) {
     EXPECT_EQ(raw.cellBytes(1, i % 8, i / 8), bytesOf(docfix::cellPattern(i))) << "cell " << i;
 }
 
-// An operation is stored whole or not at all: one that fails part-way leaves nothing in the file,
-// not even the part that fitted, and the next one stores.
-TEST(DocumentWriter, AnOperationThatCannotBeStoredLeavesNothingInTheFile) {
+// An operation is stored whole or not at all: one that fails leaves nothing in the file, not even
+// the part that fitted, nor anything queued to be stored later, and the next one stores. A page
+// cache that holds the whole operation fails it only at its commit; a small one spills its pages
+// to the file part-way, while most of its cells are still queued.
+struct OperationFailure {
+  const char* name;
+  int cachePages;
+  bool partWay;
+};
+
+void PrintTo(const OperationFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class DocumentWriterOperationFailure : public testing::TestWithParam<OperationFailure> {};
+
+TEST_P(DocumentWriterOperationFailure, LeavesNothingInTheFileNorInTheQueue) {
   test::TempDir dir;
   const auto path = dir / "doc.skdb";
-  CDatabase db(path.string());
+  CDatabase db(path.string(), GetParam().cachePages);
   db.WaitQueuesEmpty();
-  auto queueStroke = [&](int stroke, int cells) {
+  auto queueStroke = [&](int stroke, int cells, std::uint32_t seed) {
     for (int i = 0; i < cells; ++i) {
-      const auto cell = docfix::cellPattern(stroke * 1000 + i);
+      const auto cell = docfix::cellPattern(seed + i);
       db.AddCellToQueue(cell.data(), i % 16, i / 16, stroke, 1);
     }
     myeventinfo event;
@@ -207,12 +247,18 @@ TEST(DocumentWriter, AnOperationThatCannotBeStoredLeavesNothingInTheFile) {
     event.StrokeID = stroke;
     db.AddEvent(event);
   };
+  std::atomic<int> passes{0};
+  CDatabase::SetTestHook([&](std::string_view at) {
+    if (at == CDatabase::kHookWriterPass) ++passes;
+  });
   {
-    // Room for a few cells of the 200.
+    // Room for a few cells of the 200, stored 64 a pass.
     test::FileSizeLimit limit = test::FileSizeLimit::Above(path, 64 * 1024);
     ASSERT_EQ(db.BeginOperation(), 0);
-    queueStroke(1, 200);
+    queueStroke(1, 200, 1000);
     EXPECT_EQ(db.EndOperation(), -1);
+    CDatabase::SetTestHook({});
+    EXPECT_EQ(passes < 4, GetParam().partWay) << passes << " passes stored";
     EXPECT_EQ(db.GetStoreFailure(), "File too large");
     EXPECT_TRUE(db.IsQueueEmpty()) << "a failed operation's items are dropped, not kept";
     EXPECT_EQ(db.GetMaxStrokeID(-1), 0);
@@ -223,13 +269,23 @@ TEST(DocumentWriter, AnOperationThatCannotBeStoredLeavesNothingInTheFile) {
     EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "0");
     EXPECT_EQ(raw.one("SELECT COUNT(*) FROM EventDataInfo"), "0");
   }
+  // The stroke id is handed out again, to a stroke of fewer cells.
   ASSERT_EQ(db.BeginOperation(), 0);
-  queueStroke(1, 200);
+  queueStroke(1, 20, 5000);
   EXPECT_EQ(db.EndOperation(), 0);
+  EXPECT_EQ(db.WaitQueuesEmpty(), 1);
   EXPECT_EQ(db.GetMaxStrokeID(-1), 1);
   docfix::RawDb raw(path);
-  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "200");
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM StrokesDataInfo"), "20");
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(raw.cellBytes(1, i % 16, i / 16), bytesOf(docfix::cellPattern(5000 + i))) << "cell " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DocumentWriter, DocumentWriterOperationFailure,
+    testing::Values(OperationFailure{"AtItsCommit", 8000, false},
+                    OperationFailure{"PartWay", 16, true}),
+    [](const testing::TestParamInfo<OperationFailure>& info) { return std::string(info.param.name); });
 
 // A layer row deleted once the writer has woken for it, before its pass: the row must not be
 // written back behind the deletion.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FacadeFixture.h"
+#include "FileSizeLimit.h"
 
 using facadefix::FacadeTest;
 using facadefix::Quiet;
@@ -164,6 +165,34 @@ TEST_F(FacadeTest, FacadeFlushLeavesACopyableConsistentFile) {
       "(SELECT MAX(StrokeID) FROM StrokesDataInfo)";
   EXPECT_EQ(QueryOne(copy, cells), QueryOne(path, cells));
   EXPECT_NE(QueryOne(copy, cells), "0");
+}
+
+// A logged call outside a change opens a change of its own, which earlier work not yet stored
+// refuses: the call fails and changes nothing, and works once there is room.
+TEST_F(FacadeTest, FacadeLoggedCallWhileEarlierWorkIsNotStoredFailsAndChangesNothing) {
+  Stroke(20, 20, 5);  // in recording mode from here on
+  const int layer = Doc_Layer_GetActive(doc);
+  ASSERT_EQ(Doc_Layer_IsVisible(doc, layer), 1);
+  ASSERT_EQ(Doc_Flush(doc), 0);
+  const std::string brushFile = (dir / "round4.bru").string();
+  int logged = 0;
+  {
+    test::FileSizeLimit limit(0);
+    // Logged outside any change: the writer keeps their events.
+    CR_HBRUSH made = Doc_Brush_Create(doc, brushFile.c_str());
+    ASSERT_NE(made, nullptr);
+    Doc_Brush_Destroy(doc, made);
+    ASSERT_EQ(Doc_Flush(doc), -1);
+    logged = doc->canvas->GetCurEventIndex();
+    EXPECT_EQ(Doc_Layer_SetVisible(doc, layer, 0), -1);
+    EXPECT_EQ(Doc_Layer_IsVisible(doc, layer), 1);
+    EXPECT_EQ(doc->canvas->GetCurEventIndex(), logged);
+  }
+  ASSERT_EQ(Doc_Flush(doc), 0);
+  EXPECT_EQ(doc->canvas->GetDatabase()->GetMaxEventIndex(), logged);
+  EXPECT_EQ(Doc_Layer_SetVisible(doc, layer, 0), 0);
+  EXPECT_EQ(Doc_Layer_IsVisible(doc, layer), 0);
+  EXPECT_EQ(EventClassesFrom(logged + 1), std::vector<int>{kEventLayerSetVisible});
 }
 
 TEST_F(FacadeTest, FacadeCreateRefusesUnopenableFilesAndOpensExistingOnes) {

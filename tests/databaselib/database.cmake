@@ -5,6 +5,7 @@ add_executable(databaselib_tests
   DocumentFileTest.cpp
   DocumentHelpersTest.cpp
   DocumentStringsTest.cpp
+  DocumentWriterRetryTest.cpp
   DocumentWriterTest.cpp
 )
 target_link_libraries(databaselib_tests PRIVATE document_test_files testsupport bundle GTest::gtest_main)

@@ -374,6 +374,19 @@ void pngWithRepeatedTransparency() {
   EXPECT_FALSE(decoded);
 }
 
+// Each repeated transparency chunk draws one warning. A file may draw 100 and still decode, with
+// its transparency; one more is refused as damaged.
+void pngWithRepeatedTransparencyWarnings(int warnings, bool decodes) {
+  const Bytes png = redAndBluePng([&](Bytes& v) {
+    for (int i = 0; i <= warnings; ++i) putPngChunk(v, "tRNS", {0, 0, 0, 0, 0, 255});
+  });
+  imageio::Image image;
+  bool decoded = !decodes;
+  quietDecode(png, "repeated.png", image, decoded);
+  ASSERT_EQ(decoded, decodes);
+  if (decodes) EXPECT_EQ(image.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 0}));
+}
+
 const HostileCase kCases[] = {
     {"TiffWithRepeatedWidth", [] { refusedPicture("tiff_repeated_width.tif"); }},
     // A 16 x 16 picture in one tile of 16384 x 16384: the codecs take memory for the whole tile.
@@ -386,6 +399,8 @@ const HostileCase kCases[] = {
     {"PngWith500000DamagedTextChunks", pngWithManyDamagedChunks},
     {"PngWith500000EmptyImageDataChunksAfterItsExif", pngWithEmptyImageDataAfterItsExif},
     {"PngWith500000RepeatedTransparencyChunks", pngWithRepeatedTransparency},
+    {"PngDrawing100Warnings", [] { pngWithRepeatedTransparencyWarnings(100, true); }},
+    {"PngDrawing101Warnings", [] { pngWithRepeatedTransparencyWarnings(101, false); }},
     {"BrushWithDabsPerSecond1e30", [] { strokeBrushFile("dabs_per_second_1e30.bru"); }},
     {"BrushWithDabsPerRadius1e30", [] { strokeBrushFile("dabs_per_radius_1e30.bru"); }},
     {"StrokeStepOverHugeJumpIsCapped", hugeJumpIsCapped},

@@ -18,7 +18,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using imageio::detail::kMaxJpegScans;
 
 Bytes progressive(int scans) { return fixtures::progressiveGreyJpeg(64, 48, scans); }
 
@@ -52,31 +51,42 @@ Bytes progressiveColourWithRestarts() {
   return bytes;
 }
 
+// A picture of its own after the end of image, as cameras keep a preview.
+Bytes withPreviewAfterTheEnd(Bytes jpeg, const Bytes& preview) {
+  jpeg.insert(jpeg.end(), preview.begin(), preview.end());
+  return jpeg;
+}
+
+// A preview of more than the 64 KiB a picture's header is judged from.
+Bytes largePreview() {
+  cv::Mat noise(256, 256, CV_8UC3);
+  cv::randu(noise, 0, 256);
+  Bytes bytes;
+  cv::imencode(".jpg", noise, bytes, {cv::IMWRITE_JPEG_PROGRESSIVE, 1, cv::IMWRITE_JPEG_QUALITY, 100});
+  return bytes;
+}
+
+// Counts are written out: the bound is 100 scans, whatever the constant says.
 struct ScanCase {
   const char* name;
   Bytes (*make)();
   std::size_t scans;
+  bool allowed;
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 const ScanCase kCases[] = {
-    {"AtTheBound", [] { return progressive(kMaxJpegScans); }, kMaxJpegScans},
-    {"OverTheBound", [] { return progressive(kMaxJpegScans + 1); }, kMaxJpegScans + 1},
-    {"ThousandsOfScans", [] { return progressive(3000); }, 3000},
-    {"OverTheBoundWithFillBeforeEveryMarker", [] { return withFill(progressive(kMaxJpegScans + 1)); },
-     kMaxJpegScans + 1},
-    {"AtTheBoundWithAThumbnailInAnApp1Segment", [] { return withThumbnail(progressive(kMaxJpegScans)); },
-     kMaxJpegScans},
+    {"AtTheBound", [] { return progressive(100); }, 100, true},
+    {"OverTheBound", [] { return progressive(101); }, 101, false},
+    {"ThousandsOfScans", [] { return progressive(3000); }, 3000, false},
+    {"OverTheBoundWithFillBeforeEveryMarker", [] { return withFill(progressive(101)); }, 101, false},
+    {"AtTheBoundWithAThumbnailInAnApp1Segment", [] { return withThumbnail(progressive(100)); }, 100, true},
     {"AtTheBoundWithAPreviewAfterTheEndOfImage",
-     [] {
-       Bytes jpeg = progressive(kMaxJpegScans);
-       const Bytes preview = progressive(5);
-       jpeg.insert(jpeg.end(), preview.begin(), preview.end());
-       return jpeg;
-     },
-     kMaxJpegScans},
-    {"ColourWithRestartMarkersAndStuffedBytes", progressiveColourWithRestarts, 10},
+     [] { return withPreviewAfterTheEnd(progressive(100), progressive(5)); }, 100, true},
+    {"AtTheBoundWithAPreviewOfMoreThan64KiBAfterTheEndOfImage",
+     [] { return withPreviewAfterTheEnd(progressive(100), largePreview()); }, 100, true},
+    {"ColourWithRestartMarkersAndStuffedBytes", progressiveColourWithRestarts, 10, true},
 };
 
 class JpegScans : public testing::TestWithParam<ScanCase> {
@@ -89,7 +99,7 @@ TEST_P(JpegScans, CountedAsTheDecoderMeetsThemAndRefusedOverTheBound) {
   const Bytes bytes = c.make();
   EXPECT_EQ(imageio::detail::jpegScanCount(bytes), c.scans);
 
-  const bool allowed = c.scans <= kMaxJpegScans;
+  const bool allowed = c.allowed;
   imageio::Image image;
   EXPECT_EQ(imageio::decodeImage(bytes, "a.jpg", image), allowed) << "from memory";
   const std::string path = dir / "a.jpg";

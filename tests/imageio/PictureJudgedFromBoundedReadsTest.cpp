@@ -201,6 +201,49 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, PictureJudgedFromBoundedReads, testing::Va
 // Real pictures larger than the bound whose header lies past the first bytes: a TIFF written with
 // its directory after the strips, a JPEG with 128 KiB of metadata before its frame, one with more
 // metadata than may be read (2100 comments of 600 bytes). Found from bounded reads, and decoded.
+// The most a picture's file may take: its pixels coded their widest (16 bytes a pixel for a PNG)
+// and 64 MiB of metadata. A file of that size is read; one byte more is refused from its size.
+TEST_F(PictureJudgedFromBoundedReads, AFileAtTheSizeLimitIsReadAndOneByteOverIsRefused) {
+  cv::Mat noise(48, 64, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const Bytes png = fixtures::encode(".png", noise);
+  constexpr off_t kLimit = 67158016;  // 64 * 48 * 16 + 64 MiB
+  for (const auto& [size, read] : {std::pair{kLimit, true}, std::pair{kLimit + 1, false}}) {
+    SCOPED_TRACE(size);
+    const std::string path = dir / (std::to_string(size) + ".png");
+    fixtures::writeBytes(path, png);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    int width = -1, height = -1;
+    EXPECT_EQ(imageio::readHeaderSize(path, width, height), read);
+    imageio::Image image;
+    EXPECT_EQ(imageio::readImage(path, image), read);
+    EXPECT_EQ(image.width, read ? 64 : 0);
+  }
+}
+
+// The codecs decode a tiled picture into memory for a whole tile, so a tile is judged by both of
+// its sides; a TIFF that gives one of them is refused, not judged by the one it gives.
+TEST_F(PictureJudgedFromBoundedReads, ATiffWithATileWidthAndNoTileLengthIsRefused) {
+  Bytes v = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const std::pair<std::uint16_t, std::uint32_t> entries[] = {
+      {256, 16}, {257, 16}, {258, 8}, {259, 1}, {262, 1}, {277, 1}, {322, 16}, {324, 122}, {325, 256}};
+  put(v, v.size(), {std::uint8_t(std::size(entries)), 0});
+  for (const auto& [tag, value] : entries) {
+    put(v, v.size(), {std::uint8_t(tag), std::uint8_t(tag >> 8), 4, 0, 1, 0, 0, 0});  // one LONG
+    put(v, v.size(), le32(value));
+  }
+  put(v, v.size(), le32(0));  // no next directory
+  ASSERT_EQ(v.size(), 122u);
+  v.resize(v.size() + 256, 128);  // the one tile's pixels
+  EXPECT_FALSE(imageio::detail::headerSize(v).has_value());
+  const std::string path = dir / "a.tif";
+  fixtures::writeBytes(path, v);
+  int width = -1, height = -1;
+  EXPECT_FALSE(imageio::readHeaderSize(path, width, height));
+  imageio::Image image;
+  EXPECT_FALSE(imageio::readImage(path, image));
+}
+
 TEST_F(PictureJudgedFromBoundedReads, HeadersPastTheFirstBytesAreFoundAndDecoded) {
   cv::Mat noise(800, 1000, CV_8UC4);
   cv::randu(noise, 0, 256);
