@@ -107,6 +107,9 @@ std::optional<PixelSize> tiff(HeaderSource& s) {
   const Bytes entries = s.at(ifd + 2, 12 * count);
   if (entries.size() < 12 * count) return std::nullopt;
   std::optional<std::uint64_t> width, height, bits, samples, tileWidth, tileLength;
+  std::uint32_t bitsType = 0;
+  std::size_t bitsCount = 0;
+  std::uint64_t bitsAt = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = 12 * i;
     const std::uint32_t tag = u16(entries, entry), type = u16(entries, entry + 2);
@@ -121,12 +124,29 @@ std::optional<PixelSize> tiff(HeaderSource& s) {
     if (!field) continue;
     if (field->has_value()) return refuse("a TIFF size tag appears twice");
     if (tag != 258 && values != 1) return refuse("a TIFF size tag holds other than one value");
-    // BitsPerSample holds one value a sample; where they do not fit the entry, assume the
-    // widest the codecs keep (8 bytes).
-    const bool inEntry = tag != 258 || values * (type == 3 ? 2 : 4) <= 4;
-    if (type == 3) *field = inEntry ? u16(entries, entry + 8) : 64;
-    else if (type == 4) *field = inEntry ? u32(entries, entry + 8) : 64;
-    else return std::nullopt;
+    if (type != 3 && type != 4) return std::nullopt;
+    if (tag != 258) {
+      *field = type == 3 ? u16(entries, entry + 8) : u32(entries, entry + 8);
+      continue;
+    }
+    // One value a sample (at most 65535), past the entry where they do not fit in it: read once
+    // the entries are no longer needed.
+    if (values == 0 || values > 0xFFFF) return std::nullopt;
+    bitsType = type;
+    bitsCount = values;
+    bitsAt = ifd + 2 + entry + 8;
+    if (values * (type == 3 ? 2 : 4) > 4) bitsAt = u32(entries, entry + 8);
+    *field = 0;
+  }
+  // The widest of them is the depth: the codec reads one for all.
+  if (bits) {
+    const std::size_t valueBytes = bitsType == 3 ? 2 : 4;
+    const Bytes held = s.at(bitsAt, bitsCount * valueBytes);
+    if (held.size() < bitsCount * valueBytes) return std::nullopt;
+    for (std::size_t k = 0; k < bitsCount; ++k) {
+      const std::uint64_t value = bitsType == 3 ? u16(held, k * valueBytes) : u32(held, k * valueBytes);
+      bits = std::max(*bits, value);
+    }
   }
   if (!width || !height) return std::nullopt;
   // The codecs decode a tiled picture a whole tile at a time, into memory for the whole tile,
