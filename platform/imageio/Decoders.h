@@ -96,6 +96,11 @@ bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 enum class TiffRoute { Codecs, Decoded, Failed };
 TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
+// CMYK TIFF (separated, ink set CMYK), which the codecs fail on: 8 or 16 bits as stored, the
+// inks' complement as BGR, an alpha sample kept as a fourth channel (divided out of colour stored
+// premultiplied), the orientation tag applied. Other TIFFs go to the codecs.
+TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
 RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out);
