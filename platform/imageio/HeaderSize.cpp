@@ -18,9 +18,9 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 // Why the reader of the current header gave nothing, when that is more than "not this format".
-thread_local const char* t_why = nullptr;
-std::nullopt_t refuse(const char* why) {
-  t_why = why;
+thread_local std::string t_why;
+std::nullopt_t refuse(std::string why) {
+  t_why = std::move(why);
   return std::nullopt;
 }
 
@@ -266,22 +266,47 @@ std::optional<PixelSize> jpeg2000Codestream(Bytes b, std::size_t at) {
   return PixelSize{xsiz - xo, ysiz - yo, 8};  // up to four components of 16 bits
 }
 
+// The size, once the codestream at `at` is judged for its layers and packets.
+std::optional<PixelSize> packetsJudged(HeaderSource& s, std::uint64_t at, const PixelSize& size) {
+  const auto why = jpeg2000PacketRefusal(s, at);
+  if (!why) return std::nullopt;
+  if (!why->empty()) return refuse(*why);
+  return size;
+}
+
+std::optional<PixelSize> jpeg2000(HeaderSource& s) {
+  const auto size = jpeg2000Codestream(s.head(), 0);
+  return size ? packetsJudged(s, 0, *size) : std::nullopt;
+}
+
 // JP2 boxes, stepped over wherever they lie: the image header box inside the header superbox
-// gives height, then width.
+// gives height, then width; the codestream box follows it.
 std::optional<PixelSize> jp2(HeaderSource& s) {
-  std::uint64_t pos = 0, end = s.size();
+  std::optional<PixelSize> size;
+  std::uint64_t pos = 0, end = s.size(), headerEnd = 0;
   while (pos + 8 <= end) {
     const Bytes box = s.at(pos, 16);
     if (box.size() < 8) return std::nullopt;
     const std::uint64_t length = be32(box, 0);
-    if (startsWith(box, "jp2h", 4)) {
-      end = length >= 8 ? std::min(end, pos + length) : end;
+    if (startsWith(box, "jp2h", 4) && !size) {
+      headerEnd = length >= 8 ? pos + length : end;
+      end = std::min(end, headerEnd);
       pos += 8;
       continue;
     }
-    if (startsWith(box, "ihdr", 4)) {
+    if (startsWith(box, "ihdr", 4) && !size) {
       if (box.size() < 16) return std::nullopt;
-      return PixelSize{be32(box, 12), be32(box, 8), 8};
+      size = PixelSize{be32(box, 12), be32(box, 8), 8};
+      if (headerEnd > pos) {  // on past the header superbox
+        pos = headerEnd;
+        end = s.size();
+        continue;
+      }
+    }
+    if (startsWith(box, "jp2c", 4)) {
+      if (!size) return std::nullopt;
+      if (length == 1 && box.size() < 16) return std::nullopt;
+      return packetsJudged(s, pos + (length == 1 ? 16 : 8), *size);
     }
     if (length < 8) return std::nullopt;  // 0 (to the end) and 1 (64-bit) hold no header after
     pos += length;
@@ -290,8 +315,6 @@ std::optional<PixelSize> jp2(HeaderSource& s) {
 }
 
 std::optional<PixelSize> sunRaster(Bytes b) { return PixelSize{be32(b, 4), be32(b, 8)}; }
-
-std::optional<PixelSize> jpeg2000(Bytes b) { return jpeg2000Codestream(b, 0); }
 
 using Reader = std::optional<PixelSize> (*)(HeaderSource&);
 
@@ -340,7 +363,7 @@ constexpr Format kFormats[] = {
     // eight 32-bit channels; mipmap levels, chunk offsets
     {[](Bytes b) { return startsWith(b, "\x76\x2F\x31\x01"); }, openExr, 64, true},
     // four 16-bit components; packet headers
-    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, inHead<jpeg2000>, 16, false},
+    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, jpeg2000, 16, false},
     {[](Bytes b) { return startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)); }, jp2, 16, false},
 };
 
@@ -355,11 +378,11 @@ const Format* formatOf(Bytes b) {
 }  // namespace
 
 std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why) {
-  t_why = nullptr;
+  t_why.clear();
   const Format* format = formatOf(source.head());
   const auto size = format ? format->read(source) : std::nullopt;
   if (!size && source.boundReached()) t_why = "no complete header within the 1 MiB that may be read of it";
-  if (why) *why = t_why ? t_why : "";
+  if (why) *why = t_why;
   return size;
 }
 
