@@ -1,5 +1,5 @@
 // The ordinary codecs: OpenCV imgcodecs, libpng itself for PNG (PngDecoder.cpp), and libtiff itself
-// for TIFFs with alpha (TiffAlpha.cpp).
+// for TIFFs with alpha (TiffAlpha.cpp) and in CMYK (TiffCmyk.cpp).
 
 #include <climits>
 #include <opencv2/imgcodecs.hpp>
@@ -23,10 +23,12 @@ bool isTiff(std::span<const std::uint8_t> b) {
   return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4));
 }
 
-// PNG through libpng, TIFF with alpha through libtiff, everything else through the codecs.
+// PNG through libpng, TIFF with alpha or in CMYK through libtiff, everything else through the
+// codecs.
 bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   if (isPng(bytes)) return decodePng(bytes, decoded);
-  const TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : TiffRoute::Codecs;
+  TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : TiffRoute::Codecs;
+  if (route == TiffRoute::Codecs && isTiff(bytes)) route = decodeTiffCmyk(bytes, decoded);
   if (route != TiffRoute::Codecs) return route == TiffRoute::Decoded;
   // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
   // else unchanged, keeping alpha and 16 bits.

@@ -72,6 +72,31 @@ std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
 // bytes: the whole file.
 std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
 
+// Most quality layers a JPEG 2000 may have. The decoder passes over every packet of every layer,
+// however little it holds: a 340-byte file of 63,544 layers over a 48 x 40 picture took 22 s in
+// an instrumented build under load.
+// Encoders write one layer by default and a few dozen at most for progressive transmission (each
+// rate or quality step given by hand); the syntax allows 65,535.
+inline constexpr std::uint64_t kMaxJpeg2000Layers = 1000;
+
+// Most packets (quality layers x resolutions x components x precincts, over all tiles) a JPEG
+// 2000 may have, beside one for every kJpeg2000PixelsPerPacket pixels of its picture. A packet
+// costs the decoder about as much as that many pixels, so a larger picture's own decode still
+// outweighs its packets. Encoders' output stays far below: one precinct a resolution, six
+// resolutions and a few layers give tens of packets a tile and component; 5 layers in tiles of
+// 256 x 256 on the largest picture give 370,000 packets, one for 730 pixels, and precincts of
+// 128 x 128 with 20 layers one for 200.
+inline constexpr std::uint64_t kMaxJpeg2000Packets = 250000;
+inline constexpr std::uint64_t kJpeg2000PixelsPerPacket = 64;
+
+class HeaderSource;
+
+// Why a JPEG 2000 codestream may not be decoded for its quality layers or packets (one line), or
+// empty when it may, as its main header declares them (image and tiles, coding styles of the
+// picture and of single components); nullopt for a main header cut short, damaged or past what
+// may be read. at: where the codestream begins.
+std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& source, std::uint64_t at);
+
 // Whether the codecs decode the format the bytes begin with only from a file (EXR, PFM, Radiance,
 // Sun raster): given bytes in memory, they would write them to a temporary file of their own.
 bool decodedFromAFile(std::span<const std::uint8_t> bytes);
@@ -95,6 +120,11 @@ bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 // codecs.
 enum class TiffRoute { Codecs, Decoded, Failed };
 TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
+// CMYK TIFF (separated, ink set CMYK), which the codecs fail on: 8 or 16 bits as stored, the
+// inks' complement as BGR, an alpha sample kept as a fourth channel (divided out of colour stored
+// premultiplied), the orientation tag applied. Other TIFFs go to the codecs.
+TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.

@@ -18,9 +18,9 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 // Why the reader of the current header gave nothing, when that is more than "not this format".
-thread_local const char* t_why = nullptr;
-std::nullopt_t refuse(const char* why) {
-  t_why = why;
+thread_local std::string t_why;
+std::nullopt_t refuse(std::string why) {
+  t_why = std::move(why);
   return std::nullopt;
 }
 
@@ -107,6 +107,9 @@ std::optional<PixelSize> tiff(HeaderSource& s) {
   const Bytes entries = s.at(ifd + 2, 12 * count);
   if (entries.size() < 12 * count) return std::nullopt;
   std::optional<std::uint64_t> width, height, bits, samples, tileWidth, tileLength;
+  std::uint32_t bitsType = 0;
+  std::size_t bitsCount = 0;
+  std::uint64_t bitsAt = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = 12 * i;
     const std::uint32_t tag = u16(entries, entry), type = u16(entries, entry + 2);
@@ -121,12 +124,29 @@ std::optional<PixelSize> tiff(HeaderSource& s) {
     if (!field) continue;
     if (field->has_value()) return refuse("a TIFF size tag appears twice");
     if (tag != 258 && values != 1) return refuse("a TIFF size tag holds other than one value");
-    // BitsPerSample holds one value a sample; where they do not fit the entry, assume the
-    // widest the codecs keep (8 bytes).
-    const bool inEntry = tag != 258 || values * (type == 3 ? 2 : 4) <= 4;
-    if (type == 3) *field = inEntry ? u16(entries, entry + 8) : 64;
-    else if (type == 4) *field = inEntry ? u32(entries, entry + 8) : 64;
-    else return std::nullopt;
+    if (type != 3 && type != 4) return std::nullopt;
+    if (tag != 258) {
+      *field = type == 3 ? u16(entries, entry + 8) : u32(entries, entry + 8);
+      continue;
+    }
+    // One value a sample (at most 65535), past the entry where they do not fit in it: read once
+    // the entries are no longer needed.
+    if (values == 0 || values > 0xFFFF) return std::nullopt;
+    bitsType = type;
+    bitsCount = values;
+    bitsAt = ifd + 2 + entry + 8;
+    if (values * (type == 3 ? 2 : 4) > 4) bitsAt = u32(entries, entry + 8);
+    *field = 0;
+  }
+  // The widest of them is the depth: the codec reads one for all.
+  if (bits) {
+    const std::size_t valueBytes = bitsType == 3 ? 2 : 4;
+    const Bytes held = s.at(bitsAt, bitsCount * valueBytes);
+    if (held.size() < bitsCount * valueBytes) return std::nullopt;
+    for (std::size_t k = 0; k < bitsCount; ++k) {
+      const std::uint64_t value = bitsType == 3 ? u16(held, k * valueBytes) : u32(held, k * valueBytes);
+      bits = std::max(*bits, value);
+    }
   }
   if (!width || !height) return std::nullopt;
   // The codecs decode a tiled picture a whole tile at a time, into memory for the whole tile,
@@ -246,22 +266,47 @@ std::optional<PixelSize> jpeg2000Codestream(Bytes b, std::size_t at) {
   return PixelSize{xsiz - xo, ysiz - yo, 8};  // up to four components of 16 bits
 }
 
+// The size, once the codestream at `at` is judged for its layers and packets.
+std::optional<PixelSize> packetsJudged(HeaderSource& s, std::uint64_t at, const PixelSize& size) {
+  const auto why = jpeg2000PacketRefusal(s, at);
+  if (!why) return std::nullopt;
+  if (!why->empty()) return refuse(*why);
+  return size;
+}
+
+std::optional<PixelSize> jpeg2000(HeaderSource& s) {
+  const auto size = jpeg2000Codestream(s.head(), 0);
+  return size ? packetsJudged(s, 0, *size) : std::nullopt;
+}
+
 // JP2 boxes, stepped over wherever they lie: the image header box inside the header superbox
-// gives height, then width.
+// gives height, then width; the codestream box follows it.
 std::optional<PixelSize> jp2(HeaderSource& s) {
-  std::uint64_t pos = 0, end = s.size();
+  std::optional<PixelSize> size;
+  std::uint64_t pos = 0, end = s.size(), headerEnd = 0;
   while (pos + 8 <= end) {
     const Bytes box = s.at(pos, 16);
     if (box.size() < 8) return std::nullopt;
     const std::uint64_t length = be32(box, 0);
-    if (startsWith(box, "jp2h", 4)) {
-      end = length >= 8 ? std::min(end, pos + length) : end;
+    if (startsWith(box, "jp2h", 4) && !size) {
+      headerEnd = length >= 8 ? pos + length : end;
+      end = std::min(end, headerEnd);
       pos += 8;
       continue;
     }
-    if (startsWith(box, "ihdr", 4)) {
+    if (startsWith(box, "ihdr", 4) && !size) {
       if (box.size() < 16) return std::nullopt;
-      return PixelSize{be32(box, 12), be32(box, 8), 8};
+      size = PixelSize{be32(box, 12), be32(box, 8), 8};
+      if (headerEnd > pos) {  // on past the header superbox
+        pos = headerEnd;
+        end = s.size();
+        continue;
+      }
+    }
+    if (startsWith(box, "jp2c", 4)) {
+      if (!size) return std::nullopt;
+      if (length == 1 && box.size() < 16) return std::nullopt;
+      return packetsJudged(s, pos + (length == 1 ? 16 : 8), *size);
     }
     if (length < 8) return std::nullopt;  // 0 (to the end) and 1 (64-bit) hold no header after
     pos += length;
@@ -270,8 +315,6 @@ std::optional<PixelSize> jp2(HeaderSource& s) {
 }
 
 std::optional<PixelSize> sunRaster(Bytes b) { return PixelSize{be32(b, 4), be32(b, 8)}; }
-
-std::optional<PixelSize> jpeg2000(Bytes b) { return jpeg2000Codestream(b, 0); }
 
 using Reader = std::optional<PixelSize> (*)(HeaderSource&);
 
@@ -320,7 +363,7 @@ constexpr Format kFormats[] = {
     // eight 32-bit channels; mipmap levels, chunk offsets
     {[](Bytes b) { return startsWith(b, "\x76\x2F\x31\x01"); }, openExr, 64, true},
     // four 16-bit components; packet headers
-    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, inHead<jpeg2000>, 16, false},
+    {[](Bytes b) { return startsWith(b, "\xFF\x4F\xFF\x51"); }, jpeg2000, 16, false},
     {[](Bytes b) { return startsWith(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)); }, jp2, 16, false},
 };
 
@@ -335,11 +378,11 @@ const Format* formatOf(Bytes b) {
 }  // namespace
 
 std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why) {
-  t_why = nullptr;
+  t_why.clear();
   const Format* format = formatOf(source.head());
   const auto size = format ? format->read(source) : std::nullopt;
   if (!size && source.boundReached()) t_why = "no complete header within the 1 MiB that may be read of it";
-  if (why) *why = t_why ? t_why : "";
+  if (why) *why = t_why;
   return size;
 }
 

@@ -90,14 +90,16 @@ Bytes webp(std::uint32_t width, std::uint32_t height) {
   return v;
 }
 
-// SOC and a SIZ segment for one 8-bit component in one tile; no coded data.
+// SOC, a SIZ segment for one 8-bit component in one tile and a COD segment of one layer and no
+// decomposition; no coded data.
 Bytes codestream(std::uint32_t width, std::uint32_t height) {
   Bytes v = {0xFF, 0x4F, 0xFF, 0x51};
   putBe16(v, 41);
   putBe16(v, 0);
   for (std::uint32_t x : {width, height, 0u, 0u, width, height, 0u, 0u}) putBe32(v, x);
   putBe16(v, 1);
-  v.insert(v.end(), {7, 1, 1, 0xFF, 0xD9});
+  v.insert(v.end(), {7, 1, 1, 0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0xFF, 0x90, 0, 10});
+  v.insert(v.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9});
   return v;
 }
 
