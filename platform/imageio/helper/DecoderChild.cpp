@@ -1,0 +1,142 @@
+#include "DecoderChild.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "AllocationWatch.h"
+#include "DecoderChannel.h"
+#include "DecoderSandbox.h"
+#include "InProcessDecoder.h"
+
+namespace imageio::detail {
+namespace {
+
+// The process was forked from the launcher: nothing of it but these three may stay open.
+bool keepOnly(int a, int b, int c) {
+  int keep[] = {a, b, c};
+  std::sort(std::begin(keep), std::end(keep));
+  int from = 3;
+  for (const int fd : keep) {
+    if (fd > from && ::close_range(unsigned(from), unsigned(fd - 1), 0) != 0) return false;
+    from = std::max(from, fd + 1);
+  }
+  return ::close_range(unsigned(from), ~0U, 0) == 0;
+}
+
+bool readWhole(int source, std::vector<std::uint8_t>& bytes) {
+  struct stat st {};
+  if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return false;
+  bytes.resize(std::size_t(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(source, bytes.data() + done, bytes.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  bytes.resize(done);  // a file cut short since it was judged is judged again as it is
+  return true;
+}
+
+// A large picture is worth the codecs' threads; a small one is decoded before they would start.
+void chooseThreads(std::span<const std::uint8_t> bytes) {
+  const auto declared = headerSize(bytes);
+  const bool large = declared && declared->width * declared->height > (std::uint64_t{4} << 20);
+  cv::setNumThreads(large ? -1 : 0);
+}
+
+// The picture scaled to fit, as 8-bit colour in the codecs' channel order. Deeper pictures become
+// 8-bit first: scaling after would round otherwise than pictures of 8 bits are rounded.
+cv::Mat fitted(const cv::Mat& decoded, const Fit& fit) {
+  cv::Mat source = decoded;
+  if (decoded.depth() != CV_8U) {
+    cv::Mat rgba(decoded.rows, decoded.cols, CV_8UC4);
+    writeRgba(decoded, rgba.data, {});
+    cv::cvtColor(rgba, source, cv::COLOR_RGBA2BGRA);
+  }
+  cv::Mat scaled;
+  cv::resize(source, scaled, cv::Size(fit.width, fit.height), 0, 0, cv::INTER_AREA);
+  return scaled;
+}
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= std::size_t(n);
+    offset += std::uint64_t(n);
+  }
+  return true;
+}
+
+// The RGBA rows go out in bands, so the helper never holds a second whole copy of the picture.
+bool writePixels(const cv::Mat& picture, PixelLayout layout, int pixels) {
+  const std::size_t rowBytes = std::size_t(picture.cols) * 4;
+  if (::ftruncate(pixels, off_t(rowBytes * std::size_t(picture.rows))) != 0) return false;
+  const int bandRows = std::max(1, int((std::size_t{8} << 20) / rowBytes));
+  std::vector<std::uint8_t> band(rowBytes * std::size_t(std::min(bandRows, picture.rows)));
+  for (int y = 0; y < picture.rows; y += bandRows) {
+    const int rows = std::min(bandRows, picture.rows - y);
+    writeRgba(picture.rowRange(y, y + rows), band.data(), layout);
+    const int firstRow = layout.bottomRowFirst ? picture.rows - y - rows : y;
+    if (!writeAll(pixels, band.data(), rowBytes * std::size_t(rows), rowBytes * std::size_t(firstRow))) return false;
+  }
+  return true;
+}
+
+bool decodeAndWrite(std::span<const std::uint8_t> bytes, const LaunchRecord& launch, int pixels, JobRecord& answer) {
+  cv::Mat decoded;
+  if (!decodeJudged(bytes, (launch.flags & kLaunchRawRoute) != 0, decoded)) return false;
+  const PixelLayout layout{.bottomRowFirst = (launch.flags & kLaunchBottomRowFirst) != 0,
+                           .premultiplied = (launch.flags & kLaunchPremultiplied) != 0};
+  const Fit fit = fitSize(decoded.cols, decoded.rows, launch.fitSide);
+  answer = {.kind = JobRecordKind::Answer, .width = fit.width, .height = fit.height,
+            .fullWidth = decoded.cols, .fullHeight = decoded.rows};
+  if (!fit.scaled) return writePixels(decoded, layout, pixels);
+  const cv::Mat picture = fitted(decoded, fit);
+  decoded.release();
+  return writePixels(picture, layout, pixels);
+}
+
+}  // namespace
+
+void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int launcher) {
+  sigset_t none;
+  sigemptyset(&none);
+  if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || !keepOnly(source, pixels, job) ||
+      !limitDecoder(launch.memoryBytes, launch.cpuSeconds, launcher)) {
+    std::_Exit(EXIT_FAILURE);
+  }
+  watchAllocations(job);
+  if (launch.flags & kLaunchAbort) std::abort();
+  std::vector<std::uint8_t> bytes;
+  const bool read = readWhole(source, bytes);
+  ::close(source);
+  if (!read) std::_Exit(kUndecodableExit);
+  chooseThreads(bytes);
+  if (!restrictSystemCalls(decodedFromAFile(bytes))) std::_Exit(EXIT_FAILURE);
+  JobRecord answer;
+  bool decoded = false;
+  try {
+    decoded = decodeAndWrite(bytes, launch, pixels, answer);
+  } catch (const std::exception&) {
+    decoded = false;
+  }
+  if (!decoded) std::_Exit(kUndecodableExit);
+  if (::send(job, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer)) std::_Exit(EXIT_FAILURE);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+}  // namespace imageio::detail
