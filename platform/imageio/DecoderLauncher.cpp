@@ -1,5 +1,6 @@
 #include "DecoderLauncher.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -47,6 +48,15 @@ bool DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels,
     forget();
   }
   return false;
+}
+
+bool DecoderLauncher::lost() {
+  std::lock_guard lock(m_mutex);
+  if (m_control < 0) return true;
+  pollfd control{m_control, 0, 0};
+  if (::poll(&control, 1, 0) != 1 || !(control.revents & (POLLHUP | POLLERR))) return false;
+  forget();
+  return true;
 }
 
 bool DecoderLauncher::start() {

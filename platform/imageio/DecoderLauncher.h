@@ -19,6 +19,10 @@ class DecoderLauncher {
   // (ENOENT: no helper program found).
   bool launch(const LaunchRecord& record, int source, int pixels, int job);
 
+  // Whether the helper has ended since it was last sent a launch (its control socket hung up):
+  // the next launch starts another.
+  bool lost();
+
   // Beside the running program, else where the build put it; empty when neither is there.
   static std::string helperPath();
 

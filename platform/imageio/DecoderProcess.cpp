@@ -30,6 +30,10 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  void reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
   int get() const { return m_fd; }
   int release() { return std::exchange(m_fd, -1); }
 
@@ -106,14 +110,25 @@ HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int f
   const auto flag = [](bool on, LaunchFlag bit) { return on ? std::uint32_t(bit) : 0u; };
   record.flags = flag(rawRoute, kLaunchRawRoute) | flag(layout.bottomRowFirst, kLaunchBottomRowFirst) |
                  flag(layout.premultiplied, kLaunchPremultiplied) | flag(limits.abort, kLaunchAbort);
-  if (!DecoderLauncher::instance().launch(record, source, pixels.get(), far.get())) {
-    const int error = errno;
-    std::fprintf(stderr, "image decoder not started: %s\n", std::strerror(error));
-    result.refusal = {.reason = Reason::NoDecoder, .error = error};
-    return result;
+  DecoderLauncher& launcher = DecoderLauncher::instance();
+  JobStory story;
+  for (int attempt = 0;; ++attempt) {
+    if (!launcher.launch(record, source, pixels.get(), far.get())) {
+      const int error = errno;
+      std::fprintf(stderr, "image decoder not started: %s\n", std::strerror(error));
+      result.refusal = {.reason = Reason::NoDecoder, .error = error};
+      return result;
+    }
+    ::close(far.release());  // the helper holds it now: its end is the decoder's end
+    story = follow(job.get(), limits.wallMilliseconds);
+    // A helper that ended as it was handed the picture (killed from outside) decoded nothing of
+    // it: the picture goes to the next one, once.
+    const bool unheard = !story.ended && !story.answered && !story.memoryRefused && !story.timedOut;
+    if (!unheard || attempt > 0 || !launcher.lost()) break;
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) break;
+    job.reset(ends[0]);
+    far.reset(ends[1]);
   }
-  ::close(far.release());  // the helper holds it now: its end is the decoder's end
-  const JobStory story = follow(job.get(), limits.wallMilliseconds);
   DecodedPixels decoded(pixels.release());
   const Reason reason = story.launchFailed ? Reason::DecoderFailed : reasonOf(story, decoded, limits);
   // Closing the job socket ends a decoder still running: the helper kills it.

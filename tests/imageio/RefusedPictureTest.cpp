@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,7 +147,7 @@ const Format kFormats[] = {
 
 void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
 
-// Copies of the bytes left in /tmp, where the codecs put them when they make their own.
+// Copies of the bytes left in /tmp, where the codecs put them when nothing says otherwise.
 int sharedCopiesOf(const Bytes& bytes) {
   int copies = 0;
   std::error_code ec;
@@ -159,10 +160,23 @@ int sharedCopiesOf(const Bytes& bytes) {
   return copies;
 }
 
-// Copies made in /tmp while the object lives: the codecs' own copies, or any of ours.
+// Where the codecs would put copies of their own: a folder of this test's, so that copies the
+// encoders of tests running beside it make in /tmp are not taken for them. Set before the first
+// decode, for the helper too, which is started with this environment.
+const fs::path& copiesFolder() {
+  static const test::TempDir folder;
+  return folder.path();
+}
+const bool g_copiesGoToTheTestsFolder = [] {
+  setenv("OPENCV_TEMP_PATH", copiesFolder().c_str(), 1);
+  setenv("TMPDIR", copiesFolder().c_str(), 1);
+  return true;
+}();
+
+// Copies made while the object lives: the codecs' own copies, or any of ours.
 class CopiesMade {
  public:
-  CopiesMade() : m_made("/tmp") {}
+  CopiesMade() : m_made(copiesFolder()) {}
   bool ok() const { return m_made.ok(); }
   std::vector<std::string> names() {
     std::vector<std::string> copies;

@@ -108,22 +108,21 @@ std::string ScribbleEngine::notStoredText(const char* what) const {
 // objects, the document's pixels and the result view's photo are all made from that decode.
 bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   try {
-    // Pictures over the pixel cap are refused from their header, before decoding.
+    // Pictures over the pixel cap are refused from their header, before decoding; larger photos
+    // come back scaled by the decoder, which alone holds their full size.
     imageio::Image photo;
     imageio::Refusal refusal;
-    if (!imageio::readImage(path, photo, &refusal)) {
+    bool scaled = false;
+    if (!imageio::readFittedImage(path, PhotoLimit::kMaxSide, photo, scaled, &refusal)) {
       m_importRefusal = ImportRefusal::text(refusal, path);
       return false;
     }
     loaded.path = path;
-    int width = photo.width, height = photo.height;
-    if (PhotoLimit::GetLimitedImageSize(width, height)) {
+    if (scaled) {
       const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
       if (!folder.empty()) m_resizeFolder = folder;
-      imageio::Image scaled;
-      loaded.path = PhotoLimit::resizeFile(path, photo, folder, width, height, scaled);
+      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder);
       if (loaded.path.empty()) return false;
-      photo = std::move(scaled);
     }
 
     createMattingObjects(loaded.full, loaded.small);
