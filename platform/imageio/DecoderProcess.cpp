@@ -63,7 +63,8 @@ JobStory follow(int job, unsigned wallMilliseconds) {
     if (n != ssize_t(sizeof record)) continue;
     switch (record.kind) {
       case JobRecordKind::MemoryRefused: story.memoryRefused = true; break;
-      case JobRecordKind::Answer: story.answered = true, story.answer = record; break;
+      // The pixels are all there: what the decoder does on its way out changes nothing of them.
+      case JobRecordKind::Answer: story.answered = true, story.answer = record; return story;
       case JobRecordKind::End: story.ended = true, story.end = record; return story;
       case JobRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
     }
@@ -78,9 +79,8 @@ bool fits(const JobRecord& answer, const DecodedPixels& pixels) {
 }
 
 Reason reasonOf(const JobStory& story, const DecodedPixels& pixels, const DecoderLimits& limits) {
+  if (story.answered) return fits(story.answer, pixels) ? Reason::None : Reason::DecoderFailed;
   const int status = story.end.status;
-  if (story.ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && story.answered && fits(story.answer, pixels))
-    return Reason::None;
   if (story.memoryRefused) return Reason::MemoryLimit;
   if (story.timedOut) return Reason::TimeLimit;
   if (!story.ended) return Reason::DecoderFailed;

@@ -93,7 +93,8 @@ TEST(DecoderSandbox, WhatDecodingNeedsWorks) {
                                  ::getrlimit(RLIMIT_DATA, &data) == 0 && ::write(STDERR_FILENO, "", 0) == 0;
                         }),
             0);
-  EXPECT_EQ(underFilter(false, []() -> bool { std::abort(); }), 128 + SIGABRT) << "a codec's abort ends it as itself";
+  // Signalling itself is refused too: an abort ends the process by a fault.
+  EXPECT_GT(underFilter(false, []() -> bool { std::abort(); }), 128) << "a codec's abort ends it";
 }
 
 TEST(DecoderSandbox, TheDataLimitHoldsTheHeapAndMappings) {

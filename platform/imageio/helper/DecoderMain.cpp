@@ -20,6 +20,7 @@
 
 #include "DecoderChannel.h"
 #include "DecoderChild.h"
+#include "DecoderSandbox.h"
 #include "InProcessDecoder.h"
 
 namespace {
@@ -158,5 +159,6 @@ int main(int argc, char** argv) {
   const int signals = ::signalfd(-1, &children, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals < 0) return EXIT_FAILURE;
   imageio::detail::configureCodecs();
+  if (!imageio::detail::compileFilters()) return EXIT_FAILURE;
   Launcher(imageio::detail::kControlDescriptor, signals).run();
 }

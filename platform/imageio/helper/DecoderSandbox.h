@@ -13,9 +13,14 @@ bool limitDecoder(std::uint64_t memoryBytes, unsigned cpuSeconds, int parent);
 
 // What decoding needs of the system and no more: reading and writing descriptors it holds,
 // memory, threads of its own, time, and ending. Opening files, sockets, starting programs and
-// signalling other processes fail with EPERM. readOnlyOpening lets files be opened for reading
-// only, for the formats the codecs decode from a file (their copy is in memory). False when the
-// filter could not be installed.
+// signalling any process fail with EPERM (an abort then ends the process by a fault instead).
+// readOnlyOpening lets files be opened for reading only, for the formats the codecs decode from a
+// file (their copy is in memory).
+//
+// The filter is compiled once, in the launcher, and only installed in each decoder: compiling it
+// costs a decoder's start more than the rest of it. compileFilters before the first fork.
+bool compileFilters();
+// False when the filter could not be installed.
 bool restrictSystemCalls(bool readOnlyOpening);
 
 }  // namespace imageio::detail
