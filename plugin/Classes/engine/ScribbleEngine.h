@@ -82,6 +82,8 @@ class ScribbleEngine final : private BlurJob {
     std::function<void(int code, std::uint64_t number)> ended;
     // Once a job has decided to queue a follow-up, just before it is pushed.
     std::function<void(int code, std::uint64_t number)> beforeFollowUp = nullptr;
+    // On the import's thread, before the photo's decode (a test holds an import there).
+    std::function<void(const std::string& path)> decoding = nullptr;
   };
 
   // Builds both matting objects and starts the worker. host may be null: results then park

@@ -108,6 +108,7 @@ std::string ScribbleEngine::notStoredText(const char* what) const {
 // objects, the document's pixels and the result view's photo are all made from that decode.
 bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   try {
+    if (m_hooks.decoding) m_hooks.decoding(path);
     // Pictures over the pixel cap are refused from their header, before decoding.
     imageio::Image photo;
     imageio::Refusal refusal;
