@@ -98,9 +98,11 @@ class ImportInBackground : public PluginInWindowTest<int> {
     PluginInWindowTest<int>::SetUp();
     if (HasFatalFailure()) return;
     // Before any request: the worker reads the hooks.
-    scribble()->engine().setJobHooks({.decoding = [this](const std::string& path) {
+    ScribbleEngine::JobHooks hooks;
+    hooks.decoding = [this](const std::string& path) {
       if (m_gated) gate.hold(path);
-    }});
+    };
+    scribble()->engine().setJobHooks(std::move(hooks));
   }
 
   ScribbleView* scribble() const { return main->scribbleView(); }
