@@ -132,7 +132,7 @@ class ImportInBackground : public PluginInWindowTest<int> {
   void startHeldImport(const fs::path& path) {
     post(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.entered() == 1; }, test::kHangMs));
-    ASSERT_FALSE(gate.onMainThread()) << "the photo is decoded on the window's thread";
+    EXPECT_FALSE(gate.onMainThread()) << "the photo is decoded on the window's thread";
   }
 
   DecodeGate gate;
@@ -149,7 +149,7 @@ TEST_F(ImportInBackground, TheWindowDrawsAndHoldsDocumentInputUntilTheImportEnds
   if (HasFatalFailure()) return;
 
   // The loop turns and the status line draws its spinner while the decode is held.
-  EXPECT_EQ(main->infoLabel()->text(), kImporting);
+  EXPECT_EQ(main->infoLabel()->text().toStdString(), kImporting.toStdString());
   EXPECT_TRUE(main->infoLabel()->isVisible());
   ASSERT_NE(main->statusSpinner(), nullptr);
   PaintCounter spinnerPaints(main->statusSpinner());
@@ -157,7 +157,7 @@ TEST_F(ImportInBackground, TheWindowDrawsAndHoldsDocumentInputUntilTheImportEnds
   // A worker's status text does not cover the import's.
   WindowNotificationCenter::shared().post("refreshInfoStatus", QStringLiteral("Cutting out the subject..."));
   QTest::qWait(100);
-  EXPECT_EQ(main->infoLabel()->text(), kImporting);
+  EXPECT_EQ(main->infoLabel()->text().toStdString(), kImporting.toStdString());
 
   // What changes the document waits; what only looks at it does not.
   for (int tag : {101, 102, 201, 202, 203, 301, 306, 307})
@@ -191,7 +191,7 @@ TEST_F(ImportInBackground, TheWindowDrawsAndHoldsDocumentInputUntilTheImportEnds
   ASSERT_EQ(decoded.size(), 2u);
   EXPECT_EQ(fs::path(decoded[0]).filename(), "second.png");
   EXPECT_EQ(fs::path(decoded[1]).filename(), "fourth.png");
-  EXPECT_NE(main->infoLabel()->text(), kImporting);
+  EXPECT_NE(main->infoLabel()->text().toStdString(), kImporting.toStdString());
   for (int tag : {101, 102, 201})
     EXPECT_TRUE(main->button(tag)->isEnabled()) << "button " << tag;
   for (const char* entry : {"Undo", "Redo", "Paste"})
