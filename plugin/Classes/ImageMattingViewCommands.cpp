@@ -130,7 +130,8 @@ void ImageMattingView::setImporting(bool importing) {
   for (QAbstractButton* b : m_brushBtns) b->setEnabled(!importing);
   for (QAbstractButton* b : m_levelBtns) b->setEnabled(!importing);
   m_clearBtn->setEnabled(!importing);
-  if (m_showImageView && m_showImageView->controls()) m_showImageView->controls()->blurTypeView()->setEnabled(!importing);
+  if (m_showImageView && m_showImageView->controls())
+    m_showImageView->controls()->blurTypeView()->setEnabled(!importing);
   for (QAction* a : m_documentActions) a->setEnabled(!importing);
 }
 
