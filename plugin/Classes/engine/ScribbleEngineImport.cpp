@@ -1,7 +1,9 @@
 // Photo import and the view geometry over the document.
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ImageDecoder.h"
@@ -44,23 +46,45 @@ void ScribbleEngine::initImageData() {
   m_cutOut.reset();
 }
 
-// What an import makes of its photo before anything of the current one is touched.
-struct ScribbleEngine::LoadedPhoto {
-  std::string path;  // the scaled copy when the photo was scaled
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  // premultiplied RGBA, bottom row first
-  SharedFocusImage photo;            // the same, top row first, for the result view
-  std::unique_ptr<SharedMatting> full, small;
-  float scale = 0;  // the view's scale that fits it
-};
+bool ScribbleEngine::startImport(const std::string& path, std::function<void()> decoded) {
+  m_importRefusal.clear();
+  if (!m_worker.started() || m_released || importRunning()) return false;
+  // Asked here: the host is for the main thread only.
+  const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
+  auto loaded = std::make_unique<LoadedPhoto>();
+  LoadedPhoto* into = loaded.get();
+  try {
+    m_importThread = std::thread([this, path, folder, into, decoded = std::move(decoded)] {
+      into->loaded = loadPhoto(path, folder, *into);
+      if (decoded) decoded();
+    });
+  } catch (const std::exception&) {
+    return false;  // no thread to be had
+  }
+  m_import = std::move(loaded);
+  return true;
+}
+
+int ScribbleEngine::finishImport() {
+  if (!importRunning()) return -1;
+  m_importThread.join();
+  const std::unique_ptr<LoadedPhoto> loaded = std::move(m_import);
+  if (!loaded->resizeFolder.empty()) m_resizeFolder = loaded->resizeFolder;
+  m_importRefusal = loaded->refusal;
+  if (!loaded->loaded || m_released) return -1;
+  return putPhotoIn(*loaded);
+}
 
 int ScribbleEngine::importImage(const std::string& path) {
-  m_importRefusal.clear();
-  if (!m_worker.started() || m_released) return -1;
-  // A photo that cannot be read leaves the current one, its layers, its matting objects and its
-  // running job as they were: everything that can fail reads into new objects first.
-  LoadedPhoto loaded;
-  if (!loadPhoto(path, loaded)) return -1;
+  if (!startImport(path, nullptr)) return -1;
+  return finishImport();
+}
+
+int ScribbleEngine::putPhotoIn(LoadedPhoto& loaded) {
+  // Measured now, not when the import began: the layout may have changed during the decode.
+  float scale = float(fitScale(m_viewFrame.width, m_viewFrame.height, loaded.width, loaded.height));
+  // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
 
   // The document's side is one change, stored whole or taken back whole. One that finds earlier
   // work not stored is refused before it touches anything, the running job included.
@@ -73,7 +97,7 @@ int ScribbleEngine::importImage(const std::string& path) {
   cancelCutOutImageThread();
   if (m_SKContext) {
     ViewGeometry g = geometry();
-    g.scale = loaded.scale;
+    g.scale = scale;
     int left = 0, top = 0;
     importPlacement(g, loaded.width, loaded.height, left, top);
     if (!PhotoLayers(m_SKContext).replace(loaded.pixels.data(), loaded.width, loaded.height, left, top, layers)) {
@@ -92,7 +116,7 @@ int ScribbleEngine::importImage(const std::string& path) {
   initImageData();
   if (m_showImageView) m_showImageView->setImage(nullptr);
   setContourImage(nullptr);
-  dealImportImage(loaded, layers);
+  dealImportImage(loaded, scale, layers);
   return 0;
 }
 
@@ -106,22 +130,22 @@ std::string ScribbleEngine::notStoredText(const char* what) const {
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
 // reads, only new objects. The file is read and decoded once; the scaled copy, the matting
 // objects, the document's pixels and the result view's photo are all made from that decode.
-bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
+bool ScribbleEngine::loadPhoto(const std::string& path, const std::string& resizeFolder, LoadedPhoto& loaded) {
   try {
+    if (m_hooks.decoding) m_hooks.decoding(path);
     // Pictures over the pixel cap are refused from their header, before decoding; larger photos
     // come back scaled by the decoder, which alone holds their full size.
     imageio::Image photo;
     imageio::Refusal refusal;
     bool scaled = false;
     if (!imageio::readFittedImage(path, PhotoLimit::kMaxSide, photo, scaled, &refusal)) {
-      m_importRefusal = ImportRefusal::text(refusal, path);
+      loaded.refusal = ImportRefusal::text(refusal, path);
       return false;
     }
     loaded.path = path;
     if (scaled) {
-      const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
-      if (!folder.empty()) m_resizeFolder = folder;
-      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder);
+      loaded.resizeFolder = resizeFolder;
+      loaded.path = PhotoLimit::writeScaledCopy(path, photo, resizeFolder);
       if (loaded.path.empty()) return false;
     }
 
@@ -136,10 +160,6 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
         loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0)
       return false;
     loaded.photo = topRowFirst(loaded.pixels, loaded.width, loaded.height);
-
-    loaded.scale = float(fitScale(m_viewFrame.width, m_viewFrame.height, loaded.width, loaded.height));
-    // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
-    if (!(loaded.scale > 0) || !std::isfinite(loaded.scale)) loaded.scale = 1;
     return true;
   } catch (const std::exception&) {
     // Out of memory for a copy of the photo: the import fails as a damaged picture does.
@@ -147,7 +167,7 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   }
 }
 
-void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids& layers) {
+void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, float scale, const PhotoLayers::Ids& layers) {
   m_sharematting = std::move(loaded.full);
   m_sharemattingLowResolution = std::move(loaded.small);
   const int width = loaded.width, height = loaded.height;
@@ -155,7 +175,7 @@ void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids
   m_photo.imageLayerID = layers.image;
   m_photo.levelLayerID = layers.level;
   m_photo.scribbleLayerID = layers.scribble;
-  m_fScale = loaded.scale;
+  m_fScale = scale;
   m_fMinScale = std::min(1.0f, m_fScale / 2);
 
   m_photo.width = width;
