@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ImageDecoder.h"
+#include "HostilePictures.h"
 #include "ImageFixtures.h"
 #include "TempDir.h"
 
@@ -121,6 +122,52 @@ TEST_F(DecoderProcess, AHelperThatHasGoneIsStartedAgain) {
   imageio::Image image;
   EXPECT_TRUE(imageio::readImage(small, image));
   EXPECT_EQ(image.width, 5);
+}
+
+// Each class of tiny file whose header honestly declares a huge picture: the codecs would spend
+// minutes and gigabytes on it in the program (in-process, up to 150 s and 11 GB); the decoder
+// ends at its limits, lowered here to 128 MiB and 2 s of CPU, and says which.
+TEST_F(DecoderProcess, HostilePicturesEndAtTheLimitsWithTheReason) {
+  for (const fixtures::HostilePicture& hostile : fixtures::hostilePictures()) {
+    SCOPED_TRACE(hostile.fileName);
+    const fs::path path = dir / hostile.fileName;
+    fixtures::writeBytes(path, hostile.bytes());
+    const Reason reason = decodeUnder("memory=134217728 cpu=2 wall=10000", path).reason;
+    EXPECT_TRUE(reason == Reason::MemoryLimit || reason == Reason::TimeLimit) << int(reason);
+  }
+}
+
+// The program ending (here killed) ends the helper and the decoder it was waiting for.
+TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
+  const fs::path path = dir / "slow.jpg";
+  fixtures::writeBytes(path, fixtures::progressiveCmykJpegCutShort(16384, 16384));
+  std::fflush(nullptr);
+  const pid_t program = fork();
+  if (program == 0) {
+    imageio::Image image;
+    imageio::readImage(path, image);
+    _exit(0);
+  }
+  const auto waitFor = [](auto condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+  };
+  std::vector<pid_t> helpers;
+  ASSERT_TRUE(waitFor([&] {
+    helpers = childrenOf(program);
+    return helpers.size() == 1 && childrenOf(helpers[0]).size() == 1;
+  })) << "no decoder started";
+  const pid_t decoder = childrenOf(helpers[0])[0];
+  ::kill(program, SIGKILL);
+  ASSERT_EQ(waitpid(program, nullptr, 0), program);
+  const auto gone = [](pid_t pid) {
+    std::ifstream stat(fs::path("/proc") / std::to_string(pid) / "stat");
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
+  };
+  EXPECT_TRUE(waitFor([&] { return gone(helpers[0]) && gone(decoder); }));
 }
 
 // Thin pictures keep a row or column when scaled to fit.

@@ -120,7 +120,8 @@ constexpr int kW = 320, kH = 240;
 
 using fixtures::writeBytes;
 
-enum class Route { Open, Drop, Paste };
+// HandOver: the host hands the plug-in a file (as it does the files named on the command line).
+enum class Route { Open, Drop, Paste, HandOver };
 
 constexpr char kDamaged[] = "The picture is likely to be damaged, please import the correct picture.";
 
@@ -212,6 +213,8 @@ const BadImport kRows[] = {
      "\u201Csound.png\u201D could not be decoded: likely damaged."},
     {"PasteDecoderCrashes", Route::Paste, copySoundPicture, Seam::DecoderCrashes,
      "\u201Cpasted.png\u201D could not be decoded: likely damaged."},
+    {"HandOverDecoderCrashes", Route::HandOver, writeSoundPhoto, Seam::DecoderCrashes,
+     "\u201Csound.png\u201D could not be decoded: likely damaged."},
     {"OpenImageLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"DropImageLayerRefused", Route::Drop, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"OpenScribbleLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesScribbleLayer},
@@ -354,6 +357,9 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
         dropOnToolColumn(*main, data);
         break;
       }
+      case Route::HandOver:
+        WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString(path.string())});
+        break;
       case Route::Paste: {
         QAction* paste = pluginAction(*main, "Paste");
         ASSERT_NE(paste, nullptr);
