@@ -83,7 +83,6 @@ bool copyOut(const HelperDecode& decoded, const PixelDestination& destination) {
   std::uint8_t* pixels = destination(decoded.width, decoded.height);
   if (!pixels) return false;
   const std::size_t bytes = std::size_t(decoded.width) * std::size_t(decoded.height) * 4;
-  detail::adviseHugePages(pixels, bytes);
   return decoded.pixels.read(pixels, bytes);
 }
 
@@ -92,7 +91,7 @@ PixelDestination into(Image& image) {
   return [&image](int width, int height) {
     image.width = width;
     image.height = height;
-    image.rgba.resize(std::size_t(width) * height * 4);
+    detail::sizeForWriting(image.rgba, std::size_t(width) * height * 4);
     return image.rgba.data();
   };
 }

@@ -1,6 +1,8 @@
 #include "DecoderChild.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,31 +71,15 @@ cv::Mat fitted(const cv::Mat& decoded, const Fit& fit) {
   return scaled;
 }
 
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
-  while (count > 0) {
-    const ssize_t n = ::pwrite(fd, bytes, count, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= std::size_t(n);
-    offset += std::uint64_t(n);
-  }
-  return true;
-}
-
-// The RGBA rows go out in bands, so the helper never holds a second whole copy of the picture.
+// The RGBA rows go straight into the memfd, mapped: its pages are allocated in one call and
+// mapped at once rather than faulted in one by one, and there is no second copy of the picture.
 bool writePixels(const cv::Mat& picture, PixelLayout layout, int pixels) {
-  const std::size_t rowBytes = std::size_t(picture.cols) * 4;
-  if (::ftruncate(pixels, off_t(rowBytes * std::size_t(picture.rows))) != 0) return false;
-  const int bandRows = std::max(1, int((std::size_t{8} << 20) / rowBytes));
-  std::vector<std::uint8_t> band(rowBytes * std::size_t(std::min(bandRows, picture.rows)));
-  for (int y = 0; y < picture.rows; y += bandRows) {
-    const int rows = std::min(bandRows, picture.rows - y);
-    writeRgba(picture.rowRange(y, y + rows), band.data(), layout);
-    const int firstRow = layout.bottomRowFirst ? picture.rows - y - rows : y;
-    if (!writeAll(pixels, band.data(), rowBytes * std::size_t(rows), rowBytes * std::size_t(firstRow))) return false;
-  }
-  return true;
+  const std::size_t bytes = std::size_t(picture.cols) * 4 * std::size_t(picture.rows);
+  if (::fallocate(pixels, 0, 0, off_t(bytes)) != 0) return false;
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, pixels, 0);
+  if (mapped == MAP_FAILED) return false;
+  writeRgba(picture, static_cast<std::uint8_t*>(mapped), layout);
+  return ::munmap(mapped, bytes) == 0;
 }
 
 bool decodeAndWrite(std::span<const std::uint8_t> bytes, const LaunchRecord& launch, int pixels, JobRecord& answer) {

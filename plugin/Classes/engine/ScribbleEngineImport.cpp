@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "HugePages.h"
 #include "ImageDecoder.h"
 #include "ImportRefusal.h"
 #include "PhotoLayers.h"
@@ -22,7 +23,7 @@ SharedFocusImage topRowFirst(const std::vector<std::uint8_t>& bottomFirst, int w
   auto image = std::make_shared<FocusImage>();
   image->width = width;
   image->height = height;
-  image->pixels.resize(bottomFirst.size());
+  imageio::detail::sizeForWriting(image->pixels, bottomFirst.size());
   const std::size_t row = std::size_t(width) * 4;
   for (int y = 0; y < height; ++y)
     std::copy_n(bottomFirst.data() + std::size_t(height - 1 - y) * row, row, image->pixels.data() + std::size_t(y) * row);
@@ -154,7 +155,7 @@ bool ScribbleEngine::loadPhoto(const std::string& path, const std::string& resiz
     if (loaded.full->loadImage(photo, loaded.width, loaded.height) != 0) return false;
 
     // The document's form: premultiplied, bottom row first.
-    loaded.pixels.resize(std::size_t(loaded.width) * loaded.height * 4);
+    imageio::detail::sizeForWriting(loaded.pixels, std::size_t(loaded.width) * loaded.height * 4);
     imageio::writePixels(photo, loaded.pixels.data(), {.bottomRowFirst = true, .premultiplied = true});
     if (loaded.full->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0 ||
         loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0)
