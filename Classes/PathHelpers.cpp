@@ -132,7 +132,6 @@ std::string getTemporaryDirectory() {
       ::rmdir(pattern.c_str());  // when it is still there, empty
     }
   }
-  if (!g_temporaryDir.empty()) imageio::setTemporaryFolder(g_temporaryDir);  // the codecs' copies
   if (g_temporaryDir.empty() && !g_temporaryFailureReported) {
     g_temporaryFailureReported = true;
     std::fprintf(stderr, "tamlivo: no private temporary folder could be made in \"%s\"\n", parent.c_str());

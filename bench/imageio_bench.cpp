@@ -1,5 +1,7 @@
 // GetImageInfo's two calls (size query, then decode into the caller's buffer) on a 6000 x 4000
 // JPEG, against one cv::imread of the same file. The target is at most 1.3 times the plain read.
+// The decoder helper's own cost: a 1 x 1 PNG read through it (readImage) against the same bytes
+// decoded in this process; the difference is a decoder's start, its answer and its end.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,8 +12,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <vector>
 
+#include "ImageDecoder.h"
 #include "ImageToBuffer.h"
+#include "InProcessDecoder.h"
 
 namespace {
 
@@ -74,5 +79,36 @@ void BM_GetImageInfo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetImageInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+const std::string& tinyPng() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/imageio_bench.XXXXXX";
+    const std::string file = std::string(mkdtemp(pattern)) + "/tiny.png";
+    cv::imwrite(file, cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3)));
+    return file;
+  }();
+  return path;
+}
+
+void BM_DecoderProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    imageio::Image image;
+    if (!imageio::readImage(tinyPng(), image)) state.SkipWithError("not decoded");
+  }
+}
+BENCHMARK(BM_DecoderProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_DecodeInProcess(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> encoded;
+    cv::imencode(".png", cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3)), encoded);
+    return encoded;
+  }();
+  for (auto _ : state) {
+    imageio::Image image;
+    if (!imageio::decodeImage(bytes, "tiny.png", image)) state.SkipWithError("not decoded");
+  }
+}
+BENCHMARK(BM_DecodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -92,9 +92,10 @@ bool importFromThreeReads(const std::string& original, const std::string& folder
   if (GetImageInfo(original.c_str(), false, &width, &height, nullptr, 1) != 0) return false;
   std::string path = original;
   if (PhotoLimit::GetLimitedImageSize(width, height)) {
-    imageio::Image photo, scaled;
-    if (!imageio::readImage(original, photo)) return false;
-    path = PhotoLimit::resizeFile(original, photo, folder, width, height, scaled);
+    imageio::Image scaled;
+    bool fitted = false;
+    if (!imageio::readFittedImage(original, PhotoLimit::kMaxSide, scaled, fitted)) return false;
+    path = PhotoLimit::writeScaledCopy(original, scaled, folder);
     if (path.empty()) return false;
   }
   SharedMatting full, small;

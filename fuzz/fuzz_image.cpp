@@ -6,6 +6,7 @@
 
 #include "Decoders.h"
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 
 namespace {
 

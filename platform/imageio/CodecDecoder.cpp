@@ -7,7 +7,7 @@
 
 #include "Decoders.h"
 #include "HugePages.h"
-#include "TemporaryCopy.h"
+#include "MemoryCopy.h"
 #include "TextHeader.h"
 
 namespace imageio::detail {
@@ -34,7 +34,7 @@ bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   // else unchanged, keeping alpha and 16 bits.
   const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
   if (decodedFromAFile(bytes)) {
-    const TemporaryCopy copy(bytes);
+    const MemoryCopy copy(bytes);
     if (copy.path().empty()) return false;
     decoded = cv::imread(copy.path(), flags);
   } else {

@@ -35,6 +35,16 @@ void adviseHugePages(void* memory, std::size_t bytes) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void sizeForWriting(std::vector<std::uint8_t>& buffer, std::size_t bytes) {
+  if (buffer.capacity() < bytes) {
+    std::vector<std::uint8_t> fresh;
+    fresh.reserve(bytes);
+    adviseHugePages(fresh.data(), fresh.capacity());
+    buffer.swap(fresh);
+  }
+  buffer.resize(bytes);
+}
+
 cv::MatAllocator* hugePageAllocator() {
   static HugePageAllocator allocator;
   return &allocator;

@@ -33,6 +33,10 @@ struct Refusal {
     SideTooLong,    // a declared side is over limit pixels, the codecs' own bound
     TooManyBytes,   // width x height pixels of bytesPerPixel, at the file's own depth, are over
                     // limit bytes
+    MemoryLimit,    // the decoder needed more than limit bytes of memory
+    TimeLimit,      // the decoder ran out of time
+    DecoderFailed,  // the decoder crashed, or its reply did not fit: a damaged file, most likely
+    NoDecoder,      // no decoder helper could be started: error is the errno
   };
   Reason reason = Reason::None;
   int error = 0;
@@ -40,12 +44,6 @@ struct Refusal {
   std::uint64_t limit = 0;
   std::uint64_t bytesPerPixel = 0;
 };
-
-// Where the temporary copies go that some formats are decoded from (EXR, PFM, Radiance, Sun
-// raster), each removed once its decode ends, however it ends: a private folder of the host's;
-// without one, TMPDIR or /tmp. Set it before the first decode (the codecs' own setting, kept as
-// well, races with other threads' decodes).
-void setTemporaryFolder(const std::string& folder);
 
 // The oriented size of the picture in a file. The decoded picture is kept (one entry) for a
 // readImage of the same unchanged file that follows.
@@ -58,6 +56,12 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // reads only what it needs.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
+// Files are decoded outside the program, each by a helper process (tamlivo-decode) under hard
+// limits on memory and time that a file whose header tells the truth can still reach (DecoderLimits.h):
+// the worst a picture can do is be refused. The helper is found beside the running program, else
+// where the build put it. The header checks come first, in this process: a file they refuse
+// starts no helper.
+
 // Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
 // the codecs decode at another size than its header declares is refused. "raw" and
 // "arw" files (any case) go to the camera raw decoder first; a file that is not camera raw data,
@@ -68,10 +72,6 @@ bool readImage(const std::string& path, Image& out, Refusal* why = nullptr);
 // The lower-case file extensions, without a dot, of the pictures readImage decodes: the codecs'
 // formats, then camera raw. A fixed order; GIF is not among them.
 const std::vector<std::string>& readableExtensions();
-
-// Decodes file contents held in memory, judged as the same bytes in a file would be; fileName
-// only chooses the raw route by its extension.
-bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
 
 // For callers that decode into memory of their own, in the row order and alpha form they keep.
 struct PixelLayout {
@@ -86,6 +86,14 @@ using PixelDestination = std::function<std::uint8_t*(int width, int height)>;
 // gave null.
 bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout = {},
                Refusal* why = nullptr);
+
+// readImage of a picture scaled, in the helper, so that neither side is longer than longest
+// (INTER_AREA; the shorter side keeps at least one pixel): the program never holds the full
+// size. scaled: whether it was.
+bool readFittedImage(const std::string& path, int longest, Image& out, bool& scaled, Refusal* why = nullptr);
+
+// width x height scaled as readFittedImage scales a picture of that size.
+void fitSize(int& width, int& height, int longest);
 
 // A decoded picture's width * height * 4 bytes written in another layout, exactly as readImage
 // with that layout writes them: one decode serves callers that keep different forms.

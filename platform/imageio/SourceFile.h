@@ -37,6 +37,8 @@ class SourceFile {
   // nothing failed, and for a FIFO, device or socket, which is no file to read.
   int error() const { return m_error; }
   const FileStamp& stamp() const { return m_stamp; }
+  // The open file, for the decoder helper, which is handed it rather than its path.
+  int descriptor() const { return m_fd; }
   std::uint64_t size() const { return std::uint64_t(m_stamp.size); }
 
   // The first count bytes, the whole file when it is shorter; false when the file is not open or

@@ -155,6 +155,7 @@ void ImageMattingView::buildInterface() {
       return m_radiusSlider->value() / 10.0f;
     });
     m_scribbleView->setMarkerMoveState([this] { return markerMovable(); });
+    m_scribbleView->setImportPendingState([this] { return m_importing; });
     m_scribbleView->setStoreFailureAlert([this](const QString& text) { showAlert(QStringLiteral("Attention"), text); });
   }
   // Before the working views: the result view puts its controls into the bar's right half.
@@ -359,13 +360,19 @@ void ImageMattingView::buildMenus() {
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     m_menuActions += separator;
-    insertAt(1, action(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), &ImageMattingView::onUndo));
-    insertAt(2, action(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                       &ImageMattingView::onRedo));
+    QAction* undo = action(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), &ImageMattingView::onUndo);
+    QAction* redo =
+        action(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ImageMattingView::onRedo);
+    QAction* paste = action(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), &ImageMattingView::onPaste);
+    insertAt(1, undo);
+    insertAt(2, redo);
     insertAt(3, separator);
     insertAt(4, action(QStringLiteral("Copy to Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C),
                        &ImageMattingView::onCopyToClipboard));
-    insertAt(5, action(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), &ImageMattingView::onPaste));
+    insertAt(5, paste);
+    m_documentActions = {undo, redo, paste};
+    // An import that began before the menus were made.
+    for (QAction* a : m_documentActions) a->setEnabled(!m_importing);
   }
 
   auto* view = new QMenu(QStringLiteral("View"));

@@ -112,9 +112,13 @@ class ImageMattingView : public QWidget {
   void setZoomLabel(const QVariant& = QVariant());
   void refreshInfoStatus(const QVariant& text);
   void dealRefreshInfoStatus(const QString& text);
-  // Imports the photo through the scribble view; -1 gives the "Attention" alert, and without a
-  // photo the help panels show again.
+  // Starts the photo's import through the scribble view. Its end: -1 gives the "Attention" alert,
+  // and without a photo the help panels show again.
   void dealOpenImage(const QByteArray& path);
+  // From an open request (open panel, drop, paste, "openImage") until its import ended: the
+  // status line says "Importing the image...", the controls that change the document are
+  // disabled, and newer requests wait, the newest kept, to start when it ends.
+  bool isImporting() const { return m_importing; }
 
   // ---- parts ---------------------------------------------------------------------------------------
   ScribbleView* scribbleView() const;
@@ -181,8 +185,15 @@ class ImageMattingView : public QWidget {
   void hideResultBlurType(bool hide);
   // Builds the marker and the result view over the panes and links them with the scribble view.
   void buildWorkingViews();
-  // Hides the help panels, shows the zoom label and the import status, and imports 0.1 s later.
+  // Hides the help panels, shows the zoom label and the import status, and imports 0.1 s later;
+  // during an import it keeps the path as the request that waits.
   void scheduleImport(const QByteArray& path);
+  // The import's end on the main thread: the alert or the default mode, then the request that
+  // waited.
+  void importEnded(int result);
+  // Enables or disables what would change the document while an import runs; zoom, the marker,
+  // the sliders, Open, Save and Copy stay.
+  void setImporting(bool importing);
   // Whether path names a regular file to import. One that exists but is none, or that the system
   // will not examine, gets the "Attention" alert naming the reason; so does a missing one when
   // sayMissing (a missing photo from "openImage" is ignored without a word).
@@ -226,6 +237,7 @@ class ImageMattingView : public QWidget {
   QLabel* m_radiusLabel = nullptr;
   QPointer<QMessageBox> m_alert;
   QList<QAction*> m_menuActions;
+  QList<QAction*> m_documentActions;  // Undo, Redo, Paste
   QList<QPointer<QMenu>> m_menus;
 
   int m_pluginID = 0;
@@ -233,4 +245,7 @@ class ImageMattingView : public QWidget {
   float m_fScale = 1.0f;
   bool m_bRightMouseDown = false;
   bool m_viewInitialised = false;
+  bool m_importing = false;
+  // The newest open request made during an import.
+  std::function<void()> m_waitingRequest;
 };

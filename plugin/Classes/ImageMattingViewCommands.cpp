@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "DocumentGlScope.h"
 #include "FileNames.h"
@@ -25,6 +26,7 @@
 #include "LoadBundleImage.h"
 #include "PhotoResizeFolder.h"
 #include "ScribbleView.h"
+#include "ShowImageView.h"
 #include "StatusSpinner.h"
 #include "WindowNotificationCenter.h"
 
@@ -112,9 +114,25 @@ bool ImageMattingView::isImportableFile(const QByteArray& path, bool sayMissing)
 }
 
 void ImageMattingView::scheduleImport(const QByteArray& path) {
+  if (m_importing) {
+    m_waitingRequest = [this, path] { scheduleImport(path); };
+    return;
+  }
+  setImporting(true);
   showEmptyState(false);
   dealRefreshInfoStatus(kImporting);
   QTimer::singleShot(milliseconds(kOpenImageDelay), this, [this, path] { dealOpenImage(path); });
+}
+
+void ImageMattingView::setImporting(bool importing) {
+  m_importing = importing;
+  for (QAbstractButton* b : m_blurModeBtns) b->setEnabled(!importing);
+  for (QAbstractButton* b : m_brushBtns) b->setEnabled(!importing);
+  for (QAbstractButton* b : m_levelBtns) b->setEnabled(!importing);
+  m_clearBtn->setEnabled(!importing);
+  if (m_showImageView && m_showImageView->controls())
+    m_showImageView->controls()->blurTypeView()->setEnabled(!importing);
+  for (QAction* a : m_documentActions) a->setEnabled(!importing);
 }
 
 void ImageMattingView::showEmptyState(bool empty) {
@@ -124,6 +142,11 @@ void ImageMattingView::showEmptyState(bool empty) {
 }
 
 void ImageMattingView::onPaste() {
+  // The paste's file may be the one being decoded: the clipboard is read once the import ended.
+  if (m_importing) {
+    m_waitingRequest = [this] { onPaste(); };
+    return;
+  }
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!data || !data->hasImage()) return;
   const QImage image = qvariant_cast<QImage>(data->imageData());
@@ -140,26 +163,32 @@ void ImageMattingView::onPaste() {
 }
 
 void ImageMattingView::dealOpenImage(const QByteArray& path) {
-  if (!m_scribbleView) return;
-  int result;
-  {
-    DocumentGlScope scope;
-    result = m_scribbleView->importImage(path);
+  if (m_scribbleView && m_scribbleView->isImporting()) {
+    m_waitingRequest = [this, path] { scheduleImport(path); };
+    return;
   }
+  setImporting(true);
+  const bool started = m_scribbleView && m_scribbleView->startImport(path, [this](int result) { importEnded(result); });
+  if (!started) importEnded(-1);
+}
+
+void ImageMattingView::importEnded(int result) {
+  setImporting(false);
   dealRefreshInfoStatus(QString());
   if (result == -1) {
     // Without a photo the window goes back to what it showed before the import began.
     if (!hasPhoto()) showEmptyState(true);
-    const QString why = m_scribbleView->importRefusal();
+    const QString why = m_scribbleView ? m_scribbleView->importRefusal() : QString();
     showAlert(QStringLiteral("Attention"),
               why.isEmpty() ? QStringLiteral("The picture is likely to be damaged, please import the correct picture.")
                             : why);
-    return;
+  } else {
+    // An earlier import that failed meanwhile may have brought the help panels back.
+    showEmptyState(false);
+    onBlurMode(101);
+    WindowNotificationCenter::shared().post("changeTrimap");
   }
-  // An earlier import that failed meanwhile may have brought the help panels back.
-  showEmptyState(false);
-  onBlurMode(101);
-  WindowNotificationCenter::shared().post("changeTrimap");
+  if (const auto waiting = std::exchange(m_waitingRequest, nullptr)) waiting();
 }
 
 // ---- modes and tools -----------------------------------------------------------------------------
@@ -308,7 +337,13 @@ void ImageMattingView::setZoomLabel(const QVariant&) {
 void ImageMattingView::refreshInfoStatus(const QVariant& text) {
   // Any thread; shown from the event loop, in posting order.
   const QString status = text.toString();
-  QMetaObject::invokeMethod(this, [this, status] { dealRefreshInfoStatus(status); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, status] {
+        // The worker's texts are of the photo being replaced: the import's status stays.
+        if (!m_importing) dealRefreshInfoStatus(status);
+      },
+      Qt::QueuedConnection);
 }
 
 void ImageMattingView::dealRefreshInfoStatus(const QString& text) {

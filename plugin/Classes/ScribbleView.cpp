@@ -53,6 +53,8 @@ void ScribbleView::setMarkerMoveState(std::function<bool()> visibleAndMovable) {
   m_markerMovable = std::move(visibleAndMovable);
 }
 
+void ScribbleView::setImportPendingState(std::function<bool()> pending) { m_importPending = std::move(pending); }
+
 void ScribbleView::setStoreFailureAlert(std::function<void(const QString& text)> alert) {
   m_storeFailureAlert = std::move(alert);
 }
@@ -109,6 +111,28 @@ void ScribbleView::blurBackgroundSmallAndBig() { m_engine->blurBackgroundSmallAn
 void ScribbleView::watershedSegmentAndBlur() { m_engine->watershedSegmentAndBlur(); }
 
 // ---- import and geometry --------------------------------------------------------------------------
+
+bool ScribbleView::startImport(const QByteArray& path, std::function<void(int result)> finished) {
+  // The view outlives the decode's thread: releaseData joins it.
+  const bool started = m_engine->startImport(
+      path.toStdString(), [this] { QMetaObject::invokeMethod(this, [this] { endImport(); }, Qt::QueuedConnection); });
+  if (started) m_importFinished = std::move(finished);
+  return started;
+}
+
+bool ScribbleView::isImporting() const { return m_engine->importRunning(); }
+
+void ScribbleView::endImport() {
+  int result;
+  {
+    DocumentGlScope scope;
+    syncLayout();
+    result = m_engine->finishImport();
+  }
+  // A failed import keeps the current photo, the outlines over it included.
+  if (result == 0) m_contourImageView->hide();
+  if (const auto finished = std::exchange(m_importFinished, nullptr)) finished(result);
+}
 
 int ScribbleView::importImage(const QByteArray& path) {
   DocumentGlScope scope;

@@ -54,6 +54,9 @@ class ScribbleView : public QWidget, public ScribbleHost {
   virtual void setRadiusSliderSource(std::function<std::optional<float>()> source);
   // Whether the marker is visible and movable (the move cursor over the photo).
   virtual void setMarkerMoveState(std::function<bool()> visibleAndMovable);
+  // Whether the main view has an import waiting to start: a mouse-down then begins no stroke
+  // either.
+  virtual void setImportPendingState(std::function<bool()> pending);
   // Shows the "Attention" alert with the text when the working document could not store work.
   virtual void setStoreFailureAlert(std::function<void(const QString& text)> alert);
   // "The window's content" and "the view two levels up": the overlay widget laid over the painting
@@ -81,7 +84,14 @@ class ScribbleView : public QWidget, public ScribbleHost {
   virtual void watershedSegmentAndBlur();
 
   // ---- import and geometry --------------------------------------------------------------------
-  // 0, or -1 ("Attention"). path: the file's name as the system's bytes.
+  // Starts the import of a photo whose decode runs off the main thread, so the window keeps
+  // drawing; `finished` gets 0 or -1 ("Attention") on the main thread once the photo is in or
+  // refused. Meanwhile a mouse-down begins no stroke. False, and no `finished`, while an import
+  // runs or after releaseData. path: the file's name as the system's bytes.
+  virtual bool startImport(const QByteArray& path, std::function<void(int result)> finished);
+  // From startImport until its `finished` is called.
+  virtual bool isImporting() const;
+  // The same import, the caller waiting for its decode: 0, or -1.
   virtual int importImage(const QByteArray& path);
   // After -1: why, as the alert's text; empty for a picture that could not be decoded.
   virtual QString importRefusal() const;
@@ -168,6 +178,8 @@ class ScribbleView : public QWidget, public ScribbleHost {
   // This view's rectangle (y up) as a Qt rectangle of this view.
   QRect qtRect(const FocusRect& rect) const;
   void showOutlines();
+  // The main thread's half of an import.
+  void endImport();
 
   std::unique_ptr<ScribbleEngine> m_engine;
   std::unique_ptr<HandOverBridge> m_bridge;
@@ -175,6 +187,8 @@ class ScribbleView : public QWidget, public ScribbleHost {
   QPointer<QWidget> m_content;
   std::function<std::optional<float>()> m_radiusSlider;
   std::function<bool()> m_markerMovable;
+  std::function<bool()> m_importPending;
+  std::function<void(int)> m_importFinished;
   std::function<void(const QString&)> m_storeFailureAlert;
   bool m_tracking = true;
   bool m_observing = false;

@@ -42,6 +42,8 @@ QCursor eraserCursor(double diameter) {
 // ---- strokes --------------------------------------------------------------------------------------
 
 void ScribbleView::mouseDown(const QMouseEvent* event) {
+  // The import replaces the layers a stroke would go to.
+  if (isImporting() || (m_importPending && m_importPending())) return;
   DocumentGlScope scope;
   syncLayout();
   m_engine->mouseDown(windowPoint(event->globalPosition()));

@@ -24,6 +24,7 @@
 #include "DocumentTestFiles.h"
 #include "EglWindow.h"
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 #include "PackageFixture.h"
 #include "TempDir.h"
 #include "TimeLimits.h"

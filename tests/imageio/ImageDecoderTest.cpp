@@ -1,4 +1,5 @@
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 #include "TempDir.h"
 
 namespace {

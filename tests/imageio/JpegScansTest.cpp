@@ -12,6 +12,7 @@
 
 #include "Decoders.h"
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 #include "ImageFixtures.h"
 #include "TempDir.h"
 

@@ -1,7 +1,7 @@
 // Pictures with a side at the codecs' limit and one over it, in every format whose header we read
 // that can declare such a side (JPEG cannot: its sides have 16 bits). Some formats are decoded
-// from a temporary copy (EXR, PFM, Radiance, Sun raster); a refused picture must leave none, in
-// the program's own folder for them or in the shared /tmp, and neither may a decode that fails.
+// from a copy (EXR, PFM, Radiance, Sun raster); a refused picture must leave none in the shared
+// /tmp, and neither may a decode that fails.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "CreatedFiles.h"
 #include "Decoders.h"
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 #include "ImageFixtures.h"
 #include "TempDir.h"
 
@@ -147,13 +149,7 @@ const Format kFormats[] = {
 
 void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
 
-// The codecs' copies go to a folder of this program's, for as long as it runs.
-const fs::path& copiesFolder() {
-  static const test::TempDir folder;
-  return folder.path();
-}
-
-// Copies of the bytes left in /tmp, where the codecs put them when no folder is given.
+// Copies of the bytes left in /tmp, where the codecs put them when nothing says otherwise.
 int sharedCopiesOf(const Bytes& bytes) {
   int copies = 0;
   std::error_code ec;
@@ -166,15 +162,38 @@ int sharedCopiesOf(const Bytes& bytes) {
   return copies;
 }
 
-class RefusedPictureLeavesNoCopy : public testing::TestWithParam<Format> {
- protected:
-  void SetUp() override {
-    imageio::setTemporaryFolder(copiesFolder());
-    // The first decode sets the codecs up, EXR support for the encoder too.
-    imageio::Image image;
-    ASSERT_TRUE(imageio::decodeImage(fixtures::encode(".png", cv::Mat(1, 1, CV_8UC1)), "a.png", image));
+// Where the codecs would put copies of their own: a folder of this test's, so that copies the
+// encoders of tests running beside it make in /tmp are not taken for them. Set before the first
+// decode, for the helper too, which is started with this environment.
+const fs::path& copiesFolder() {
+  static const test::TempDir folder;
+  return folder.path();
+}
+const bool g_copiesGoToTheTestsFolder = [] {
+  setenv("OPENCV_TEMP_PATH", copiesFolder().c_str(), 1);
+  setenv("TMPDIR", copiesFolder().c_str(), 1);
+  return true;
+}();
+
+// Copies made while the object lives: the codecs' own copies, or any of ours.
+class CopiesMade {
+ public:
+  CopiesMade() : m_made(copiesFolder()) {}
+  bool ok() const { return m_made.ok(); }
+  std::vector<std::string> names() {
+    std::vector<std::string> copies;
+    for (const std::string& name : m_made.names()) {
+      if (name.starts_with(kCopyPrefix) || name.starts_with(kCodecsCopyPrefix)) copies.push_back(name);
+    }
+    return copies;
   }
 
+ private:
+  test::CreatedFiles m_made;
+};
+
+class RefusedPictureLeavesNoCopy : public testing::TestWithParam<Format> {
+ protected:
   test::TempDir dir;
 };
 
@@ -195,19 +214,20 @@ TEST_P(RefusedPictureLeavesNoCopy, SideOverTheCodecsLimitIsRefusedFromTheHeader)
 
       const fs::path path = dir / "picture";
       fixtures::writeBytes(path, bytes);
-      test::CreatedFiles made(copiesFolder());
+      CopiesMade made;
       ASSERT_TRUE(made.ok());
       imageio::Image image;
+      const std::uint64_t decodes = imageio::detail::decodesOnThisThread();
       const bool decoded = imageio::readImage(path, image);
       if (overTheLimit) {
         EXPECT_FALSE(decoded);
-        EXPECT_EQ(made.names(), std::vector<std::string>()) << "the codecs were called";
+        EXPECT_EQ(imageio::detail::decodesOnThisThread(), decodes) << "the decoder was started";
       } else if (format.decodesAtTheLimit) {
         EXPECT_TRUE(decoded);
         EXPECT_EQ(image.width, int(width));
         EXPECT_EQ(image.height, int(height));
       }
-      EXPECT_TRUE(fs::is_empty(copiesFolder()));
+      EXPECT_EQ(made.names(), std::vector<std::string>());
       EXPECT_EQ(sharedCopiesOf(bytes), 0);
     }
   }
@@ -224,32 +244,35 @@ struct DecodedFromACopy {
 constexpr DecodedFromACopy kDecodedFromACopy[] = {
     {".exr", CV_32FC1}, {".pfm", CV_32FC1}, {".hdr", CV_32FC3}, {".sr", CV_8UC1}};
 
-// The folder the host gives is where the copies are made, one a decode, and they go again after
-// decoding.
-TEST_F(RefusedPictureLeavesNoCopy, CopiesAreMadeInTheHostsFolder) {
+// The codecs decode these formats only from a file: the copy they are given is in memory, so
+// none reaches a disk, whether the picture decodes in the helper or in this process.
+TEST_F(RefusedPictureLeavesNoCopy, CopiesAreMadeInMemory) {
   for (const auto& [extension, type] : kDecodedFromACopy) {
     SCOPED_TRACE(extension);
     const Bytes bytes = encoded(extension, type, 2, 3);
-    test::CreatedFiles made(copiesFolder());
+    const fs::path path = dir / (std::string("picture") + extension);
+    fixtures::writeBytes(path, bytes);
+    CopiesMade made;
     ASSERT_TRUE(made.ok());
     imageio::Image image;
     ASSERT_TRUE(imageio::decodeImage(bytes, "a", image));
-    const std::vector<std::string> names = made.names();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(names[0].starts_with(kCopyPrefix)) << names[0];
-    EXPECT_TRUE(fs::is_empty(copiesFolder()));
+    EXPECT_EQ(image.width, 2);
+    ASSERT_TRUE(imageio::readImage(path, image)) << "in the helper, whose filter lets it read its copy";
+    EXPECT_EQ(image.height, 3);
+    EXPECT_EQ(made.names(), std::vector<std::string>());
   }
 }
 
-// A decode the codecs end by throwing, here for want of memory for the picture, takes its copy
-// with it. The codecs' own copy stayed behind: they allocate outside what they catch. The
-// Radiance codec also leaves its file open then, which would keep the copy's storage.
+// A decode the codecs end by throwing, here for want of memory for the picture, leaves no copy;
+// the Radiance codec also leaves its file open then, which is the copy's memory, not a file.
 TEST_F(RefusedPictureLeavesNoCopy, ACodecThatThrowsLeavesNoCopy) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer reserves address space past any limit on it";
 #endif
   // 192 MiB decoded, from a file of 1 MiB: more than the C library keeps at hand.
   const Bytes radiance = encoded(".hdr", CV_32FC3, 4096, 4096);
+  CopiesMade made;
+  ASSERT_TRUE(made.ok());
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -265,32 +288,28 @@ TEST_F(RefusedPictureLeavesNoCopy, ACodecThatThrowsLeavesNoCopy) {
     if (imageio::decodeImage(radiance, "a.hdr", starved)) _exit(1);
     for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
       std::error_code unreadable;
-      if (fs::read_symlink(fd.path(), unreadable).parent_path() == copiesFolder()) _exit(3);
+      if (fs::read_symlink(fd.path(), unreadable).string().starts_with("/tmp/")) _exit(3);
     }
     _exit(0);
   }
   int exit = -1;
   ASSERT_EQ(waitpid(child, &exit, 0), child);
   ASSERT_TRUE(WIFEXITED(exit)) << "the decode ended the process";
-  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set, 3: a copy still open";
-  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(copiesFolder()), {}), std::vector<fs::path>());
-  for (const auto& left : fs::directory_iterator(copiesFolder())) fs::remove(left.path());  // for the tests after
+  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set, 3: a copy open in /tmp";
+  EXPECT_EQ(made.names(), std::vector<std::string>());
   imageio::Image image;
   EXPECT_TRUE(imageio::decodeImage(radiance, "a.hdr", image)) << "decodes with memory for it";
 }
 
 // The plug-in's worker and the main thread may decode at once: each decode has a copy of its own,
-// none taken from under another, and all of them go.
+// none taken from under another.
 TEST_F(RefusedPictureLeavesNoCopy, DecodesOnTwoThreadsEachHaveTheirOwnCopy) {
   constexpr int kRounds = 10;
-  // Encoded beforehand: the encoders write copies of their own.
   std::vector<Bytes> narrow, wide;
   for (const auto& [extension, type] : kDecodedFromACopy) {
     narrow.push_back(encoded(extension, type, 3, 2));
     wide.push_back(encoded(extension, type, 5, 2));
   }
-  test::CreatedFiles made(copiesFolder());
-  ASSERT_TRUE(made.ok());
   auto decodeEach = [](const std::vector<Bytes>& pictures, int width, int& decoded) {
     for (int round = 0; round < kRounds; ++round) {
       for (const Bytes& bytes : pictures) {
@@ -306,9 +325,6 @@ TEST_F(RefusedPictureLeavesNoCopy, DecodesOnTwoThreadsEachHaveTheirOwnCopy) {
   const int decodes = kRounds * int(std::size(kDecodedFromACopy));
   EXPECT_EQ(first, decodes);
   EXPECT_EQ(second, decodes);
-  const std::vector<std::string> names = made.names();
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), std::size_t(2 * decodes));
-  EXPECT_TRUE(fs::is_empty(copiesFolder()));
 }
 
 }  // namespace

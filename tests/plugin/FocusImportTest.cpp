@@ -94,7 +94,10 @@ TEST_P(FocusImportLimit, LimitsTheLongerSideAndCopiesAsPng) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FocusImportLimit,
                          testing::Values(Limit{3000, 2000, "jpg", 1472, 981}, Limit{1472, 1000, "png", 1472, 1000},
-                                         Limit{1000, 3000, "png", 490, 1472}, Limit{2000, 2000, "png", 1472, 1472}),
+                                         Limit{1000, 3000, "png", 490, 1472}, Limit{2000, 2000, "png", 1472, 1472},
+                                         // Too thin for their short side to keep a row when scaled
+                                         Limit{1, 1500, "png", 1, 1472}, Limit{1473, 1, "png", 1472, 1},
+                                         Limit{3000, 2, "png", 1472, 1}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -59,8 +59,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where a sound picture fails after its decode.
-enum class Seam { None, DocumentRefusesImage, DocumentRefusesScribbleLayer, FullSizeLoadFails };
+// Where a sound picture fails: in the decoder (it crashes, as a codec's fault would end it), or
+// after its decode.
+enum class Seam { None, DecoderCrashes, DocumentRefusesImage, DocumentRefusesScribbleLayer, FullSizeLoadFails };
 std::atomic<Seam> g_seam = Seam::None;
 std::atomic<int> g_paintLayersAdded = 0;
 
@@ -69,8 +70,12 @@ struct ArmedSeam {
   explicit ArmedSeam(Seam seam) {
     g_paintLayersAdded = 0;
     g_seam = seam;
+    if (seam == Seam::DecoderCrashes) setenv("TAMLIVO_DECODER_TEST_LIMITS", "abort", 1);
   }
-  ~ArmedSeam() { g_seam = Seam::None; }
+  ~ArmedSeam() {
+    unsetenv("TAMLIVO_DECODER_TEST_LIMITS");
+    g_seam = Seam::None;
+  }
   ArmedSeam(const ArmedSeam&) = delete;
   ArmedSeam& operator=(const ArmedSeam&) = delete;
 };
@@ -115,7 +120,8 @@ constexpr int kW = 320, kH = 240;
 
 using fixtures::writeBytes;
 
-enum class Route { Open, Drop, Paste };
+// HandOver: the host hands the plug-in a file (as it does the files named on the command line).
+enum class Route { Open, Drop, Paste, HandOver };
 
 constexpr char kDamaged[] = "The picture is likely to be damaged, please import the correct picture.";
 
@@ -188,11 +194,10 @@ fs::path writeOverTheDecodedBytes(const fs::path& dir) {
   return dir / "deep.ppm";
 }
 
-// Its pasted copy decodes, but the size limit leaves it no row: the scaled copy fails.
-fs::path copyTooThinPicture(const fs::path&) {
-  QImage line(2000, 1, QImage::Format_RGB32);
-  line.fill(QColor(90, 140, 60));
-  QApplication::clipboard()->setImage(line);
+fs::path copySoundPicture(const fs::path&) {
+  QImage picture(200, 150, QImage::Format_RGB32);
+  picture.fill(QColor(90, 140, 60));
+  QApplication::clipboard()->setImage(picture);
   return {};
 }
 
@@ -202,7 +207,14 @@ const BadImport kRows[] = {
     {"OpenTypedGif", Route::Open, writeGif},
     {"DropEmptyJpg", Route::Drop, writeEmptyJpg},
     {"DropTextNamedPng", Route::Drop, writeTextNamedPng},
-    {"PasteTooThinToScale", Route::Paste, copyTooThinPicture},
+    {"OpenDecoderCrashes", Route::Open, writeSoundPhoto, Seam::DecoderCrashes,
+     "\u201Csound.png\u201D could not be decoded: likely damaged."},
+    {"DropDecoderCrashes", Route::Drop, writeSoundPhoto, Seam::DecoderCrashes,
+     "\u201Csound.png\u201D could not be decoded: likely damaged."},
+    {"PasteDecoderCrashes", Route::Paste, copySoundPicture, Seam::DecoderCrashes,
+     "\u201Cpasted.png\u201D could not be decoded: likely damaged."},
+    {"HandOverDecoderCrashes", Route::HandOver, writeSoundPhoto, Seam::DecoderCrashes,
+     "\u201Csound.png\u201D could not be decoded: likely damaged."},
     {"OpenImageLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"DropImageLayerRefused", Route::Drop, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"OpenScribbleLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesScribbleLayer},
@@ -345,6 +357,9 @@ class ImportFailureKeepsWork : public PluginInWindowTest<BadImport> {
         dropOnToolColumn(*main, data);
         break;
       }
+      case Route::HandOver:
+        WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString(path.string())});
+        break;
       case Route::Paste: {
         QAction* paste = pluginAction(*main, "Paste");
         ASSERT_NE(paste, nullptr);

@@ -14,19 +14,22 @@ namespace {
 QPointer<RecordingScribbleView> g_last;
 }  // namespace
 
-int RecordingScribbleView::importImage(const QByteArray& bytes) {
+bool RecordingScribbleView::startImport(const QByteArray& bytes, std::function<void(int result)> finished) {
   const QString path = QFile::decodeName(bytes);
-  importedPaths += path;
-  importedPathBytes += bytes;
   calls += "importImage " + path;
-  if (realImport) {
-    importResult = ScribbleView::importImage(bytes);
-    if (importResult == 0) scale = ScribbleView::getCanvasScale();
-  } else if (importResult == 0) {
-    scale = 1.0f;
-  }
-  if (importResult == 0) imagePath = path;
-  return importResult;
+  const auto answer = [this, path, bytes, finished = std::move(finished)](int result) {
+    importResult = result;
+    if (result == 0) {
+      scale = realImport ? ScribbleView::getCanvasScale() : 1.0f;
+      imagePath = path;
+    }
+    importedPaths += path;
+    importedPathBytes += bytes;
+    finished(result);
+  };
+  if (realImport) return ScribbleView::startImport(bytes, answer);
+  answer(importResult);
+  return true;
 }
 
 QString RecordingScribbleView::getImageFilePath() const { return imagePath; }

@@ -1,7 +1,8 @@
 #pragma once
 // A scribble view for the main view's tests: it records the calls the main view makes and keeps
-// the plain state they set. importImage either reports a given result (a loaded photo at scale
-// 1 for 0) or, with realImport, imports through the real view and records what it said.
+// the plain state they set. startImport either answers at once with a given result (a loaded
+// photo at scale 1 for 0) or, with realImport, imports through the real view; the path is recorded
+// once the import answered.
 
 #include <QByteArrayList>
 #include <QString>
@@ -29,7 +30,7 @@ class RecordingScribbleView : public ScribbleView {
   std::uint32_t colour = 0;
   QString brush;
 
-  int importImage(const QByteArray& path) override;
+  bool startImport(const QByteArray& path, std::function<void(int result)> finished) override;
   QString getImageFilePath() const override;
   float getCanvasScale() const override;
   void changeCanvasScale(float s) override;

@@ -56,3 +56,11 @@ target_link_libraries(plugin_full_screen_tests PRIVATE photofocus cutfixture tes
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
 add_dependencies(plugin_full_screen_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_full_screen_tests TIMEOUT 1200)
+
+# A photo decoding in the real program's window, its decode held by a test-only hook: the window
+# draws, holds what would change the document, and queues newer requests.
+add_executable(plugin_import_background_tests ${CMAKE_CURRENT_LIST_DIR}/ImportInBackgroundTest.cpp)
+target_link_libraries(plugin_import_background_tests PRIVATE photofocus cutfixture testsupport_shell
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+add_dependencies(plugin_import_background_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_import_background_tests TIMEOUT 600)

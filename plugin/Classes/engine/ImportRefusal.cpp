@@ -56,6 +56,13 @@ std::string pictureMegapixels(const imageio::Refusal& refusal) {
   return megapixels(double(refusal.width) * double(refusal.height), true);
 }
 
+// Whole gigabytes, else megabytes, counted in 1024s as the limit is set.
+std::string memory(std::uint64_t bytes) {
+  constexpr std::uint64_t kMega = std::uint64_t{1} << 20, kGiga = std::uint64_t{1} << 30;
+  if (bytes >= kGiga && bytes % kGiga == 0) return std::to_string(bytes / kGiga) + " GB";
+  return std::to_string(bytes / kMega) + " MB";
+}
+
 }  // namespace
 
 std::string ImportRefusal::shownName(const std::string& path) {
@@ -94,6 +101,15 @@ std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::stri
       return quoted(path) + " is " + size(refusal) + " (" + pictureMegapixels(refusal) +
              "). At its colour depth, the largest picture that can be opened has " +
              megapixels(double(refusal.limit / std::max<std::uint64_t>(refusal.bytesPerPixel, 1)), false) + ".";
+    case Reason::MemoryLimit:
+      return quoted(path) + " needs more memory than " + memory(refusal.limit) + " to open.";
+    case Reason::TimeLimit: return quoted(path) + " took too long to decode.";
+    case Reason::DecoderFailed: return quoted(path) + " could not be decoded: likely damaged.";
+    case Reason::NoDecoder: {
+      char buffer[256];
+      return quoted(path) + " could not be opened: the picture decoder (tamlivo-decode) could not be started: " +
+             strerror_r(refusal.error, buffer, sizeof buffer) + ".";
+    }
     case Reason::None:
     case Reason::Undecodable: break;
   }

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "ImageDecoder.h"
@@ -35,42 +33,18 @@ bool writeAtomically(const std::filesystem::path& target, const std::vector<std:
 }  // namespace
 
 bool PhotoLimit::GetLimitedImageSize(int& width, int& height) {
-  if (width > height && width > kMaxSide) {
-    height = int(std::trunc(double(height) * kMaxSide / width));
-    width = kMaxSide;
-    return true;
-  }
-  if (width < height && height > kMaxSide) {
-    width = int(std::trunc(double(width) * kMaxSide / height));
-    height = kMaxSide;
-    return true;
-  }
-  if (width == height && width > kMaxSide) {
-    width = height = kMaxSide;
-    return true;
-  }
-  return false;
+  const int before[] = {width, height};
+  imageio::fitSize(width, height, kMaxSide);
+  return width != before[0] || height != before[1];
 }
 
-std::string PhotoLimit::resizeFile(const std::string& path, const imageio::Image& photo, const std::string& folder,
-                                   int width, int height, imageio::Image& scaled) {
-  if (folder.empty() || width < 1 || height < 1 || photo.width < 1 || photo.height < 1) return "";
+std::string PhotoLimit::writeScaledCopy(const std::string& path, const imageio::Image& scaled,
+                                        const std::string& folder) {
+  if (folder.empty() || scaled.width < 1 || scaled.height < 1) return "";
   const std::filesystem::path name = std::filesystem::path(path).filename();
   if (name.empty()) return "";
-  imageio::Image resized;
-  resized.width = width;
-  resized.height = height;
-  resized.rgba.resize(std::size_t(width) * height * 4);
-  try {
-    const cv::Mat from(photo.height, photo.width, CV_8UC4, const_cast<std::uint8_t*>(photo.rgba.data()));
-    cv::Mat to(height, width, CV_8UC4, resized.rgba.data());
-    cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
-  } catch (const cv::Exception&) {
-    return "";
-  }
   std::vector<std::uint8_t> png;
   const std::filesystem::path target = std::filesystem::path(folder) / name;
-  if (!imageio::encodeImage(resized, "png", png) || !writeAtomically(target, png)) return "";
-  scaled = std::move(resized);
+  if (!imageio::encodeImage(scaled, "png", png) || !writeAtomically(target, png)) return "";
   return target.string();
 }

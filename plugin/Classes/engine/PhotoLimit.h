@@ -9,15 +9,13 @@
 struct PhotoLimit {
   static constexpr int kMaxSide = 1472;
 
-  // Limits width × height in place, aspect kept, the short side truncated; true when it changed.
-  // A side of exactly kMaxSide is left alone.
+  // Limits width × height in place, aspect kept, the short side truncated but never below one
+  // pixel; true when it changed. A side of exactly kMaxSide is left alone.
   static bool GetLimitedImageSize(int& width, int& height);
 
-  // Writes the photo decoded from path, scaled to width × height by area averaging, as PNG data
+  // Writes the photo decoded from path and already scaled (imageio::readFittedImage) as PNG data
   // under the photo's own file name (extension kept) in folder, replacing an earlier copy
-  // atomically; path may be the copy itself. scaled gets the pixels written, which a decode of the
-  // copy gives back. Returns the copy's path, or "" when the folder is "" or the photo cannot be
-  // scaled or written.
-  static std::string resizeFile(const std::string& path, const imageio::Image& photo, const std::string& folder,
-                                int width, int height, imageio::Image& scaled);
+  // atomically; path may be the copy itself. A decode of the copy gives back scaled. Returns the
+  // copy's path, or "" when the folder is "" or the copy cannot be written.
+  static std::string writeScaledCopy(const std::string& path, const imageio::Image& scaled, const std::string& folder);
 };

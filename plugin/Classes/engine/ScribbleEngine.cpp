@@ -25,6 +25,9 @@ ScribbleEngine::~ScribbleEngine() {
 void ScribbleEngine::releaseData() {
   if (m_released) return;
   m_released = true;
+  // A decode ends on its own (it is bounded); its photo is dropped.
+  if (m_importThread.joinable()) m_importThread.join();
+  m_import.reset();
   stopCutOutImageThread();
   m_worker.finish();
   // A stroke still held ends with its change, which must not stay open under the document.

@@ -13,7 +13,9 @@
 //   worker       getBlurRadius, getSmallBlurRadius (inside a blur job)
 // On the worker the engine calls only Doc_GetBoundRect and Doc_Layer_CopyToContinuousMemory,
 // each pair under a mutex that undo and redo with their take-back hold as well. Photo state is
-// written only by an import, after its cancel has waited for the worker.
+// written only by an import, after its cancel has waited for the worker. An import's own thread
+// reads the photo file into new objects only; the main thread joins it before it uses them, and
+// releaseData joins it too.
 //
 // Results travel worker → main without anyone waiting: the matting callbacks post the cut-out
 // and the trimap mask picture through the host with their request's number; the observers park
@@ -31,6 +33,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -82,6 +86,8 @@ class ScribbleEngine final : private BlurJob {
     std::function<void(int code, std::uint64_t number)> ended;
     // Once a job has decided to queue a follow-up, just before it is pushed.
     std::function<void(int code, std::uint64_t number)> beforeFollowUp = nullptr;
+    // On the import's thread, before the photo's decode (a test holds an import there).
+    std::function<void(const std::string& path)> decoding = nullptr;
   };
 
   // Builds both matting objects and starts the worker. host may be null: results then park
@@ -103,12 +109,15 @@ class ScribbleEngine final : private BlurJob {
   // keeps its place around the view's centre, and the marker and the result view go with it: what
   // the user marked stays what is cut. The caller holds the document's GL scope.
   void setViewLayout(double contentWidth, double contentHeight, const FocusRect& frame);
-  // The links, the host and the hooks are read by the worker: set them before the first request.
+  // The links, the host and the hooks are read by the worker and the import's thread: set them
+  // before the first request.
   void setJobHooks(JobHooks hooks) { m_hooks = std::move(hooks); }
-  // Stops the running job, ends the worker and joins it; frees the matting objects, the brushes,
-  // the level map and the kept pictures. Nothing of the engine works afterwards. The owning view
-  // calls it first thing in its own teardown: the worker may call the host until it is joined,
-  // and the stop reaches the result view, so a result view that is already gone is unset first.
+  // Waits for a running import's decode and drops its photo. Stops the running job, ends the
+  // worker and joins it; frees the matting objects, the brushes, the level map and the kept
+  // pictures. Nothing of the engine works afterwards. The owning view calls it first thing in its
+  // own teardown: the worker may call the host, and the import's thread its caller, until they are
+  // joined; and
+  // the stop reaches the result view, so a result view that is already gone is unset first.
   void releaseData();
 
   bool workerStarted() const { return m_worker.started(); }
@@ -157,11 +166,24 @@ class ScribbleEngine final : private BlurJob {
   std::uint64_t keptTrimapMaskNumber() const { return m_keptMaskNumber; }
 
   // ---- import ---------------------------------------------------------------------------------------
-  // 0, or -1 when the photo cannot be read, scaled, loaded or decoded, the document refuses its
-  // layers or cannot store them (or the worker never started). A failure leaves the current photo,
-  // its layers, the active one, strokes and history, its matting objects and what the result view
-  // shows as they were. One that comes from the document's layers stops the running job; one
-  // before does not, nor one because earlier work is not stored.
+  // An import in two halves, so that the window keeps drawing while a photo decodes.
+  // startImport reads the photo on a thread of its own: the decode, the size limit with its scaled
+  // copy, and new matting objects. That thread touches neither the current photo nor the document
+  // nor GL, so the worker goes on with the current photo meanwhile. `decoded` is that thread's last
+  // act, and must not block: the owner has the main thread call finishImport then. False, with
+  // nothing started, while an import runs, or once the engine was released or its worker never
+  // started.
+  bool startImport(const std::string& path, std::function<void()> decoded);
+  // From startImport until finishImport.
+  bool importRunning() const { return m_importThread.joinable(); }
+  // Waits for the import's thread (its decode is bounded) and puts the photo in: 0, or -1 when the
+  // photo cannot be read, scaled, loaded or decoded, the document refuses its layers or cannot
+  // store them, or no import was started. A failure leaves the current photo, its layers, the
+  // active one, strokes and history, its matting objects and what the result view shows as they
+  // were. One that comes from the document's layers stops the running job; one before does not,
+  // nor one because earlier work is not stored.
+  int finishImport();
+  // startImport, then finishImport at once: the caller waits for the decode.
   int importImage(const std::string& path);
   // Why the last import failed, as the alert says it (the working document could not store it,
   // and the system's reason); empty when the picture could not be decoded (the alert then says it
@@ -261,9 +283,23 @@ class ScribbleEngine final : private BlurJob {
   void clearStopFlags();
   void queue(int code, std::uint64_t number);
   void queueCut(int code, std::uint64_t number);
-  struct LoadedPhoto;
-  bool loadPhoto(const std::string& path, LoadedPhoto& loaded);
-  void dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids& layers);
+  // What an import makes of its photo, on its own thread, before anything of the current one is
+  // touched.
+  struct LoadedPhoto {
+    bool loaded = false;
+    std::string refusal;       // why not, for the alert
+    std::string resizeFolder;  // the working folder, when the scaled copy went there
+    std::string path;          // the scaled copy when the photo was scaled
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // premultiplied RGBA, bottom row first
+    SharedFocusImage photo;            // the same, top row first, for the result view
+    std::unique_ptr<SharedMatting> full, small;
+  };
+  // On the import's thread: reads only its arguments and makes only new objects.
+  bool loadPhoto(const std::string& path, const std::string& resizeFolder, LoadedPhoto& loaded);
+  // The main thread's half: the document, the scene and the view state.
+  int putPhotoIn(LoadedPhoto& loaded);
+  void dealImportImage(LoadedPhoto& loaded, float scale, const PhotoLayers::Ids& layers);
   // The preset's strokes on the level layer of these layers; outside the level mode the scribble
   // layer is active again afterwards and the level layer hidden.
   void applyBlurPreset(int type, const PhotoLayers::Ids& layers, bool levelMode);
@@ -324,6 +360,10 @@ class ScribbleEngine final : private BlurJob {
   // Worker only.
   std::uint64_t m_jobNumber = 0;
   JobHooks m_hooks;
+
+  // The running import's thread and what it makes (main thread; the join hands it over).
+  std::thread m_importThread;
+  std::unique_ptr<LoadedPhoto> m_import;
 
   // Last: it starts the thread, which may run at once over the members above.
   FocusWorker m_worker;

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "HugePages.h"
 #include "ImageDecoder.h"
 #include "ImportRefusal.h"
 #include "PhotoLayers.h"
@@ -22,7 +25,7 @@ SharedFocusImage topRowFirst(const std::vector<std::uint8_t>& bottomFirst, int w
   auto image = std::make_shared<FocusImage>();
   image->width = width;
   image->height = height;
-  image->pixels.resize(bottomFirst.size());
+  imageio::detail::sizeForWriting(image->pixels, bottomFirst.size());
   const std::size_t row = std::size_t(width) * 4;
   for (int y = 0; y < height; ++y)
     std::copy_n(bottomFirst.data() + std::size_t(height - 1 - y) * row, row, image->pixels.data() + std::size_t(y) * row);
@@ -46,23 +49,45 @@ void ScribbleEngine::initImageData() {
   m_cutOut.reset();
 }
 
-// What an import makes of its photo before anything of the current one is touched.
-struct ScribbleEngine::LoadedPhoto {
-  std::string path;  // the scaled copy when the photo was scaled
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  // premultiplied RGBA, bottom row first
-  SharedFocusImage photo;            // the same, top row first, for the result view
-  std::unique_ptr<SharedMatting> full, small;
-  float scale = 0;  // the view's scale that fits it
-};
+bool ScribbleEngine::startImport(const std::string& path, std::function<void()> decoded) {
+  m_importRefusal.clear();
+  if (!m_worker.started() || m_released || importRunning()) return false;
+  // Asked here: the host is for the main thread only.
+  const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
+  auto loaded = std::make_unique<LoadedPhoto>();
+  LoadedPhoto* into = loaded.get();
+  try {
+    m_importThread = std::thread([this, path, folder, into, decoded = std::move(decoded)] {
+      into->loaded = loadPhoto(path, folder, *into);
+      if (decoded) decoded();
+    });
+  } catch (const std::exception&) {
+    return false;  // no thread to be had
+  }
+  m_import = std::move(loaded);
+  return true;
+}
+
+int ScribbleEngine::finishImport() {
+  if (!importRunning()) return -1;
+  m_importThread.join();
+  const std::unique_ptr<LoadedPhoto> loaded = std::move(m_import);
+  if (!loaded->resizeFolder.empty()) m_resizeFolder = loaded->resizeFolder;
+  m_importRefusal = loaded->refusal;
+  if (!loaded->loaded || m_released) return -1;
+  return putPhotoIn(*loaded);
+}
 
 int ScribbleEngine::importImage(const std::string& path) {
-  m_importRefusal.clear();
-  if (!m_worker.started() || m_released) return -1;
-  // A photo that cannot be read leaves the current one, its layers, its matting objects and its
-  // running job as they were: everything that can fail reads into new objects first.
-  LoadedPhoto loaded;
-  if (!loadPhoto(path, loaded)) return -1;
+  if (!startImport(path, nullptr)) return -1;
+  return finishImport();
+}
+
+int ScribbleEngine::putPhotoIn(LoadedPhoto& loaded) {
+  // Measured now, not when the import began: the layout may have changed during the decode.
+  float scale = float(fitScale(m_viewFrame.width, m_viewFrame.height, loaded.width, loaded.height));
+  // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
 
   // The document's side is one change, stored whole or taken back whole. One that finds earlier
   // work not stored is refused before it touches anything, the running job included.
@@ -75,7 +100,7 @@ int ScribbleEngine::importImage(const std::string& path) {
   cancelCutOutImageThread();
   if (m_SKContext) {
     ViewGeometry g = geometry();
-    g.scale = loaded.scale;
+    g.scale = scale;
     int left = 0, top = 0;
     importPlacement(g, loaded.width, loaded.height, left, top);
     if (!PhotoLayers(m_SKContext).replace(loaded.pixels.data(), loaded.width, loaded.height, left, top, layers)) {
@@ -94,7 +119,7 @@ int ScribbleEngine::importImage(const std::string& path) {
   initImageData();
   if (m_showImageView) m_showImageView->setImage(nullptr);
   setContourImage(nullptr);
-  dealImportImage(loaded, layers);
+  dealImportImage(loaded, scale, layers);
   return 0;
 }
 
@@ -116,24 +141,23 @@ std::string ScribbleEngine::notStoredText(const char* what, const std::string& w
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
 // reads, only new objects. The file is read and decoded once; the scaled copy, the matting
 // objects, the document's pixels and the result view's photo are all made from that decode.
-bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
+bool ScribbleEngine::loadPhoto(const std::string& path, const std::string& resizeFolder, LoadedPhoto& loaded) {
   try {
-    // Pictures over the pixel cap are refused from their header, before decoding.
+    if (m_hooks.decoding) m_hooks.decoding(path);
+    // Pictures over the pixel cap are refused from their header, before decoding; larger photos
+    // come back scaled by the decoder, which alone holds their full size.
     imageio::Image photo;
     imageio::Refusal refusal;
-    if (!imageio::readImage(path, photo, &refusal)) {
-      m_importRefusal = ImportRefusal::text(refusal, path);
+    bool scaled = false;
+    if (!imageio::readFittedImage(path, PhotoLimit::kMaxSide, photo, scaled, &refusal)) {
+      loaded.refusal = ImportRefusal::text(refusal, path);
       return false;
     }
     loaded.path = path;
-    int width = photo.width, height = photo.height;
-    if (PhotoLimit::GetLimitedImageSize(width, height)) {
-      const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
-      if (!folder.empty()) m_resizeFolder = folder;
-      imageio::Image scaled;
-      loaded.path = PhotoLimit::resizeFile(path, photo, folder, width, height, scaled);
+    if (scaled) {
+      loaded.resizeFolder = resizeFolder;
+      loaded.path = PhotoLimit::writeScaledCopy(path, photo, resizeFolder);
       if (loaded.path.empty()) return false;
-      photo = std::move(scaled);
     }
 
     createMattingObjects(loaded.full, loaded.small);
@@ -141,16 +165,12 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
     if (loaded.full->loadImage(photo, loaded.width, loaded.height) != 0) return false;
 
     // The document's form: premultiplied, bottom row first.
-    loaded.pixels.resize(std::size_t(loaded.width) * loaded.height * 4);
+    imageio::detail::sizeForWriting(loaded.pixels, std::size_t(loaded.width) * loaded.height * 4);
     imageio::writePixels(photo, loaded.pixels.data(), {.bottomRowFirst = true, .premultiplied = true});
     if (loaded.full->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0 ||
         loaded.small->setImageData(loaded.pixels.data(), loaded.width, loaded.height, 4) != 0)
       return false;
     loaded.photo = topRowFirst(loaded.pixels, loaded.width, loaded.height);
-
-    loaded.scale = float(fitScale(m_viewFrame.width, m_viewFrame.height, loaded.width, loaded.height));
-    // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
-    if (!(loaded.scale > 0) || !std::isfinite(loaded.scale)) loaded.scale = 1;
     return true;
   } catch (const std::exception&) {
     // Out of memory for a copy of the photo: the import fails as a damaged picture does.
@@ -158,7 +178,7 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   }
 }
 
-void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids& layers) {
+void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, float scale, const PhotoLayers::Ids& layers) {
   m_sharematting = std::move(loaded.full);
   m_sharemattingLowResolution = std::move(loaded.small);
   const int width = loaded.width, height = loaded.height;
@@ -166,7 +186,7 @@ void ScribbleEngine::dealImportImage(LoadedPhoto& loaded, const PhotoLayers::Ids
   m_photo.imageLayerID = layers.image;
   m_photo.levelLayerID = layers.level;
   m_photo.scribbleLayerID = layers.scribble;
-  m_fScale = loaded.scale;
+  m_fScale = scale;
   m_fMinScale = std::min(1.0f, m_fScale / 2);
 
   m_photo.width = width;

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Guarded.h"
+#include "HugePages.h"
 #include "ImageDecoder.h"
 #include "OneCut.h"
 
@@ -217,7 +218,8 @@ int SharedMatting::setImageData(const unsigned char* pixels, int width, int heig
   if (!pixels || width < 1 || height < 1 || bytesPerPixel != 4) return -1;
   return guarded(nullptr, [&] {
     const std::size_t row = std::size_t(width) * 4;
-    std::vector<unsigned char> copy(row * std::size_t(height));
+    std::vector<unsigned char> copy;
+    imageio::detail::sizeForWriting(copy, row * std::size_t(height));
     for (int i = 0; i < height; ++i) {
       const unsigned char* from = pixels + std::size_t(height - 1 - i) * row;
       unsigned char* to = copy.data() + std::size_t(i) * row;

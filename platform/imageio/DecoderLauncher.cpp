@@ -1,0 +1,119 @@
+#include "DecoderLauncher.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace imageio::detail {
+namespace {
+
+bool executable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+}  // namespace
+
+DecoderLauncher& DecoderLauncher::instance() {
+  static DecoderLauncher* launcher = new DecoderLauncher;  // used by decodes until the process ends
+  return *launcher;
+}
+
+std::string DecoderLauncher::helperPath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::string beside = (self.parent_path() / "tamlivo-decode").string();
+    if (executable(beside)) return beside;
+  }
+#ifdef TAMLIVO_DECODER_BUILD_PATH
+  if (executable(TAMLIVO_DECODER_BUILD_PATH)) return TAMLIVO_DECODER_BUILD_PATH;
+#endif
+  return {};
+}
+
+bool DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job) {
+  std::lock_guard lock(m_mutex);
+  if (m_owner != ::getpid()) forget();
+  // A helper that has gone is started again, once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (m_control < 0 && !start()) return false;
+    if (send(record, source, pixels, job)) return true;
+    if (errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN) return false;
+    forget();
+  }
+  return false;
+}
+
+bool DecoderLauncher::lost() {
+  std::lock_guard lock(m_mutex);
+  if (m_control < 0) return true;
+  pollfd control{m_control, 0, 0};
+  if (::poll(&control, 1, 0) != 1 || !(control.revents & (POLLHUP | POLLERR))) return false;
+  forget();
+  return true;
+}
+
+bool DecoderLauncher::start() {
+  const std::string path = helperPath();
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], kControlDescriptor);
+  const std::string parent = std::to_string(::getpid());
+  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
+  pid_t helper = -1;
+  const int failed = ::posix_spawn(&helper, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  if (failed != 0) {
+    ::close(ends[0]);
+    errno = failed;
+    return false;
+  }
+  m_owner = ::getpid();
+  m_helper = helper;
+  m_control = ends[0];
+  return true;
+}
+
+bool DecoderLauncher::send(const LaunchRecord& record, int source, int pixels, int job) {
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)] = {};
+  iovec data{const_cast<LaunchRecord*>(&record), sizeof record};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = space;
+  message.msg_controllen = sizeof space;
+  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof(int) * 3);
+  const int fds[] = {source, pixels, job};
+  std::memcpy(CMSG_DATA(rights), fds, sizeof fds);
+  for (;;) {
+    if (::sendmsg(m_control, &message, MSG_NOSIGNAL) == ssize_t(sizeof record)) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The helper has gone (or belongs to the parent of a forked process): it is reaped if it was
+// ours, and the next launch starts another.
+void DecoderLauncher::forget() {
+  if (m_control >= 0) ::close(m_control);
+  if (m_helper > 0 && m_owner == ::getpid()) ::waitpid(m_helper, nullptr, WNOHANG);
+  m_control = -1;
+  m_helper = -1;
+}
+
+}  // namespace imageio::detail

@@ -1,0 +1,146 @@
+#include "InProcessDecoder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include <opencv2/core/utils/logger.hpp>
+
+#include "HeaderSource.h"
+
+namespace imageio::detail {
+namespace {
+
+// The size reasons a user can act on; any other reason to refuse a declared size is the file's
+// (a PNG whose data cannot hold its rows), and so is a side of 0.
+Refusal sizeRefusal(const PixelSize& size) {
+  const Refusal undecodable{.reason = Refusal::Reason::Undecodable};
+  if (size.width == 0 || size.height == 0) return undecodable;
+  Refusal refusal{.width = size.width, .height = size.height};
+  switch (sizeLimitOver(size)) {
+    case SizeLimit::Pixels:
+      refusal.reason = Refusal::Reason::TooManyPixels;
+      refusal.limit = kMaxPixels;
+      break;
+    case SizeLimit::CodecSide:
+      refusal.reason = Refusal::Reason::SideTooLong;
+      refusal.limit = kMaxCodecSide;
+      break;
+    case SizeLimit::DecodedBytes:
+      refusal.reason = Refusal::Reason::TooManyBytes;
+      refusal.limit = kMaxDecodedBytes;
+      refusal.bytesPerPixel = size.bytesPerPixel;
+      break;
+    case SizeLimit::None: return undecodable;
+  }
+  return refusal;
+}
+
+// The codecs' memory is spent by now: this only keeps a picture of another size than was judged
+// from reaching callers that sized their work by the judgement.
+bool decodedAsJudged(const cv::Mat& decoded, const PixelSize& declared) {
+  const std::uint64_t width = std::uint64_t(decoded.cols), height = std::uint64_t(decoded.rows);
+  const bool turned = width == declared.height && height == declared.width;  // EXIF or TIFF orientation
+  if ((width == declared.width && height == declared.height) || turned) return true;
+  std::fprintf(stderr, "image refused: decoded at %d x %d, its header declares %llu x %llu\n", decoded.cols,
+               decoded.rows, static_cast<unsigned long long>(declared.width),
+               static_cast<unsigned long long>(declared.height));
+  return false;
+}
+
+// Every format the codecs read has a known header; anything else (GIF included) is not read.
+// A JPEG's scans are judged from the whole file, which only this sees.
+bool decodeWithHeader(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
+  HeaderSource source(bytes);
+  const auto declared = judged(source);
+  if (!declared) return false;
+  if (const std::string why = scanRefusalOf(bytes); !why.empty()) {
+    std::fprintf(stderr, "image refused: %s\n", why.c_str());
+    return false;
+  }
+  return decodeWithCodecs(bytes, decoded) && decodedAsJudged(decoded, *declared);
+}
+
+}  // namespace
+
+// OpenCV reads these when asked: EXR support at the first EXR file, so setting it here is in
+// time; its own pixel cap already when the library loads, so ours is enforced from the headers.
+void configureCodecs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
+    setenv("OPENCV_IO_MAX_IMAGE_PIXELS", std::to_string(kMaxPixels).c_str(), 1);
+    // A hostile file can make a codec warn once per packet: millions of lines, and minutes spent
+    // writing them. Its errors still show; a level the user sets is kept.
+    if (std::getenv("OPENCV_LOG_LEVEL") == nullptr) {
+      cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    }
+  });
+}
+
+bool hasRawExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return false;
+  std::string ext(name.substr(dot + 1));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == "raw" || ext == "arw";
+}
+
+std::optional<PixelSize> judged(HeaderSource& source, Refusal* refusal) {
+  std::string why;
+  const auto declared = headerSize(source, &why);
+  if (declared) why = refusalOf(*declared, source.head(), source.size());
+  if (declared && why.empty()) return declared;
+  if (!why.empty()) std::fprintf(stderr, "image refused: %s\n", why.c_str());
+  if (refusal) *refusal = declared ? sizeRefusal(*declared) : Refusal{.reason = Refusal::Reason::Undecodable};
+  return std::nullopt;
+}
+
+bool decodeJudged(std::span<const std::uint8_t> bytes, bool rawRoute, cv::Mat& decoded) {
+  configureCodecs();
+  if (rawRoute) {
+    switch (decodeRaw(bytes, decoded)) {
+      case RawResult::Decoded: return true;
+      case RawResult::Failed: return false;
+      case RawResult::NotRaw: break;
+    }
+  }
+  return decodeWithHeader(bytes, decoded);
+}
+
+Fit fitSize(int width, int height, int longest) {
+  if (longest <= 0 || (width <= longest && height <= longest)) return {width, height, false};
+  const auto shorter = [longest](int side, int longer) {
+    return std::max(1, int(std::trunc(double(side) * longest / longer)));
+  };
+  if (width > height) return {longest, shorter(height, width), true};
+  if (height > width) return {shorter(width, height), longest, true};
+  return {longest, longest, true};
+}
+
+}  // namespace imageio::detail
+
+namespace imageio {
+
+bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out) {
+  try {
+    cv::Mat decoded;
+    if (!detail::decodeJudged(bytes, detail::hasRawExtension(fileName), decoded)) return false;
+    Image image;
+    image.width = decoded.cols;
+    image.height = decoded.rows;
+    image.rgba.resize(std::size_t(image.width) * image.height * 4);
+    detail::writeRgba(decoded, image.rgba.data(), {});
+    out = std::move(image);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace imageio

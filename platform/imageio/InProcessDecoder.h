@@ -1,0 +1,48 @@
+#pragma once
+// Decoding in the calling process, with no limits beyond the header checks: the decoder helper's
+// own work, the fuzz targets and checks of the codecs. Programs read pictures with readImage and
+// the others of ImageDecoder.h, which decode in the helper.
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "Decoders.h"
+#include "ImageDecoder.h"
+
+namespace imageio {
+
+// Decodes file contents held in memory, judged as the same bytes in a file would be; fileName
+// only chooses the raw route by its extension.
+bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
+
+namespace detail {
+
+// The codecs' settings from the environment, set once before the first decode.
+void configureCodecs();
+
+// "raw" and "arw", any case.
+bool hasRawExtension(std::string_view name);
+
+// The size a picture declares, judged from what its header takes to read (HeaderSource): nullopt
+// for no picture the codecs may decode, with the reason on standard error when it is more than
+// "not a picture", and in refusal when given.
+class HeaderSource;
+std::optional<PixelSize> judged(HeaderSource& source, Refusal* refusal = nullptr);
+
+// A whole file's bytes decoded as readImage decodes them: the raw decoder first on the raw route,
+// then the codecs once the header, the JPEG scans and the decoded size are judged. May throw.
+bool decodeJudged(std::span<const std::uint8_t> bytes, bool rawRoute, cv::Mat& decoded);
+
+// What fitSize gives: width and height scaled so that neither is over longest, no side below one
+// pixel; unchanged when they already fit.
+struct Fit {
+  int width = 0, height = 0;
+  bool scaled = false;
+};
+Fit fitSize(int width, int height, int longest);
+
+}  // namespace detail
+}  // namespace imageio

@@ -1,0 +1,128 @@
+#include "DecoderChild.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "AllocationWatch.h"
+#include "DecoderChannel.h"
+#include "DecoderSandbox.h"
+#include "InProcessDecoder.h"
+
+namespace imageio::detail {
+namespace {
+
+// The process was forked from the launcher: nothing of it but these three may stay open.
+bool keepOnly(int a, int b, int c) {
+  int keep[] = {a, b, c};
+  std::sort(std::begin(keep), std::end(keep));
+  int from = 3;
+  for (const int fd : keep) {
+    if (fd > from && ::close_range(unsigned(from), unsigned(fd - 1), 0) != 0) return false;
+    from = std::max(from, fd + 1);
+  }
+  return ::close_range(unsigned(from), ~0U, 0) == 0;
+}
+
+bool readWhole(int source, std::vector<std::uint8_t>& bytes) {
+  struct stat st {};
+  if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return false;
+  bytes.resize(std::size_t(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(source, bytes.data() + done, bytes.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  bytes.resize(done);  // a file cut short since it was judged is judged again as it is
+  return true;
+}
+
+// A large picture is worth the codecs' threads; a small one is decoded before they would start.
+void chooseThreads(std::span<const std::uint8_t> bytes) {
+  const auto declared = headerSize(bytes);
+  const bool large = declared && declared->width * declared->height > (std::uint64_t{4} << 20);
+  cv::setNumThreads(large ? -1 : 0);
+}
+
+// The picture scaled to fit, as 8-bit colour in the codecs' channel order. Deeper pictures become
+// 8-bit first: scaling after would round otherwise than pictures of 8 bits are rounded.
+cv::Mat fitted(const cv::Mat& decoded, const Fit& fit) {
+  cv::Mat source = decoded;
+  if (decoded.depth() != CV_8U) {
+    cv::Mat rgba(decoded.rows, decoded.cols, CV_8UC4);
+    writeRgba(decoded, rgba.data, {});
+    cv::cvtColor(rgba, source, cv::COLOR_RGBA2BGRA);
+  }
+  cv::Mat scaled;
+  cv::resize(source, scaled, cv::Size(fit.width, fit.height), 0, 0, cv::INTER_AREA);
+  return scaled;
+}
+
+// The RGBA rows go straight into the memfd, mapped: its pages are allocated in one call and
+// mapped at once rather than faulted in one by one, and there is no second copy of the picture.
+bool writePixels(const cv::Mat& picture, PixelLayout layout, int pixels) {
+  const std::size_t bytes = std::size_t(picture.cols) * 4 * std::size_t(picture.rows);
+  if (::fallocate(pixels, 0, 0, off_t(bytes)) != 0) return false;
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, pixels, 0);
+  if (mapped == MAP_FAILED) return false;
+  writeRgba(picture, static_cast<std::uint8_t*>(mapped), layout);
+  return ::munmap(mapped, bytes) == 0;
+}
+
+bool decodeAndWrite(std::span<const std::uint8_t> bytes, const LaunchRecord& launch, int pixels, JobRecord& answer) {
+  cv::Mat decoded;
+  if (!decodeJudged(bytes, (launch.flags & kLaunchRawRoute) != 0, decoded)) return false;
+  const PixelLayout layout{.bottomRowFirst = (launch.flags & kLaunchBottomRowFirst) != 0,
+                           .premultiplied = (launch.flags & kLaunchPremultiplied) != 0};
+  const Fit fit = fitSize(decoded.cols, decoded.rows, launch.fitSide);
+  answer = {.kind = JobRecordKind::Answer, .width = fit.width, .height = fit.height,
+            .fullWidth = decoded.cols, .fullHeight = decoded.rows};
+  if (!fit.scaled) return writePixels(decoded, layout, pixels);
+  const cv::Mat picture = fitted(decoded, fit);
+  decoded.release();
+  return writePixels(picture, layout, pixels);
+}
+
+}  // namespace
+
+void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int launcher) {
+  sigset_t none;
+  sigemptyset(&none);
+  if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || !keepOnly(source, pixels, job) ||
+      !limitDecoder(launch.memoryBytes, launch.cpuSeconds, launcher)) {
+    std::_Exit(EXIT_FAILURE);
+  }
+  watchAllocations(job);
+  if (launch.flags & kLaunchAbort) std::abort();
+  std::vector<std::uint8_t> bytes;
+  const bool read = readWhole(source, bytes);
+  ::close(source);
+  if (!read) std::_Exit(kUndecodableExit);
+  chooseThreads(bytes);
+  if (!restrictSystemCalls(decodedFromAFile(bytes))) std::_Exit(EXIT_FAILURE);
+  JobRecord answer;
+  bool decoded = false;
+  try {
+    decoded = decodeAndWrite(bytes, launch, pixels, answer);
+  } catch (const std::exception&) {
+    decoded = false;
+  }
+  if (!decoded) std::_Exit(kUndecodableExit);
+  if (::send(job, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer)) std::_Exit(EXIT_FAILURE);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+}  // namespace imageio::detail

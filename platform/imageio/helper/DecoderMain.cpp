@@ -1,0 +1,164 @@
+// tamlivo-decode: decodes outside pictures for the program, one process a picture. The program
+// starts it once with its control socket on descriptor 3 and its own pid as the one argument; for
+// each launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the job socket
+// how. Forking this process costs milliseconds where starting a program that loads the codecs'
+// hundred and more libraries costs a tenth of a second or more; no picture is ever read here, so
+// every decoder starts from the same clean state.
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "DecoderChannel.h"
+#include "DecoderChild.h"
+#include "DecoderSandbox.h"
+#include "InProcessDecoder.h"
+
+namespace {
+
+using imageio::detail::JobRecord;
+using imageio::detail::JobRecordKind;
+using imageio::detail::LaunchRecord;
+
+struct Launch {
+  LaunchRecord record;
+  std::vector<int> fds;
+};
+
+// One launch from the control socket; false once the program has gone. A record out of form
+// keeps its descriptors from the decoders: they are closed and nothing is launched.
+bool receive(int control, Launch& launch, bool& wellFormed) {
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)];
+  iovec data{&launch.record, sizeof launch.record};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = space;
+  message.msg_controllen = sizeof space;
+  const ssize_t n = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
+  if (n < 0 && errno == EINTR) return wellFormed = false, true;
+  if (n <= 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    const int* fds = reinterpret_cast<const int*>(CMSG_DATA(c));
+    launch.fds.insert(launch.fds.end(), fds, fds + count);
+  }
+  wellFormed = n == ssize_t(sizeof launch.record) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+               launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 3;
+  if (!wellFormed) {
+    for (const int fd : launch.fds) ::close(fd);
+  }
+  return true;
+}
+
+void tell(int job, const JobRecord& record) { (void)::send(job, &record, sizeof record, MSG_NOSIGNAL); }
+
+class Launcher {
+ public:
+  Launcher(int control, int signals) : m_control(control), m_signals(signals) {}
+
+  [[noreturn]] void run() {
+    for (;;) {
+      std::vector<pollfd> watched{{m_control, POLLIN, 0}, {m_signals, POLLIN, 0}};
+      for (const auto& [pid, job] : m_jobs) watched.push_back({job, POLLIN, 0});
+      if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) end();
+      if (watched[1].revents) reap();
+      // The program closed a job's socket: it has given up on the picture.
+      for (std::size_t i = 2; i < watched.size(); ++i) {
+        if (watched[i].revents) stop(watched[i].fd);
+      }
+      if (watched[0].revents && !launchOne()) end();
+    }
+  }
+
+ private:
+  bool launchOne() {
+    Launch launch;
+    bool wellFormed = false;
+    if (!receive(m_control, launch, wellFormed)) return false;
+    if (!wellFormed) return true;
+    const int source = launch.fds[0], pixels = launch.fds[1], job = launch.fds[2];
+    const pid_t self = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) imageio::detail::runDecoder(launch.record, source, pixels, job, self);
+    ::close(source);
+    ::close(pixels);
+    if (pid < 0) {
+      tell(job, {.kind = JobRecordKind::LaunchFailed, .status = errno});
+      ::close(job);
+      return true;
+    }
+    m_jobs[pid] = job;
+    return true;
+  }
+
+  void reap() {
+    signalfd_siginfo info;
+    while (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+    }
+    for (;;) {
+      int status = 0;
+      rusage usage{};
+      const pid_t pid = ::wait4(-1, &status, WNOHANG, &usage);
+      if (pid <= 0) return;
+      const auto job = m_jobs.find(pid);
+      if (job == m_jobs.end()) continue;
+      const auto micros = [](const timeval& t) { return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec); };
+      tell(job->second, {.kind = JobRecordKind::End, .status = status,
+                         .cpuMicroseconds = micros(usage.ru_utime) + micros(usage.ru_stime)});
+      ::close(job->second);
+      m_jobs.erase(job);
+    }
+  }
+
+  void stop(int job) {
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+      if (it->second != job) continue;
+      ::kill(it->first, SIGKILL);
+      // Reaped as any other; the record it gets then goes nowhere.
+      ::close(job);
+      it->second = -1;
+      return;
+    }
+  }
+
+  [[noreturn]] void end() {
+    for (const auto& [pid, job] : m_jobs) ::kill(pid, SIGKILL);
+    std::_Exit(EXIT_SUCCESS);
+  }
+
+  int m_control, m_signals;
+  std::map<pid_t, int> m_jobs;  // decoders running, by pid: their job sockets (-1: given up)
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Only the program starts this. It ends with the program through its control socket, which the
+  // system closes when the program ends: a parent-death signal would come when the thread that
+  // started it ends.
+  const int parent = argc == 2 ? std::atoi(argv[1]) : 0;
+  if (parent <= 0 || ::getppid() != parent) return EXIT_FAILURE;
+  if (::close_range(imageio::detail::kControlDescriptor + 1, ~0U, 0) != 0) return EXIT_FAILURE;
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  sigset_t children;
+  sigemptyset(&children);
+  sigaddset(&children, SIGCHLD);
+  if (::sigprocmask(SIG_BLOCK, &children, nullptr) != 0) return EXIT_FAILURE;
+  const int signals = ::signalfd(-1, &children, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signals < 0) return EXIT_FAILURE;
+  imageio::detail::configureCodecs();
+  if (!imageio::detail::compileFilters()) return EXIT_FAILURE;
+  Launcher(imageio::detail::kControlDescriptor, signals).run();
+}
