@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ImageDecoder.h"
+#include "InProcessDecoder.h"
 #include "TempDir.h"
 
 namespace {
