@@ -183,7 +183,7 @@ class ScribbleEngine final : private BlurJob {
   // were. One that comes from the document's layers stops the running job; one before does not,
   // nor one because earlier work is not stored.
   int finishImport();
-  // startImport, then finishImport at once: the caller waits for the decode.
+  // The same import with the decode on the calling thread: it returns when the photo is in.
   int importImage(const std::string& path);
   // Why the last import failed, as the alert says it (the working document could not store it,
   // and the system's reason); empty when the picture could not be decoded (the alert then says it
@@ -295,8 +295,9 @@ class ScribbleEngine final : private BlurJob {
     SharedFocusImage photo;            // the same, top row first, for the result view
     std::unique_ptr<SharedMatting> full, small;
   };
-  // On the import's thread: reads only its arguments and makes only new objects.
-  bool loadPhoto(const std::string& path, const std::string& resizeFolder, LoadedPhoto& loaded);
+  // On the import's thread: reads the file and the host's working folder only, and makes only new
+  // objects.
+  bool loadPhoto(const std::string& path, LoadedPhoto& loaded);
   // The main thread's half: the document, the scene and the view state.
   int putPhotoIn(LoadedPhoto& loaded);
   void dealImportImage(LoadedPhoto& loaded, float scale, const PhotoLayers::Ids& layers);

@@ -52,13 +52,11 @@ void ScribbleEngine::initImageData() {
 bool ScribbleEngine::startImport(const std::string& path, std::function<void()> decoded) {
   m_importRefusal.clear();
   if (!m_worker.started() || m_released || importRunning()) return false;
-  // Asked here: the host is for the main thread only.
-  const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
   auto loaded = std::make_unique<LoadedPhoto>();
   LoadedPhoto* into = loaded.get();
   try {
-    m_importThread = std::thread([this, path, folder, into, decoded = std::move(decoded)] {
-      into->loaded = loadPhoto(path, folder, *into);
+    m_importThread = std::thread([this, path, into, decoded = std::move(decoded)] {
+      into->loaded = loadPhoto(path, *into);
       if (decoded) decoded();
     });
   } catch (const std::exception&) {
@@ -72,18 +70,21 @@ int ScribbleEngine::finishImport() {
   if (!importRunning()) return -1;
   m_importThread.join();
   const std::unique_ptr<LoadedPhoto> loaded = std::move(m_import);
-  if (!loaded->resizeFolder.empty()) m_resizeFolder = loaded->resizeFolder;
-  m_importRefusal = loaded->refusal;
-  if (!loaded->loaded || m_released) return -1;
   return putPhotoIn(*loaded);
 }
 
 int ScribbleEngine::importImage(const std::string& path) {
-  if (!startImport(path, nullptr)) return -1;
-  return finishImport();
+  m_importRefusal.clear();
+  if (!m_worker.started() || m_released || importRunning()) return -1;
+  LoadedPhoto loaded;
+  loaded.loaded = loadPhoto(path, loaded);
+  return putPhotoIn(loaded);
 }
 
 int ScribbleEngine::putPhotoIn(LoadedPhoto& loaded) {
+  if (!loaded.resizeFolder.empty()) m_resizeFolder = loaded.resizeFolder;
+  m_importRefusal = loaded.refusal;
+  if (!loaded.loaded || m_released) return -1;
   // Measured now, not when the import began: the layout may have changed during the decode.
   float scale = float(fitScale(m_viewFrame.width, m_viewFrame.height, loaded.width, loaded.height));
   // No layout yet (a view of no size): one point per pixel rather than a scale of 0 or NaN.
@@ -141,7 +142,7 @@ std::string ScribbleEngine::notStoredText(const char* what, const std::string& w
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
 // reads, only new objects. The file is read and decoded once; the scaled copy, the matting
 // objects, the document's pixels and the result view's photo are all made from that decode.
-bool ScribbleEngine::loadPhoto(const std::string& path, const std::string& resizeFolder, LoadedPhoto& loaded) {
+bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
   try {
     if (m_hooks.decoding) m_hooks.decoding(path);
     // Pictures over the pixel cap are refused from their header, before decoding; larger photos
@@ -155,8 +156,9 @@ bool ScribbleEngine::loadPhoto(const std::string& path, const std::string& resiz
     }
     loaded.path = path;
     if (scaled) {
-      loaded.resizeFolder = resizeFolder;
-      loaded.path = PhotoLimit::writeScaledCopy(path, photo, resizeFolder);
+      const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
+      loaded.resizeFolder = folder;
+      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder);
       if (loaded.path.empty()) return false;
     }
 

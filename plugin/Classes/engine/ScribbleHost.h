@@ -3,7 +3,7 @@
 // outlives the engine's use of it.
 //
 // Threads: the two post functions run on the worker (they are the matting callbacks'
-// notifications); wakeMain on any thread; everything else on the main thread.
+// notifications); wakeMain and photoResizeFolder on any thread; everything else on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +27,11 @@ class ScribbleHost {
   // Has the main thread call ScribbleEngine::drainHandOvers soon; never blocks.
   virtual void wakeMain() = 0;
 
-  // ---- main thread ------------------------------------------------------------------------------
   // The plug-in's "PhotoImage_Resize" working folder, made (mode 0700) on first use; "" when it
-  // cannot be.
+  // cannot be. Also on an import's own thread.
   virtual std::string photoResizeFolder() = 0;
+
+  // ---- main thread ------------------------------------------------------------------------------
   // The brush radius slider's value, when the slider exists.
   virtual std::optional<float> radiusSliderValue() = 0;
   // "setZoom" and "refreshInfoStatus" (the status line).
