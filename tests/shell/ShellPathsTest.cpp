@@ -128,22 +128,21 @@ TEST_F(ShellPaths, TemporaryFolderIsPrivateAndInTheRuntimeFolderOnlyWhenThatIsPr
   }
 }
 
-// The codecs decode some formats from a copy of the file (a PFM here): made in the private
-// folder, never in the shared /tmp.
-TEST_F(ShellPaths, PictureCopiesAreMadeInTheTemporaryFolder) {
+// The codecs decode some formats from a copy of the file (a PFM here): made in memory, in neither
+// the private folder nor the shared /tmp.
+TEST_F(ShellPaths, PictureCopiesAreMadeInMemory) {
   const std::string dir = getTemporaryDirectory();
   ASSERT_FALSE(dir.empty());
   test::TempDir pictures;
   const std::string pfm = "Pf\n1 1\n-1.0\n" + std::string("\0\0\0\x3F", 4);  // one grey 0.5
   writeFile(pictures / "grey.pfm", pfm);
-  test::CreatedFiles made(dir);
-  ASSERT_TRUE(made.ok());
+  test::CreatedFiles made(dir), shared("/tmp");
+  ASSERT_TRUE(made.ok() && shared.ok());
   int width = 0, height = 0;
   ASSERT_EQ(GetImageInfo((pictures / "grey.pfm").c_str(), false, &width, &height, nullptr, 1), 0);
   EXPECT_EQ(width, 1);
-  const std::vector<std::string> names = made.names();
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0].starts_with("picture.")) << names[0];
+  EXPECT_EQ(made.names(), std::vector<std::string>());
+  for (const std::string& name : shared.names()) EXPECT_FALSE(name.starts_with("picture.")) << name;
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
