@@ -129,6 +129,7 @@ TEST_F(DecoderProcess, AHelperThatHasGoneIsStartedAgain) {
 // ends at its limits, lowered here to 128 MiB and 2 s of CPU, and says which.
 TEST_F(DecoderProcess, HostilePicturesEndAtTheLimitsWithTheReason) {
   for (const fixtures::HostilePicture& hostile : fixtures::hostilePictures()) {
+    if (hostile.refusedByHeader) continue;
     SCOPED_TRACE(hostile.fileName);
     const fs::path path = dir / hostile.fileName;
     fixtures::writeBytes(path, hostile.bytes());
@@ -139,8 +140,9 @@ TEST_F(DecoderProcess, HostilePicturesEndAtTheLimitsWithTheReason) {
 
 // The program ending (here killed) ends the helper and the decoder it was waiting for.
 TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
-  const fs::path path = dir / "slow.jpg";
-  fixtures::writeBytes(path, fixtures::progressiveCmykJpegCutShort(16384, 16384));
+  // Seconds of decoding within the default memory limit.
+  const fs::path path = dir / "slow.bmp";
+  fixtures::writeBytes(path, fixtures::rle8BmpEndingAtOnce(16384, 16384));
   std::fflush(nullptr);
   const pid_t program = fork();
   if (program == 0) {
@@ -154,12 +156,13 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return condition();
   };
-  std::vector<pid_t> helpers;
+  std::vector<pid_t> helpers, decoders;
   ASSERT_TRUE(waitFor([&] {
     helpers = childrenOf(program);
-    return helpers.size() == 1 && childrenOf(helpers[0]).size() == 1;
+    decoders = helpers.size() == 1 ? childrenOf(helpers[0]) : std::vector<pid_t>();
+    return decoders.size() == 1;
   })) << "no decoder started";
-  const pid_t decoder = childrenOf(helpers[0])[0];
+  const pid_t decoder = decoders[0];
   ::kill(program, SIGKILL);
   ASSERT_EQ(waitpid(program, nullptr, 0), program);
   const auto gone = [](pid_t pid) {

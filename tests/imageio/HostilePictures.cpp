@@ -238,7 +238,7 @@ const std::vector<HostilePicture>& hostilePictures() {
   static const std::vector<HostilePicture> kAll = {
       {"progressive-cmyk-cut-short.jpg", 16384, 16384, progressiveCmykJpegCutShort},
       {"jpeg2000-4x4-code-blocks.jpg", 16384, 8192, jpeg2000TinyCodeBlocks},
-      {"jpeg2000-smallest-precincts.jpg", 16384, 8192, jpeg2000TinyPrecincts},
+      {"jpeg2000-smallest-precincts.jpg", 16384, 8192, jpeg2000TinyPrecincts, true},
       {"lossless-webp.png", 16384, 16384, losslessWebpOneColour},
       {"rle8-ending-at-once.bmp", 16384, 16384, rle8BmpEndingAtOnce},
       {"zstd-grey-alpha-16bit.tif", 16384, 8192, zstdGreyAlphaTiff},

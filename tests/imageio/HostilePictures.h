@@ -41,6 +41,8 @@ struct HostilePicture {
   std::string fileName;
   std::uint32_t width = 0, height = 0;
   FileBytes (*write)(std::uint32_t width, std::uint32_t height) = nullptr;
+  // Refused from its header after all: the JPEG 2000 packet bound counts its precincts.
+  bool refusedByHeader = false;
   FileBytes bytes() const { return write(width, height); }
 };
 const std::vector<HostilePicture>& hostilePictures();

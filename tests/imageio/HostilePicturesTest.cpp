@@ -1,5 +1,5 @@
 // The hostile pictures: tiny files that pass the header checks while declaring pictures of up to
-// 16384 x 16384. Their small twins, the same bytes declaring a small size, show that the codecs
+// 16384 x 16384 (all but one, which the JPEG 2000 packet bound now refuses from its header). Their small twins, the same bytes declaring a small size, show that the codecs
 // take them as pictures rather than refusing them early.
 
 #include <gtest/gtest.h>
@@ -40,7 +40,16 @@ TEST_P(HostilePictures, PassTheHeaderChecksAtTheirDeclaredSize) {
   EXPECT_LT(bytes.size(), 32u * 1024) << "no longer tiny";
   EXPECT_GE(std::uint64_t(picture.width) * picture.height, std::uint64_t{1} << 27) << "no longer huge";
   int width = 0, height = 0;
-  ASSERT_TRUE(imageio::readHeaderSize(written(m_dir, picture.fileName, bytes), width, height));
+  const std::string path = written(m_dir, picture.fileName, bytes);
+  if (picture.refusedByHeader) {
+    EXPECT_FALSE(imageio::readHeaderSize(path, width, height));
+    const std::uint64_t decodes = imageio::detail::decodesOnThisThread();
+    imageio::Image image;
+    EXPECT_FALSE(imageio::readImage(path, image));
+    EXPECT_EQ(imageio::detail::decodesOnThisThread(), decodes) << "a decoder was started";
+    return;
+  }
+  ASSERT_TRUE(imageio::readHeaderSize(path, width, height));
   EXPECT_EQ(width, int(picture.width));
   EXPECT_EQ(height, int(picture.height));
 }
