@@ -79,7 +79,16 @@ TEST(DecoderSandbox, TheWaysOutOfTheProcessAreRefused) {
   EXPECT_EQ(underFilter(true, [&] { return refused(::open((folder + "/new").c_str(), O_CREAT | O_RDONLY, 0600)); }), 0);
 }
 
+// The decoder is built without sanitizers: a sanitizer's runtime in this process needs calls the
+// filter refuses, handles the faults itself and reserves address space past any data limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_A_SANITIZER() GTEST_SKIP() << "the decoder runs unsanitized"
+#else
+#define SKIP_UNDER_A_SANITIZER() (void)0
+#endif
+
 TEST(DecoderSandbox, WhatDecodingNeedsWorks) {
+  SKIP_UNDER_A_SANITIZER();
   EXPECT_EQ(underFilter(false,
                         [] {
                           // Memory, threads of its own, time, its own descriptors.
@@ -98,6 +107,7 @@ TEST(DecoderSandbox, WhatDecodingNeedsWorks) {
 }
 
 TEST(DecoderSandbox, TheDataLimitHoldsTheHeapAndMappings) {
+  SKIP_UNDER_A_SANITIZER();
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
