@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "DocHandleRegistry.h"
@@ -74,32 +75,12 @@ R WithBrush(const char* function, CANVAS_HANDLE handle, CR_HBRUSH brush, R fail,
   });
 }
 
-// A change that is logged: stored whole or taken back whole, recording mode first. It is refused
-// with fail, nothing done, when earlier work is not stored or the redo tail cannot be cut, and
-// gives fail when it could not be stored. A body that throws is taken back.
+// Runs body inside a change, stored whole or taken back whole: fail when the change is refused
+// (earlier work is not stored) or could not be stored. A body that gives nothing, or throws, is
+// taken back.
 template <class R, class Body>
-R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
-  return Call(function, handle, kCanvasOnly, fail, [&](CPaintCanvas& c) {
-    if (c.BeginChange() != 0) return fail;
-    struct Open {
-      CPaintCanvas& canvas;
-      bool ended = false;
-      ~Open() {
-        if (!ended) canvas.CancelChange();
-      }
-    } open{c};
-    if (c.SetRecordMode(1) != 0) return fail;
-    const R result = body(c);
-    open.ended = true;
-    return c.EndChange() == 0 ? result : fail;
-  });
-}
-
-// A step the log does not record but the file must hold (undo, redo): stored whole or taken back
-// whole, DOC_ERR_NOT_STORED when refused or not stored. A body that throws is taken back.
-template <class Body>
-int Whole(CPaintCanvas& c, Body&& body) {
-  if (c.BeginChange() != 0) return DOC_ERR_NOT_STORED;
+R InChange(CPaintCanvas& c, R fail, Body&& body) {
+  if (c.BeginChange() != 0) return fail;
   struct Open {
     CPaintCanvas& canvas;
     bool ended = false;
@@ -107,9 +88,30 @@ int Whole(CPaintCanvas& c, Body&& body) {
       if (!ended) canvas.CancelChange();
     }
   } open{c};
-  const int result = body();
+  const std::optional<R> result = body();
+  if (!result) return fail;
   open.ended = true;
-  return c.EndChange() == 0 ? result : DOC_ERR_NOT_STORED;
+  return c.EndChange() == 0 ? *result : fail;
+}
+
+// A change that is logged: stored whole or taken back whole, recording mode first. It is refused
+// with fail, nothing done, when earlier work is not stored or the redo tail cannot be cut, and
+// gives fail when it could not be stored. A body that throws is taken back.
+template <class R, class Body>
+R Rec(const char* function, CANVAS_HANDLE handle, R fail, Body&& body) {
+  return Call(function, handle, kCanvasOnly, fail, [&](CPaintCanvas& c) {
+    return InChange(c, fail, [&]() -> std::optional<R> {
+      if (c.SetRecordMode(1) != 0) return std::nullopt;
+      return body(c);
+    });
+  });
+}
+
+// A step the log does not record but the file must hold (undo, redo): stored whole or taken back
+// whole, DOC_ERR_NOT_STORED when refused or not stored. A body that throws is taken back.
+template <class Body>
+int Whole(CPaintCanvas& c, Body&& body) {
+  return InChange(c, int(DOC_ERR_NOT_STORED), [&]() -> std::optional<int> { return body(); });
 }
 
 // At most DOC_STRING_MAX - 1 bytes and the NUL, nothing for a null buffer; the length it copies.
