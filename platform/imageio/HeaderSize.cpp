@@ -316,6 +316,16 @@ std::optional<PixelSize> jp2(HeaderSource& s) {
 
 std::optional<PixelSize> sunRaster(Bytes b) { return PixelSize{be32(b, 4), be32(b, 8)}; }
 
+// The fewest bytes a PNG's rows inflate to, at the depth it stores rather than the one it
+// decodes to (a palette or a 1-bit picture unpacks to many times its rows): a filter byte a row,
+// the samples packed. Interlaced passes take more.
+std::uint64_t pngInflatedBytes(Bytes b, const PixelSize& size) {
+  if (b.size() < 26) return 0;
+  const std::uint64_t depth = b[24];
+  const std::uint64_t samples = b[25] == 0 || b[25] == 3 ? 1 : b[25] == 4 ? 2 : b[25] == 2 ? 3 : 4;
+  return size.height + size.width * size.height * depth * samples / 8;
+}
+
 using Reader = std::optional<PixelSize> (*)(HeaderSource&);
 
 // The formats whose header has its place within the first bytes; a text header must lie within
@@ -412,9 +422,8 @@ std::string refusalOf(const PixelSize& size, std::span<const std::uint8_t> bytes
       return dims + " pixels of " + std::to_string(size.bytesPerPixel) + " bytes exceed 1 GiB";
     case SizeLimit::None: break;
   }
-  const std::uint64_t decoded = size.width * size.height * size.bytesPerPixel;
   // Deflate expands at most 1032 times: a PNG's rows cannot come from fewer bytes than that.
-  if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && decoded / 1032 > fileSize) {
+  if (startsWith(bytes, "\x89PNG\r\n\x1A\n") && pngInflatedBytes(bytes, size) / 1032 > fileSize) {
     return dims + " pixels cannot come from a file of " + std::to_string(fileSize) + " bytes";
   }
   // A file far larger than its picture could take is refused from its size, before it is read
