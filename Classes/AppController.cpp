@@ -60,8 +60,8 @@ AppController::AppController(ModuleProvider provider, std::unique_ptr<InstanceLo
       m_instanceLock(std::move(lock)),
       m_title(QCoreApplication::applicationName()) {
   if (m_instanceLock) {
-    connect(m_instanceLock.get(), &InstanceLock::filesReceived, this, [this](const QByteArrayList& paths) {
-      openFiles(paths);
+    connect(m_instanceLock.get(), &InstanceLock::filesReceived, this, [this](const QByteArrayList& paths, qint64 at) {
+      openFiles(paths, at);
       if (!m_window) return;
       m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
       m_window->raise();
@@ -233,9 +233,13 @@ void AppController::updateMenuStates() {
   m_exitFullScreenAction->setEnabled(m_fullScreen);
 }
 
-void AppController::openFiles(const QByteArrayList& paths) {
-  for (const QByteArray& path : paths) m_pendingFiles += FileNames::absolute(path);
-  if (m_pendingFiles.isEmpty() || m_openImageHookSet || m_shutDown) return;
+void AppController::openFiles(const QByteArrayList& paths, qint64 askedAt) {
+  // A later start slow to hand its files over was asked before the files already taken.
+  if (paths.isEmpty() || askedAt < m_newestAsk) return;
+  m_newestAsk = askedAt;
+  m_pendingFiles.clear();
+  for (auto path = paths.rbegin(); path != paths.rend(); ++path) m_pendingFiles += FileNames::absolute(*path);
+  if (m_openImageHookSet || m_shutDown) return;
   m_openImageHookSet = true;
   // The plug-in observes "openImage" only once it runs; the files wait for it. The hook runs
   // inside the registration: the post waits for the event loop.

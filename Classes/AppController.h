@@ -23,6 +23,7 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "docapi.h"
@@ -67,10 +68,13 @@ class AppController : public QObject {
   void setTitle(const QString& title) { m_title = title; }
   bool isFullScreen() const { return m_fullScreen; }
 
-  // Files opened from outside (command line, a later start), as the system's bytes: posted once as
-  // "openImage" with their absolute paths, from the event loop, once something observes
-  // "openImage".
-  void openFiles(const QByteArrayList& paths);
+  // Files opened from outside (command line, a later start), as the system's bytes, asked at
+  // askedAt (InstanceLock::startTime): posted once as "openImage" with their absolute paths, from
+  // the event loop, once something observes "openImage". Only the newest ask is kept, whatever
+  // order asks arrive in: an older one that arrives later is dropped. Its files go newest first,
+  // the one named last at the head, where the plug-in opens it: what a user who opened them in
+  // that order sees last.
+  void openFiles(const QByteArrayList& paths, qint64 askedAt);
 
   // A file handed over by the painting view's drop: an image is imported, a ".skdb" painting
   // document opened (title, recent documents). False, after an alert naming the path, when it is
@@ -177,6 +181,7 @@ class AppController : public QObject {
   bool m_fullScreen = false;
   QRect m_normalGeometry;
   QByteArrayList m_pendingFiles;
+  qint64 m_newestAsk = std::numeric_limits<qint64>::min();
   bool m_openImageHookSet = false;
   bool m_launched = false;
   bool m_shutDown = false;

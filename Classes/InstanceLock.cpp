@@ -1,20 +1,54 @@
 #include "InstanceLock.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
 constexpr int kClientWaitMs = 2000;
 // A later start that connects but never finishes its message is dropped.
 constexpr int kReceiveTimeoutMs = 5000;
+// Nanoseconds since boot for 31 years; more digits could overflow.
+constexpr int kMaxTimeDigits = 18;
 
 QString inFolder(const QString& folder, const char* name) {
   return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(name));
+}
+
+// The socket's address; false when the path does not fit in one.
+bool addressOf(const QString& path, sockaddr_un* address) {
+  const QByteArray name = QFile::encodeName(path);
+  *address = {};
+  address->sun_family = AF_UNIX;
+  if (name.isEmpty() || std::size_t(name.size()) >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, name.constData(), std::size_t(name.size()));
+  return true;
+}
+
+bool sendAll(int fd, const QByteArray& message) {
+  for (qsizetype sent = 0; sent < message.size();) {
+    const ssize_t n = ::send(fd, message.constData() + sent, std::size_t(message.size() - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -29,7 +63,8 @@ InstanceLock::InstanceLock(const QString& folder)
   m_lock.setStaleLockTime(0);
   if (m_lock.tryLock(0)) {
     m_state = State::Owner;
-    listen();
+    openSocket();
+    if (QCoreApplication::instance()) listen();
   } else if (m_lock.error() == QLockFile::LockFailedError) {
     m_state = State::HeldElsewhere;
   } else {
@@ -41,18 +76,40 @@ InstanceLock::InstanceLock(const QString& folder)
 InstanceLock::~InstanceLock() {
   if (m_state != State::Owner) return;
   m_server.close();
+  if (m_socket >= 0) {
+    ::close(m_socket);
+    ::unlink(QFile::encodeName(m_socketPath).constData());
+  }
   m_lock.unlock();
 }
 
-void InstanceLock::listen() {
+void InstanceLock::openSocket() {
+  sockaddr_un address;
+  const auto fail = [&](const char* why) {
+    std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(m_socketPath), why);
+    if (m_socket >= 0) ::close(m_socket);
+    m_socket = -1;
+  };
+  if (!addressOf(m_socketPath, &address)) return fail("the path is too long for a socket");
   // Only the lock holder gets here, so a socket file left behind is a dead instance's.
-  QLocalServer::removeServer(m_socketPath);
-  m_server.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!m_server.listen(m_socketPath)) {
+  ::unlink(address.sun_path);
+  m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Linux gives the socket's file the socket's own mode: no moment in which others may connect.
+  if (m_socket < 0 || ::fchmod(m_socket, 0600) != 0 ||
+      ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(m_socket, SOMAXCONN) != 0) {
+    fail(std::strerror(errno));
+  }
+}
+
+void InstanceLock::listen() {
+  if (m_socket < 0 || m_server.isListening()) return;
+  if (!m_server.listen(qintptr(m_socket))) {
     std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(m_socketPath),
                  qPrintable(m_server.errorString()));
     return;
   }
+  m_socket = -1;
   connect(&m_server, &QLocalServer::newConnection, this, &InstanceLock::accept);
 }
 
@@ -76,58 +133,90 @@ void InstanceLock::accept() {
 }
 
 void InstanceLock::receive(const QByteArray& message) {
-  QByteArrayList paths;
-  if (decode(message, &paths)) {
-    emit filesReceived(paths);
+  Request request;
+  if (decode(message, &request)) {
+    emit filesReceived(request.paths, request.askedAt);
   } else {
-    std::fprintf(stderr, "tamlivo: dropped a forwarded message: over 64 KiB or 100 paths, or not absolute paths\n");
+    std::fprintf(stderr,
+                 "tamlivo: dropped a forwarded message: over 64 KiB or 100 paths, no time of asking, or not absolute "
+                 "paths\n");
   }
 }
 
-QByteArray InstanceLock::encode(const QByteArrayList& paths) {
-  QByteArray message;
-  for (const QByteArray& path : paths) {
+qint64 InstanceLock::startTime() {
+  // Field 22 of the process's status line, in clock ticks since boot; the command's name before
+  // it is in parentheses and may hold anything.
+  std::ifstream in("/proc/self/stat");
+  std::string line;
+  std::getline(in, line);
+  const std::size_t name = line.rfind(')');
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  if (name != std::string::npos && ticksPerSecond > 0) {
+    // The blank before field 3, then before each next one.
+    std::size_t at = name + 1;
+    for (int field = 3; field < 22 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
+    if (at != std::string::npos) {
+      const qint64 ticks = std::strtoll(line.c_str() + at + 1, nullptr, 10);
+      if (ticks > 0) return ticks * (1'000'000'000 / ticksPerSecond);
+    }
+  }
+  timespec now = {};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+QByteArray InstanceLock::encode(const Request& request) {
+  if (request.paths.isEmpty()) return {};
+  QByteArray message = '@' + QByteArray::number(request.askedAt);
+  message += '\0';
+  for (const QByteArray& path : request.paths) {
     message += path;
     message += '\0';
   }
   return message;
 }
 
-bool InstanceLock::decode(const QByteArray& message, QByteArrayList* paths) {
-  paths->clear();
-  if (message.size() > kMaxMessageBytes) return false;
-  if (!message.isEmpty() && !message.endsWith('\0')) return false;
-  qsizetype start = 0;
-  while (start < message.size()) {
+bool InstanceLock::decode(const QByteArray& message, Request* request) {
+  *request = {};
+  if (message.isEmpty()) return true;
+  if (message.size() > kMaxMessageBytes || !message.endsWith('\0')) return false;
+  const qsizetype timeEnd = message.indexOf('\0');
+  const QByteArray time = message.mid(1, timeEnd - 1);
+  if (message[0] != '@' || time.isEmpty() || time.size() > kMaxTimeDigits ||
+      !std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  Request decoded;
+  decoded.askedAt = time.toLongLong();
+  for (qsizetype start = timeEnd + 1; start < message.size();) {
     const qsizetype end = message.indexOf('\0', start);
     const QByteArray path = message.mid(start, end - start);
-    if (paths->size() == kMaxPaths || !path.startsWith('/')) {
-      paths->clear();
-      return false;
-    }
-    paths->append(path);
+    if (decoded.paths.size() == kMaxPaths || !path.startsWith('/')) return false;
+    decoded.paths.append(path);
     start = end + 1;
   }
+  *request = std::move(decoded);
   return true;
 }
 
-bool InstanceLock::forward(const QByteArrayList& paths) const {
-  QLocalSocket socket;
+bool InstanceLock::forward(const Request& request) const {
+  sockaddr_un address;
+  if (!addressOf(m_socketPath, &address)) return false;
+  int fd = -1;
   // The holder may have taken the lock a moment ago and not be listening yet.
-  for (int waited = 0; waited < kClientWaitMs; waited += 100) {
-    socket.connectToServer(m_socketPath);
-    if (socket.waitForConnected(100)) break;
-    socket.abort();
-    QThread::msleep(100);
+  for (int waited = 0;; waited += 100) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    ::close(fd);
+    if (waited >= kClientWaitMs) return false;
+    ::usleep(100'000);
   }
-  if (socket.state() != QLocalSocket::ConnectedState) return false;
-  // No paths make an empty message: there is nothing to wait for, and the connection alone
-  // raises the holder's window.
-  const QByteArray message = encode(paths);
-  if (!message.isEmpty()) {
-    socket.write(message);
-    if (!socket.waitForBytesWritten(kClientWaitMs)) return false;
-  }
-  socket.disconnectFromServer();
-  return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kClientWaitMs);
+  // The message fits in the socket's buffer; a holder that never reads it cannot keep this start.
+  const timeval timeout = {kClientWaitMs / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  // No paths make an empty message: the connection alone raises the holder's window.
+  const bool sent = sendAll(fd, encode(request));
+  ::close(fd);
+  return sent;
 }

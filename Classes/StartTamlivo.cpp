@@ -1,14 +1,24 @@
 #include "StartTamlivo.h"
 
+#include <algorithm>
 #include <csignal>
 #include <QFile>
 #include <QMessageBox>
 
 #include "DrawView.h"
 #include "FileNames.h"
-#include "InstanceLock.h"
 #include "PathHelpers.h"
 #include "docapi.h"
+
+namespace {
+
+QByteArrayList absolutePaths(const QByteArrayList& files) {
+  QByteArrayList paths;
+  for (const QByteArray& file : files) paths += FileNames::absolute(file);
+  return paths;
+}
+
+}  // namespace
 
 void setTamlivoIdentity() {
   QCoreApplication::setApplicationName(QStringLiteral("Tamlivo"));
@@ -37,24 +47,35 @@ QByteArrayList commandLineFiles(int argc, char** argv) {
   return files;
 }
 
+bool handOverFiles(int argc, char** argv, std::unique_ptr<InstanceLock>* lock) {
+  const QByteArrayList files = commandLineFiles(argc, argv);
+  if (std::any_of(files.begin(), files.end(), [](const QByteArray& file) { return file.startsWith('-'); }))
+    return false;
+  setTamlivoIdentity();
+  *lock = std::make_unique<InstanceLock>(QString::fromStdString(getCachesDirectory()));
+  if ((*lock)->state() != InstanceLock::State::HeldElsewhere) return false;
+  return (*lock)->forward({InstanceLock::startTime(), absolutePaths(files)});
+}
+
 std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
-                                            int* exitCode) {
+                                            int* exitCode, std::unique_ptr<InstanceLock> lock) {
   setTamlivoIdentity();
   // A file size limit (ulimit -f) would end the program at the first write past it, with the
   // work; ignored, the write fails with EFBIG and is refused and kept like a full disk's.
   std::signal(SIGXFSZ, SIG_IGN);
-  QByteArrayList paths;
-  for (const QByteArray& file : files) paths += FileNames::absolute(file);
+  const InstanceLock::Request request{InstanceLock::startTime(), absolutePaths(files)};
 
-  const std::string caches = getCachesDirectory();
-  auto lock = std::make_unique<InstanceLock>(QString::fromStdString(caches));
+  // One handOverFiles made has had its forward already.
+  const bool forwardTried = lock != nullptr;
+  if (!lock) lock = std::make_unique<InstanceLock>(QString::fromStdString(getCachesDirectory()));
   if (lock->state() == InstanceLock::State::HeldElsewhere) {
-    const bool forwarded = lock->forward(paths);
+    const bool forwarded = !forwardTried && lock->forward(request);
     if (!forwarded)
       QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
     if (exitCode) *exitCode = forwarded ? 0 : 1;
     return nullptr;
   }
+  lock->listen();
   // Holding the lock, no other instance can be using them.
   if (lock->state() == InstanceLock::State::Owner) removeLeftoverTemporaryDirectories();
 
@@ -66,7 +87,7 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayL
   auto controller = std::make_unique<AppController>(std::move(provider), std::move(lock));
   QObject::connect(&app, &QCoreApplication::aboutToQuit, controller.get(), &AppController::shutdown);
   controller->launch();
-  controller->openFiles(paths);
+  controller->openFiles(request.paths, request.askedAt);
   if (exitCode) *exitCode = 0;
   return controller;
 }

@@ -1,27 +1,37 @@
 #pragma once
-// Starting Tamlivo inside a QApplication: what main does, and what tests and the plug-in's road
-// test do in their own process.
+// Starting Tamlivo: the hand-over of a later start, before any window system, then the start
+// inside a QApplication, which tests and the plug-in's road test also do in their own process.
 
 #include <QApplication>
 #include <QByteArrayList>
 #include <memory>
 
 #include "AppController.h"
+#include "InstanceLock.h"
 
 // Gives the application its name, organisation ("Tamlivo", so settings live in
 // ~/.config/Tamlivo/Tamlivo.conf) and version; startTamlivo calls it first.
 void setTamlivoIdentity();
 
-// Ignores SIGXFSZ for the process, takes the single-instance lock, judges the working document,
-// then makes and launches the controller, which quits with the application. files are the paths
-// the program was started with, as the system's bytes (relative ones are taken from the current
-// folder); they reach the plug-in as "openImage".
+// Before QApplication, in main: a later start hands its files to the running Tamlivo without
+// building the window system, which takes seconds on a loaded machine, long enough for a start
+// asked later to hand over first. True when it did: the program ends with 0. Otherwise *lock
+// holds the lock for startTamlivo: taken, unguarded, or held by a running Tamlivo that could
+// not be reached. A command line with options ("-" first) leaves it null: only QApplication
+// tells its options from files.
+bool handOverFiles(int argc, char** argv, std::unique_ptr<InstanceLock>* lock);
+
+// Ignores SIGXFSZ for the process, takes the single-instance lock (or takes over the one
+// handOverFiles took), judges the working document, then makes and launches the controller,
+// which quits with the application. files are the paths the program was started with, as the
+// system's bytes (relative ones are taken from the current folder); they reach the plug-in as
+// "openImage", asked when the process started.
 //
 // Null when the program is to end at once; *exitCode then says how: 0 another instance took the
 // files, 1 another instance holds the lock but cannot be reached, or the working document cannot
 // be created (the user has been told, with the system's reason; nothing of it is left behind).
 std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
-                                            int* exitCode = nullptr);
+                                            int* exitCode = nullptr, std::unique_ptr<InstanceLock> lock = nullptr);
 
 // Creates the working document in the Caches folder, a stale one removed first; false after a
 // modal alert with its path and the reason when it cannot be created or written.

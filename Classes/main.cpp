@@ -6,6 +6,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "ImageMattingModule.h"
 #include "StartTamlivo.h"
@@ -35,6 +36,8 @@ void quitOnTerminationSignals(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::unique_ptr<InstanceLock> lock;
+  if (handOverFiles(argc, argv, &lock)) return 0;
   // The tutorial's web view shares GL resources with the painting view's context.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The web view's sandbox refuses to start as root.
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   // From argv, not app.arguments(): Qt decodes names lossily, and one that is not UTF-8 would
   // name no file. QApplication has taken its own options out of both.
   const std::unique_ptr<AppController> controller =
-      startTamlivo(app, commandLineFiles(argc, argv), ImageMatting_GetModule, &exitCode);
+      startTamlivo(app, commandLineFiles(argc, argv), ImageMatting_GetModule, &exitCode, std::move(lock));
   if (!controller) return exitCode;
   return app.exec();
 }

@@ -1,6 +1,7 @@
-// One Tamlivo per user: a later start hands its files to the running one, a dead holder's lock is
-// taken over, files wait for the plug-in to observe "openImage", and forwarded messages are
-// checked as outside input.
+// One Tamlivo per user: a later start hands its files to the running one before it builds a window
+// system, the newest ask wins whatever order hand-overs arrive in, a dead holder's lock is taken
+// over, files wait for the plug-in to observe "openImage", and forwarded messages are checked as
+// outside input.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "EventLoopWaits.h"
@@ -85,32 +87,130 @@ TEST(SingleInstance, CommandLineFilesWaitForTheirFirstObserver) {
   OpenImageObserver observer;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.posts().isEmpty(); }, test::kHangMs));
   test::runEventLoopFor(200);
+  // The one named last first: the plug-in opens the first.
   EXPECT_EQ(observer.posts(),
-            (QList<QByteArrayList>{{QFile::encodeName(QDir::current().absoluteFilePath("a.png")), "/abs/b.png"}}));
+            (QList<QByteArrayList>{{"/abs/b.png", QFile::encodeName(QDir::current().absoluteFilePath("a.png"))}}));
 }
 
 TEST(SingleInstance, ForwardedMessagesAreCheckedAsOutsideInput) {
   const QByteArrayList hundred(InstanceLock::kMaxPaths, "/p/x.png");
+  const auto asked = [](const QByteArrayList& paths) { return InstanceLock::encode({7, paths}); };
   const struct {
     const char* name;
     QByteArray message;
     bool accepted;
     QByteArrayList paths;
+    qint64 askedAt;
   } cases[] = {
-      {"none", QByteArray(), true, {}},
-      {"two", InstanceLock::encode({"/a/x.png", "/b/ü.png"}), true, {"/a/x.png", "/b/ü.png"}},
-      {"a hundred", InstanceLock::encode(hundred), true, hundred},
-      {"a hundred and one", InstanceLock::encode(hundred + QByteArrayList{"/p/y.png"}), false, {}},
-      {"relative", InstanceLock::encode({"/a/x.png", "x.png"}), false, {}},
-      {"empty path", InstanceLock::encode({""}), false, {}},
-      {"unterminated", QByteArray("/a/x.png"), false, {}},
-      {"over 64 KiB", InstanceLock::encode({"/" + QByteArray(InstanceLock::kMaxMessageBytes, 'x')}), false, {}},
+      {"none", QByteArray(), true, {}, 0},
+      {"two", asked({"/a/x.png", "/b/ü.png"}), true, {"/a/x.png", "/b/ü.png"}, 7},
+      {"asked late", InstanceLock::encode({999'999'999'999'999'999, {"/a/x.png"}}), true, {"/a/x.png"},
+       999'999'999'999'999'999},
+      {"a hundred", asked(hundred), true, hundred, 7},
+      {"a hundred and one", asked(hundred + QByteArrayList{"/p/y.png"}), false, {}, 0},
+      {"relative", asked({"/a/x.png", "x.png"}), false, {}, 0},
+      {"empty path", asked({""}), false, {}, 0},
+      {"unterminated", QByteArray("@7\0/a/x.png", 10), false, {}, 0},
+      {"over 64 KiB", asked({"/" + QByteArray(InstanceLock::kMaxMessageBytes, 'x')}), false, {}, 0},
+      {"no time", QByteArray("/a/x.png\0", 9), false, {}, 0},
+      {"time not a number", QByteArray("@7x\0/a/x.png\0", 13), false, {}, 0},
+      {"time without digits", QByteArray("@\0/a/x.png\0", 11), false, {}, 0},
+      {"negative time", QByteArray("@-7\0/a/x.png\0", 13), false, {}, 0},
+      {"time past 64 bits", "@" + QByteArray(19, '9') + QByteArray("\0/a/x.png\0", 10), false, {}, 0},
   };
   for (const auto& c : cases) {
-    QByteArrayList paths{"stale"};
-    EXPECT_EQ(InstanceLock::decode(c.message, &paths), c.accepted) << c.name;
-    EXPECT_EQ(paths, c.paths) << c.name;
+    InstanceLock::Request request{1, {"stale"}};
+    EXPECT_EQ(InstanceLock::decode(c.message, &request), c.accepted) << c.name;
+    EXPECT_EQ(request.paths, c.paths) << c.name;
+    EXPECT_EQ(request.askedAt, c.askedAt) << c.name;
   }
+}
+
+// Forwards each request from a later start in this process and waits until the holder took it.
+void forwardAll(const QList<InstanceLock::Request>& requests, QSignalSpy& received) {
+  const InstanceLock later(QString::fromStdString(getCachesDirectory()));
+  ASSERT_EQ(later.state(), InstanceLock::State::HeldElsewhere);
+  for (const InstanceLock::Request& request : requests) {
+    const qsizetype before = received.count();
+    ASSERT_TRUE(later.forward(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > before; }, test::kHangMs));
+  }
+  test::runEventLoopFor(200);
+}
+
+bool anyPostHolds(const OpenImageObserver& observer, const QByteArray& path) {
+  return std::any_of(observer.posts().begin(), observer.posts().end(),
+                     [&](const QByteArrayList& post) { return post.contains(path); });
+}
+
+// The ask's time, not the order hand-overs arrive in, decides which photo is kept: a later start
+// slow to hand over (a machine under load, a picture decoding) must not replace the photo a newer
+// ask brought. Of several files in one ask, the one named last is shown.
+TEST(SingleInstance, TheNewestAskIsKeptWhateverOrderTheyArrive) {
+  constexpr qint64 kSecond = 1'000'000'000;
+  const qint64 t = InstanceLock::startTime();
+  const struct {
+    const char* name;
+    QList<InstanceLock::Request> arrivals;
+    QByteArray shown;          // the first path of the last "openImage", which the plug-in opens
+    QByteArray neverPosted;
+  } cases[] = {
+      {"older arrives last", {{t + kSecond, {"/p/new.png"}}, {t, {"/p/old.png"}}}, "/p/new.png", "/p/old.png"},
+      {"in order", {{t, {"/p/old.png"}}, {t + kSecond, {"/p/new.png"}}}, "/p/new.png", ""},
+      {"several in one", {{t, {"/p/first.png", "/p/middle.png", "/p/last.png"}}}, "/p/last.png", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LaunchedShell shell;
+    ASSERT_TRUE(shell.launched());
+    OpenImageObserver observer;
+    QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
+    ASSERT_NO_FATAL_FAILURE(forwardAll(c.arrivals, received));
+    ASSERT_FALSE(observer.posts().isEmpty());
+    EXPECT_EQ(observer.posts().last().first(), c.shown);
+    if (!c.neverPosted.isEmpty()) EXPECT_FALSE(anyPostHolds(observer, c.neverPosted));
+  }
+}
+
+// The time of asking across processes: a start of the program, however long it took, asked after
+// this test process started.
+TEST(SingleInstance, ALaterStartsFilesOutrankAnOlderAskArrivingAfterThem) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  OpenImageObserver observer;
+  QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
+  auto later = test::startTamlivoProcess({"/p/later.png"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, test::kHangMs));
+  ASSERT_EQ(later->exitCode(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
+
+  ASSERT_NO_FATAL_FAILURE(forwardAll({{InstanceLock::startTime(), {"/p/old.png"}}}, received));
+  ASSERT_FALSE(observer.posts().isEmpty());
+  EXPECT_EQ(observer.posts().last().first(), "/p/later.png");
+  EXPECT_FALSE(anyPostHolds(observer, "/p/old.png"));
+}
+
+// A later start hands its files over before it builds the window system. It runs here where no
+// window system can be built: a QApplication would end it at once, as the control shows, where
+// an option on the command line makes it build one first.
+TEST(SingleInstance, ALaterStartHandsOverWithoutBuildingAnApplication) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
+  QProcessEnvironment noWindowSystem = QProcessEnvironment::systemEnvironment();
+  noWindowSystem.insert("QT_QPA_PLATFORM", "none-such");
+
+  auto later = test::startTamlivoProcess({"/p/a.png"}, noWindowSystem);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, test::kHangMs));
+  ASSERT_EQ(later->exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(later->exitCode(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
+  EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/p/a.png"});
+
+  auto control = test::startTamlivoProcess({"-style", "fusion", "/p/b.png"}, noWindowSystem);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control->state() == QProcess::NotRunning; }, test::kHangMs));
+  EXPECT_TRUE(control->exitStatus() == QProcess::CrashExit || control->exitCode() != 0)
+      << "the control built its application: the check proves nothing";
 }
 
 // A later start with no files has nothing to hand over: it raises the running window and ends
