@@ -1,5 +1,6 @@
 #include "InstanceLock.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -65,11 +68,18 @@ InstanceLock::InstanceLock(const QString& folder)
     m_state = State::Owner;
     openSocket();
     if (QCoreApplication::instance()) listen();
-  } else if (m_lock.error() == QLockFile::LockFailedError) {
-    m_state = State::HeldElsewhere;
-  } else {
+  } else if (m_lock.error() != QLockFile::LockFailedError) {
     std::fprintf(stderr, "tamlivo: cannot write the lock file %s; running without the single-instance lock\n",
                  qPrintable(m_lock.fileName()));
+  } else if (const int why = stuckStaleLock(folder); why != 0) {
+    // No one holds it, and no one can take it: a start that took it for held would say so
+    // and end, every time, while nothing runs.
+    std::fprintf(stderr,
+                 "tamlivo: the lock file %s, left by a program that has ended, cannot be taken over: %s; running "
+                 "without the single-instance lock\n",
+                 qPrintable(m_lock.fileName()), std::strerror(why));
+  } else {
+    m_state = State::HeldElsewhere;
   }
 }
 
@@ -81,6 +91,18 @@ InstanceLock::~InstanceLock() {
     ::unlink(QFile::encodeName(m_socketPath).constData());
   }
   m_lock.unlock();
+}
+
+int InstanceLock::stuckStaleLock(const QString& folder) const {
+  qint64 pid = 0;
+  QString host, application;
+  if (m_lock.getLockInfo(&pid, &host, &application)) {
+    // Another machine's process cannot be judged from here.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) return 0;
+    if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) return 0;
+  }
+  // A writable folder: another start is taking it over this moment.
+  return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 void InstanceLock::openSocket() {

@@ -8,11 +8,12 @@
 // builds the window system: the owner listens from the moment it holds the lock, and requests
 // wait in the system until listen() takes them into the event loop.
 //
-// A lock left by a dead process is taken over. When the lock cannot be written or the server
-// cannot listen, one line goes to stderr and the program runs unguarded. Paths travel as the
-// system's bytes, which need not be UTF-8, with the time they were asked. A forwarded message is
-// outside input: more than 64 KiB, more than 100 paths, a path that is not absolute or no time of
-// asking drops it with one line on stderr. Main thread only.
+// A lock left by a dead process is taken over. When the lock cannot be written (nor, left by a
+// process that has ended, taken over) or the server cannot listen, one line goes to stderr and the
+// program runs unguarded. Paths travel as the system's bytes, which need not be UTF-8, with the
+// time they were asked. A forwarded message is outside input: more than 64 KiB, more than 100
+// paths, a path that is not absolute or no time of asking drops it with one line on stderr. Main
+// thread only.
 
 #include <QByteArrayList>
 #include <QLocalServer>
@@ -69,6 +70,9 @@ class InstanceLock : public QObject {
   void filesReceived(const QByteArrayList& paths, qint64 askedAt);
 
  private:
+  // Why the lock that could not be taken, left by a process that has ended, cannot be taken over
+  // either: the errno of writing in its folder. 0 when its holder may live or it can be taken over.
+  int stuckStaleLock(const QString& folder) const;
   void openSocket();
   void accept();
   void receive(const QByteArray& message);

@@ -1,9 +1,12 @@
 // One Tamlivo per user: a later start hands its files to the running one before it builds a window
 // system, the newest ask wins whatever order hand-overs arrive in, a dead holder's lock is taken
-// over, files wait for the plug-in to observe "openImage", and forwarded messages are checked as
-// outside input.
+// over (or, where it cannot be, the program runs unguarded), files wait for the plug-in to observe
+// "openImage", and forwarded messages are checked as outside input.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +16,10 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "EventLoopWaits.h"
+#include "HeldToFileModes.h"
 #include "InstanceLock.h"
 #include "LaunchedShell.h"
 #include "PathHelpers.h"
@@ -78,6 +83,49 @@ TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
   // Only this user may talk to it.
   const QFileInfo socket(QString::fromStdString((fs::path(getCachesDirectory()) / "tamlivo.socket").string()));
   EXPECT_FALSE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+// The pid of a process that has ended.
+pid_t endedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A lock left by a program that has ended cannot be taken over where its folder cannot be written
+// (a disk mounted read-only since, a folder the user may not write): the start runs unguarded, as
+// where the lock cannot be written at all, rather than report a Tamlivo that is not running. A
+// live holder's lock stays held there.
+TEST(SingleInstance, AStaleLockThatCannotBeTakenOverLeavesTheStartUnguarded) {
+  using State = InstanceLock::State;
+  const struct {
+    const char* name;
+    bool writable, holderLives;
+    State state;
+  } cases[] = {
+      {"writable, its holder ended", true, false, State::Owner},
+      {"unwritable, its holder ended", false, false, State::Unguarded},
+      {"unwritable, its holder lives", false, true, State::HeldElsewhere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder;
+    QLockFile live(QString::fromStdString((folder / "tamlivo.lock").string()));
+    if (c.holderLives) {
+      ASSERT_TRUE(live.tryLock(0));
+    } else {
+      // As the lock file of a process that has ended reads: its pid, its name, its host.
+      std::ofstream(folder / "tamlivo.lock") << endedProcess() << "\ntamlivo\n\n";
+    }
+    if (!c.writable) fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+      const test::HeldToFileModes asAUser;
+      const InstanceLock lock(QString::fromStdString(folder.path().string()));
+      EXPECT_EQ(lock.state(), c.state);
+    }
+    fs::permissions(folder.path(), fs::perms::owner_all);
+  }
 }
 
 TEST(SingleInstance, CommandLineFilesWaitForTheirFirstObserver) {
