@@ -38,8 +38,9 @@ class HeaderSource;
 // every format the codecs decode; nullopt for any other data, a header cut short, one past what
 // may be read of the file (HeaderSource), one the codec could read another way (a size tag given
 // twice, an attribute claiming more bytes than the file holds), or a TIFF tile far larger than
-// its picture. why: the reason for nullopt when it is more than "not a picture", else empty.
-std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr);
+// its picture. why: the reason for nullopt when it is more than "not a picture", else empty;
+// refusal: the reason for nullopt as the user is told it (Undecodable, or TooManyPackets).
+std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why = nullptr, Refusal* refusal = nullptr);
 // The same of contents in memory, read as if from a file.
 std::optional<PixelSize> headerSize(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
@@ -94,8 +95,10 @@ class HeaderSource;
 // Why a JPEG 2000 codestream may not be decoded for its quality layers or packets (one line), or
 // empty when it may, as its main header declares them (image and tiles, coding styles of the
 // picture and of single components); nullopt for a main header cut short, damaged or past what
-// may be read. at: where the codestream begins.
-std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& source, std::uint64_t at);
+// may be read. at: where the codestream begins. packetLimit, when given, is set to the most
+// packets the picture may have when they are the reason.
+std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& source, std::uint64_t at,
+                                                 std::uint64_t* packetLimit = nullptr);
 
 // Whether the codecs decode the format the bytes begin with only from a file (EXR, PFM, Radiance,
 // Sun raster): given bytes in memory, they would write them to a temporary file of their own.

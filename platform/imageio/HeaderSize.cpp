@@ -17,10 +17,13 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Why the reader of the current header gave nothing, when that is more than "not this format".
+// Why the reader of the current header gave nothing, when that is more than "not this format",
+// and what the user is told of it.
 thread_local std::string t_why;
-std::nullopt_t refuse(std::string why) {
+thread_local Refusal t_refusal;
+std::nullopt_t refuse(std::string why, Refusal refusal = {.reason = Refusal::Reason::Undecodable}) {
   t_why = std::move(why);
+  t_refusal = refusal;
   return std::nullopt;
 }
 
@@ -268,10 +271,15 @@ std::optional<PixelSize> jpeg2000Codestream(Bytes b, std::size_t at) {
 
 // The size, once the codestream at `at` is judged for its layers and packets.
 std::optional<PixelSize> packetsJudged(HeaderSource& s, std::uint64_t at, const PixelSize& size) {
-  const auto why = jpeg2000PacketRefusal(s, at);
+  std::uint64_t packetLimit = 0;
+  const auto why = jpeg2000PacketRefusal(s, at, &packetLimit);
   if (!why) return std::nullopt;
-  if (!why->empty()) return refuse(*why);
-  return size;
+  if (why->empty()) return size;
+  if (packetLimit == 0) return refuse(*why);
+  return refuse(*why, {.reason = Refusal::Reason::TooManyPackets,
+                       .width = size.width,
+                       .height = size.height,
+                       .limit = packetLimit});
 }
 
 std::optional<PixelSize> jpeg2000(HeaderSource& s) {
@@ -387,12 +395,14 @@ const Format* formatOf(Bytes b) {
 
 }  // namespace
 
-std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why) {
+std::optional<PixelSize> headerSize(HeaderSource& source, std::string* why, Refusal* refusal) {
   t_why.clear();
+  t_refusal = {.reason = Refusal::Reason::Undecodable};
   const Format* format = formatOf(source.head());
   const auto size = format ? format->read(source) : std::nullopt;
-  if (!size && source.boundReached()) t_why = "no complete header within the 1 MiB that may be read of it";
+  if (!size && source.boundReached()) refuse("no complete header within the 1 MiB that may be read of it");
   if (why) *why = t_why;
+  if (refusal) *refusal = size ? Refusal{} : t_refusal;
   return size;
 }
 

@@ -35,12 +35,14 @@ struct Refusal {
                     // limit bytes
     MemoryLimit,    // the decoder needed more than limit bytes of memory
     TimeLimit,      // the decoder ran out of time
+    TooManyPackets, // a JPEG 2000 of more packets than limit, the most the decoder takes for a
+                    // picture of its declared size
     DecoderFailed,  // the decoder crashed, or its reply did not fit: a damaged file, most likely
     NoDecoder,      // no decoder helper could be started: error is the errno
   };
   Reason reason = Reason::None;
   int error = 0;
-  std::uint64_t width = 0, height = 0;  // the declared size, for the three size reasons
+  std::uint64_t width = 0, height = 0;  // the declared size, for the size reasons and TooManyPackets
   std::uint64_t limit = 0;
   std::uint64_t bytesPerPixel = 0;
 };

@@ -93,11 +93,12 @@ bool hasRawExtension(std::string_view name) {
 
 std::optional<PixelSize> judged(HeaderSource& source, Refusal* refusal) {
   std::string why;
-  const auto declared = headerSize(source, &why);
+  Refusal headerRefusal;
+  const auto declared = headerSize(source, &why, &headerRefusal);
   if (declared) why = refusalOf(*declared, source.head(), source.size());
   if (declared && why.empty()) return declared;
   if (!why.empty()) std::fprintf(stderr, "image refused: %s\n", why.c_str());
-  if (refusal) *refusal = declared ? sizeRefusal(*declared) : Refusal{.reason = Refusal::Reason::Undecodable};
+  if (refusal) *refusal = declared ? sizeRefusal(*declared) : headerRefusal;
   return std::nullopt;
 }
 

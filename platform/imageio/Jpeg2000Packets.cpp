@@ -83,7 +83,7 @@ std::uint64_t boundedProduct(std::uint64_t a, std::uint64_t b, std::uint64_t bou
 
 }  // namespace
 
-std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& s, std::uint64_t at) {
+std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& s, std::uint64_t at, std::uint64_t* packetLimit) {
   // SOC, SIZ: length, capabilities, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz,
   // then each component's depth, XRsiz and YRsiz.
   const Bytes head = s.exactly(at + 2, 40);
@@ -178,6 +178,7 @@ std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& s, std::uint64_t 
     }
   }
   if (packets > bound) {
+    if (packetLimit) *packetLimit = bound;
     return "a JPEG 2000 of more than " + std::to_string(bound) +
            " packets (quality layers x resolutions x components x precincts)";
   }

@@ -425,3 +425,9 @@ void ImageMattingView::showAlert(const QString& message, const QString& informat
   m_alert = alert;
   alert->open();
 }
+
+void ImageMattingView::showImportAlert(const QString& text) {
+  if (m_importAlert) m_importAlert->close();
+  showAlert(QStringLiteral("Attention"), text);
+  m_importAlert = m_alert;
+}

@@ -198,6 +198,9 @@ class ImageMattingView : public QWidget {
   // will not examine, gets the "Attention" alert naming the reason; so does a missing one when
   // sayMissing (a missing photo from "openImage" is ignored without a word).
   bool isImportableFile(const QByteArray& path, bool sayMissing);
+  // The "Attention" alert of a refused import, in place of the one of an earlier import still
+  // open: after a burst of opens, only the newest refusal is left to answer.
+  void showImportAlert(const QString& text);
   // The state before the first photo (the help panels, no zoom label), or the one after it.
   void showEmptyState(bool empty);
   // Sends a right-button event to the painting view at the same place.
@@ -236,6 +239,7 @@ class ImageMattingView : public QWidget {
   QSlider* m_radiusSlider = nullptr;
   QLabel* m_radiusLabel = nullptr;
   QPointer<QMessageBox> m_alert;
+  QPointer<QMessageBox> m_importAlert;
   QList<QAction*> m_menuActions;
   QList<QAction*> m_documentActions;  // Undo, Redo, Paste
   QList<QPointer<QMenu>> m_menus;

@@ -109,7 +109,7 @@ bool ImageMattingView::isImportableFile(const QByteArray& path, bool sayMissing)
   } else {
     return true;
   }
-  showAlert(QStringLiteral("Attention"), QString::fromStdString(refusal));
+  showImportAlert(QString::fromStdString(refusal));
   return false;
 }
 
@@ -179,9 +179,9 @@ void ImageMattingView::importEnded(int result) {
     // Without a photo the window goes back to what it showed before the import began.
     if (!hasPhoto()) showEmptyState(true);
     const QString why = m_scribbleView ? m_scribbleView->importRefusal() : QString();
-    showAlert(QStringLiteral("Attention"),
-              why.isEmpty() ? QStringLiteral("The picture is likely to be damaged, please import the correct picture.")
-                            : why);
+    showImportAlert(why.isEmpty()
+                        ? QStringLiteral("The picture is likely to be damaged, please import the correct picture.")
+                        : why);
   } else {
     // An earlier import that failed meanwhile may have brought the help panels back.
     showEmptyState(false);

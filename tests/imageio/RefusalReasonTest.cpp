@@ -1,6 +1,7 @@
 // Why the decoder refused a file, as far as the user can act on it: the system's error on opening
 // or reading it (errno), a file that is none, or its declared size against each of the limits, with
-// the size and the limit. Everything else is undecodable, and a picture that decodes has no reason.
+// the size and the limit, or a JPEG 2000's packets against the most the decoder takes. Everything
+// else is undecodable, and a picture that decodes has no reason.
 // The system's read is wrapped at link time, so that a read can fail as a failing disk's does.
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "Decoders.h"
 #include "HeldToFileModes.h"
+#include "HostilePictures.h"
 #include "ImageDecoder.h"
 #include "ImageFixtures.h"
 #include "TempDir.h"
@@ -95,6 +97,10 @@ const Row kRows[] = {
     {"OverTheDecodedBytes", [](const fs::path& d) { return text(d / "deep.ppm", "P6\n16384 12000\n65535\n......"); },
      {.reason = Reason::TooManyBytes, .width = 16384, .height = 12000, .limit = imageio::detail::kMaxDecodedBytes,
       .bytesPerPixel = 6}},
+    // Smallest precincts: a million packets a component, where the decoder takes 250000.
+    {"Jpeg2000OfTooManyPackets",
+     [](const fs::path& d) { return write(d / "precincts.jp2", fixtures::jpeg2000TinyPrecincts(2000, 2000)); },
+     {.reason = Reason::TooManyPackets, .width = 2000, .height = 2000, .limit = 250000}},
     {"Damaged",
      [](const fs::path& d) {
        Bytes half = fixtures::encode(".png", cv::Mat(300, 400, CV_8UC3, cv::Scalar(1, 2, 3)));

@@ -38,7 +38,9 @@
 #include "Database.h"
 #include "DocHandleRegistry.h"
 #include "DocumentGlScope.h"
+#include "EventLoopWaits.h"
 #include "HeldToFileModes.h"
+#include "HostilePictures.h"
 #include "ImageFixtures.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
@@ -194,6 +196,12 @@ fs::path writeOverTheDecodedBytes(const fs::path& dir) {
   return dir / "deep.ppm";
 }
 
+// A JPEG 2000 header of the smallest precincts: a million packets a component.
+fs::path writeTooManyPackets(const fs::path& dir) {
+  writeBytes(dir / "precincts.jp2", fixtures::jpeg2000TinyPrecincts(2000, 2000));
+  return dir / "precincts.jp2";
+}
+
 fs::path copySoundPicture(const fs::path&) {
   QImage picture(200, 150, QImage::Format_RGB32);
   picture.fill(QColor(90, 140, 60));
@@ -234,6 +242,10 @@ const BadImport kRows[] = {
     {"DropOverTheDecodedBytes", Route::Drop, writeOverTheDecodedBytes, Seam::None,
      "\u201Cdeep.ppm\u201D is 16384 \u00D7 12000 pixels (197 megapixels). At its colour depth, the largest picture "
      "that can be opened has 178 megapixels."},
+    {"DropJpeg2000OfTooManyPackets", Route::Drop, writeTooManyPackets, Seam::None,
+     "\u201Cprecincts.jp2\u201D is a JPEG 2000 picture of more packets (quality layers \u00D7 resolutions \u00D7 "
+     "components \u00D7 precincts) than the decoder takes: at most 250000 for a picture of 2000 \u00D7 2000 "
+     "pixels."},
 };
 
 // What a failed import must leave as it was.
@@ -454,5 +466,46 @@ TEST_P(ImportFailureKeepsWork, WithoutAPhotoTheEmptyStateStays) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, ImportFailureKeepsWork, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<BadImport>& info) { return std::string(info.param.name); });
+
+// A burst of opens that are each refused leaves one alert to answer, the newest refusal's, whether
+// a refusal comes at once (no file to read) or after the import (the picture read).
+class ImportAlerts : public PluginInWindowTest<int> {
+ protected:
+  QList<QMessageBox*> shownAlerts() const {
+    QList<QMessageBox*> shown;
+    for (QMessageBox* box : main->window()->findChildren<QMessageBox*>())
+      if (box->isVisible()) shown += box;
+    return shown;
+  }
+
+  // Waits until the imports ended and the alert on screen says text; then only it may be shown.
+  void expectOneAlertSaying(const char* text) {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return !main->isImporting() && main->alert() && main->alert()->informativeText().toStdString() == text;
+    }, test::kHangMs));
+    test::runEventLoopFor(200);
+    const QList<QMessageBox*> shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first()->informativeText().toStdString(), text);
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(ImportAlerts, ANewerRefusalReplacesTheAlertOnScreen) {
+  const fs::path damaged = writeEmptyJpg(dir.path());
+  const fs::path huge = writeOverThePixelCap(dir.path());
+  for (const fs::path& path : {damaged, huge})
+    WindowNotificationCenter::shared().post("openImage", QStringList{QString::fromStdString(path.string())});
+  ASSERT_NO_FATAL_FAILURE(expectOneAlertSaying(
+      "\u201Chuge.png\u201D is 20000 \u00D7 20000 pixels (400 megapixels). The largest picture that can be opened "
+      "has 268 megapixels."));
+
+  QMimeData folder;
+  folder.setUrls({QUrl::fromLocalFile(QString::fromStdString(makeFolderNamedJpg(dir.path()).string()))});
+  dropOnToolColumn(*main, folder);
+  ASSERT_NO_FATAL_FAILURE(expectOneAlertSaying("\u201Cfolder.jpg\u201D could not be opened: Is a directory."));
+  main->alert()->done(0);
+}
 
 }  // namespace

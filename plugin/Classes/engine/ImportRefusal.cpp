@@ -104,6 +104,10 @@ std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::stri
     case Reason::MemoryLimit:
       return quoted(path) + " needs more memory than " + memory(refusal.limit) + " to open.";
     case Reason::TimeLimit: return quoted(path) + " took too long to decode.";
+    case Reason::TooManyPackets:
+      return quoted(path) + " is a JPEG 2000 picture of more packets (quality layers \u00D7 resolutions \u00D7 "
+             "components \u00D7 precincts) than the decoder takes: at most " + std::to_string(refusal.limit) +
+             " for a picture of " + size(refusal) + ".";
     case Reason::DecoderFailed: return quoted(path) + " could not be decoded: likely damaged.";
     case Reason::NoDecoder: {
       char buffer[256];

@@ -1,7 +1,7 @@
 #pragma once
 // What the "Attention" alert says when a photo is refused for a reason the user can act on: the
-// system's error on opening or reading it, or its size against the largest picture that can be
-// opened. The file is named as its name shows, bytes that are not UTF-8 as U+FFFD.
+// system's error on opening or reading it, its size against the largest picture that can be
+// opened, or a JPEG 2000's packets against the most the decoder takes. The file is named as its name shows, bytes that are not UTF-8 as U+FFFD.
 
 #include <string>
 
