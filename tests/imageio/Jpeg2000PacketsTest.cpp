@@ -34,7 +34,8 @@ struct OwnCoding {
 struct Codestream {
   std::uint32_t width = 48, height = 40;
   std::uint32_t tileWidth = 0, tileHeight = 0;  // 0: one tile
-  std::vector<std::uint8_t> subsampling = {1, 1, 1};  // a component's, across and down alike
+  std::vector<std::uint8_t> subsampling = {1, 1, 1};  // a component's, across (and down, unless given)
+  std::vector<std::uint8_t> subsamplingDown;
   std::uint16_t layers = 1;
   std::uint8_t levels = 5;
   std::vector<std::uint8_t> precincts;
@@ -59,7 +60,8 @@ Bytes codestream(const Codestream& c) {
     put32(b, v);
   }
   put16(b, components);
-  for (std::uint8_t s : c.subsampling) b.insert(b.end(), {7, s, s});
+  for (std::size_t i = 0; i < c.subsampling.size(); ++i)
+    b.insert(b.end(), {7, c.subsampling[i], c.subsamplingDown.empty() ? c.subsampling[i] : c.subsamplingDown[i]});
   if (c.unknownMarker) b.insert(b.end(), {0xFF, 0xFF, 0xE1, 0xD3, 0x00, 0x43});
   put16(b, 0xFF52);
   put16(b, std::uint32_t(12 + c.precincts.size()));
@@ -156,6 +158,33 @@ Codestream largestPicture(std::uint8_t precinctExponent) {
   return c;
 }
 
+// Across and down are counted apart. The pictures below are one sample high or wide, or have tiles
+// narrower than a precinct: taking one side's precincts, subsampling or tiles for the other's, or
+// both for one, counts them off the bound.
+
+// One component, no decomposition, precincts of 2^ppx x 2^ppy samples.
+Codestream precinctsOf(std::uint32_t width, std::uint32_t height, std::uint8_t ppx, std::uint8_t ppy) {
+  Codestream c = precinctAPixel(width, height);
+  c.precincts = {std::uint8_t(ppy << 4 | ppx)};
+  return c;
+}
+
+Codestream subsampledBy(std::uint32_t width, std::uint32_t height, std::uint8_t across, std::uint8_t down) {
+  Codestream c = precinctAPixel(width, height);
+  c.subsampling = {across};
+  c.subsamplingDown = {down};
+  return c;
+}
+
+// Tiles 4 samples wide, precincts 16 high: 250 tiles of a precinct column each, 125 rows of
+// precincts, 125,000 packets; tiles as wide as the picture and 4 high would give 500 rows.
+Codestream narrowTallTiles() {
+  Codestream c = precinctsOf(1000, 2000, 0, 4);
+  c.tileWidth = 4;
+  c.tileHeight = 2000;
+  return c;
+}
+
 Codestream afterAnUnknownMarker(std::uint16_t layers) {
   Codestream c = withLayers(layers);
   c.unknownMarker = true;
@@ -186,6 +215,16 @@ std::vector<PacketCase> packetCases() {
       {"LargestPictureAtItsBound", codestream(largestPicture(3)), ""},
       {"LargestPictureOver",  codestream(largestPicture(2)),
        "a JPEG 2000 of more than 4194304 packets (quality layers x resolutions x components x precincts)"},
+      // 250,000 precincts of 4 x 1 along 1,000,000 samples, a million of 1 x 4.
+      {"PrecinctsWideAcrossAtTheBound", codestream(precinctsOf(1000000, 1, 2, 0)), ""},
+      {"PrecinctsWideAcrossOneOver", codestream(precinctsOf(1000004, 1, 2, 0)), kPacketsOver},
+      {"PrecinctsTallDownAtTheBound", codestream(precinctsOf(1, 1000000, 0, 2)), ""},
+      {"PrecinctsTallDownOneOver", codestream(precinctsOf(1, 1000004, 0, 2)), kPacketsOver},
+      {"SubsampledAcrossAtTheBound", codestream(subsampledBy(1000000, 1, 4, 1)), ""},
+      {"SubsampledAcrossOneOver", codestream(subsampledBy(1000004, 1, 4, 1)), kPacketsOver},
+      {"SubsampledDownAtTheBound", codestream(subsampledBy(1, 1000000, 1, 4)), ""},
+      {"SubsampledDownOneOver", codestream(subsampledBy(1, 1000004, 1, 4)), kPacketsOver},
+      {"NarrowTallTiles", codestream(narrowTallTiles()), ""},
       {"UnknownMarkerSteppedOver", codestream(afterAnUnknownMarker(1)), ""},
       {"LayersOneOverAfterAnUnknownMarker", codestream(afterAnUnknownMarker(1001)), kLayersOver},
       {"Jp2LayersAtTheBound", inJp2(withLayers(1000)), ""},
