@@ -36,6 +36,7 @@ void quitOnTerminationSignals(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A later start is done here: its files go to the running Tamlivo before any window system.
   std::unique_ptr<InstanceLock> lock;
   if (handOverFiles(argc, argv, &lock)) return 0;
   // The tutorial's web view shares GL resources with the painting view's context.
