@@ -17,6 +17,7 @@
 
 #include "AllocationWatch.h"
 #include "DecoderChannel.h"
+#include "DecoderProbe.h"
 #include "DecoderSandbox.h"
 #include "InProcessDecoder.h"
 
@@ -109,10 +110,12 @@ void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int
   if (launch.flags & kLaunchAbort) std::abort();
   std::vector<std::uint8_t> bytes;
   const bool read = readWhole(source, bytes);
+  readProbeOrders(source);
   ::close(source);
   if (!read) std::_Exit(kUndecodableExit);
   chooseThreads(bytes);
   if (!restrictSystemCalls(decodedFromAFile(bytes))) std::_Exit(EXIT_FAILURE);
+  runProbe(pixels, job);
   JobRecord answer;
   bool decoded = false;
   try {

@@ -1,0 +1,22 @@
+#pragma once
+// What the tests of the decoder helper share: its test-only limits and its processes.
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace fixtures {
+
+// TAMLIVO_DECODER_TEST_LIMITS set to limits for the life of the object.
+class TestLimits {
+ public:
+  explicit TestLimits(const char* limits);
+  ~TestLimits();
+  TestLimits(const TestLimits&) = delete;
+  TestLimits& operator=(const TestLimits&) = delete;
+};
+
+// The processes whose parent is parent, by their pids.
+std::vector<pid_t> childrenOf(pid_t parent);
+
+}  // namespace fixtures
