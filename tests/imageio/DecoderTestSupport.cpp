@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace fixtures {
@@ -24,3 +25,18 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 }
 
 }  // namespace fixtures
+
+namespace imageio {
+
+void PrintTo(Refusal::Reason reason, std::ostream* out) {
+  using enum Refusal::Reason;
+  static const std::map<Refusal::Reason, const char*> names{
+      {None, "None"}, {Undecodable, "Undecodable"}, {SystemError, "SystemError"}, {NotAFile, "NotAFile"},
+      {TooManyPixels, "TooManyPixels"}, {SideTooLong, "SideTooLong"}, {TooManyBytes, "TooManyBytes"},
+      {MemoryLimit, "MemoryLimit"}, {TimeLimit, "TimeLimit"}, {DecoderFailed, "DecoderFailed"},
+      {NoDecoder, "NoDecoder"}, {Unconfined, "Unconfined"}};
+  const auto name = names.find(reason);
+  *out << (name != names.end() ? name->second : "a reason of no name");
+}
+
+}  // namespace imageio

@@ -3,7 +3,10 @@
 
 #include <sys/types.h>
 
+#include <ostream>
 #include <vector>
+
+#include "ImageDecoder.h"
 
 namespace fixtures {
 
@@ -20,3 +23,8 @@ class TestLimits {
 std::vector<pid_t> childrenOf(pid_t parent);
 
 }  // namespace fixtures
+
+namespace imageio {
+// A refusal's reason by its name, in the tests' messages.
+void PrintTo(Refusal::Reason reason, std::ostream* out);
+}  // namespace imageio
