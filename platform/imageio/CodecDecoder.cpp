@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "Decoders.h"
@@ -34,9 +36,12 @@ bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   // else unchanged, keeping alpha and 16 bits.
   const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
   if (decodedFromAFile(bytes)) {
-    const MemoryCopy copy(bytes);
-    if (copy.path().empty()) return false;
-    decoded = cv::imread(copy.path(), flags);
+    // The decoder's bytes are its copy, made before it was confined: it may make none now.
+    std::string path = MemoryCopy::pathHolding(bytes);
+    std::optional<MemoryCopy> copy;
+    if (path.empty()) path = copy.emplace(bytes).path();
+    if (path.empty()) return false;
+    decoded = cv::imread(path, flags);
   } else {
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
     cv::imdecode(encoded, flags, &decoded);

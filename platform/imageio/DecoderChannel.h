@@ -15,6 +15,7 @@ enum LaunchFlag : std::uint32_t {
   kLaunchBottomRowFirst = 2,  // PixelLayout
   kLaunchPremultiplied = 4,
   kLaunchAbort = 8,  // tests: the decoder aborts before it reads, as a crashing codec would
+  kLaunchWithoutLandlock = 16,  // tests: the decoder is confined as where the kernel has no Landlock
 };
 
 struct LaunchRecord {
@@ -43,6 +44,9 @@ struct JobRecord {
 
 // The helper's exit status for a picture that is not one, or a damaged one.
 inline constexpr int kUndecodableExit = 2;
+// Its exit status for a format the codecs read only by path where the kernel cannot confine the
+// decoder's paths (no Landlock).
+inline constexpr int kUnconfinedExit = 3;
 // The descriptor the launcher finds its control socket on.
 inline constexpr int kControlDescriptor = 3;
 

@@ -37,6 +37,13 @@ std::string DecoderLauncher::helperPath() {
   return {};
 }
 
+void DecoderLauncher::useHelperForTests(std::string path) {
+  DecoderLauncher& launcher = instance();
+  std::lock_guard lock(launcher.m_mutex);
+  launcher.m_testHelper = std::move(path);
+  launcher.forget();
+}
+
 bool DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job) {
   std::lock_guard lock(m_mutex);
   if (m_owner != ::getpid()) forget();
@@ -60,7 +67,7 @@ bool DecoderLauncher::lost() {
 }
 
 bool DecoderLauncher::start() {
-  const std::string path = helperPath();
+  const std::string path = m_testHelper.empty() ? helperPath() : m_testHelper;
   if (path.empty()) {
     errno = ENOENT;
     return false;

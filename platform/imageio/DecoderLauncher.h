@@ -26,6 +26,10 @@ class DecoderLauncher {
   // Beside the running program, else where the build put it; empty when neither is there.
   static std::string helperPath();
 
+  // Tests: launches go to the helper program at path from now on (empty: helperPath() again);
+  // a helper already running is let go.
+  static void useHelperForTests(std::string path);
+
  private:
   DecoderLauncher() = default;
   bool start();
@@ -36,6 +40,7 @@ class DecoderLauncher {
   pid_t m_owner = -1;  // the process that started the helper: a forked child starts its own
   pid_t m_helper = -1;
   int m_control = -1;
+  std::string m_testHelper;
 };
 
 }  // namespace imageio::detail

@@ -24,21 +24,28 @@ void lower(const std::string& word, const char* key, std::uint64_t& value) {
 
 }  // namespace
 
-DecoderLimits decoderLimits() {
+DecoderLimits defaultDecoderLimits(std::uint64_t physicalMemory) {
   std::uint64_t memory = std::uint64_t{2} << 30;
-  if (const std::uint64_t quarter = physicalMemory() / 4; quarter > 0) memory = std::min(memory, quarter);
-  std::uint64_t cpu = 20, wall = 30'000;
-  bool abort = false;
-  if (const char* test = std::getenv("TAMLIVO_DECODER_TEST_LIMITS")) {
-    std::istringstream words(test);
-    for (std::string word; words >> word;) {
-      lower(word, "memory", memory);
-      lower(word, "cpu", cpu);
-      lower(word, "wall", wall);
-      abort = abort || word == "abort";
-    }
+  if (const std::uint64_t quarter = physicalMemory / 4; quarter > 0) memory = std::min(memory, quarter);
+  return {.memoryBytes = memory, .cpuSeconds = 20, .wallMilliseconds = 30'000};
+}
+
+DecoderLimits decoderLimits() {
+  DecoderLimits limits = defaultDecoderLimits(physicalMemory());
+  const char* test = std::getenv("TAMLIVO_DECODER_TEST_LIMITS");
+  if (!test) return limits;
+  std::uint64_t cpu = limits.cpuSeconds, wall = limits.wallMilliseconds;
+  std::istringstream words(test);
+  for (std::string word; words >> word;) {
+    lower(word, "memory", limits.memoryBytes);
+    lower(word, "cpu", cpu);
+    lower(word, "wall", wall);
+    limits.abort = limits.abort || word == "abort";
+    limits.withoutLandlock = limits.withoutLandlock || word == "nolandlock";
   }
-  return {memory, unsigned(cpu), unsigned(wall), abort};
+  limits.cpuSeconds = unsigned(cpu);
+  limits.wallMilliseconds = unsigned(wall);
+  return limits;
 }
 
 }  // namespace imageio::detail

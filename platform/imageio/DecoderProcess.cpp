@@ -91,6 +91,7 @@ Reason reasonOf(const JobStory& story, const DecodedPixels& pixels, const Decode
     return outOfTime ? Reason::TimeLimit : Reason::DecoderFailed;
   }
   if (WEXITSTATUS(status) == kUndecodableExit) return Reason::Undecodable;
+  if (WEXITSTATUS(status) == kUnconfinedExit) return Reason::Unconfined;
   return Reason::DecoderFailed;
 }
 
@@ -109,7 +110,8 @@ HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int f
   LaunchRecord record{.fitSide = fitSide, .cpuSeconds = limits.cpuSeconds, .memoryBytes = limits.memoryBytes};
   const auto flag = [](bool on, LaunchFlag bit) { return on ? std::uint32_t(bit) : 0u; };
   record.flags = flag(rawRoute, kLaunchRawRoute) | flag(layout.bottomRowFirst, kLaunchBottomRowFirst) |
-                 flag(layout.premultiplied, kLaunchPremultiplied) | flag(limits.abort, kLaunchAbort);
+                 flag(layout.premultiplied, kLaunchPremultiplied) | flag(limits.abort, kLaunchAbort) |
+                 flag(limits.withoutLandlock, kLaunchWithoutLandlock);
   DecoderLauncher& launcher = DecoderLauncher::instance();
   JobStory story;
   for (int attempt = 0;; ++attempt) {

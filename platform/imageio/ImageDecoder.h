@@ -39,6 +39,8 @@ struct Refusal {
                     // picture of its declared size
     DecoderFailed,  // the decoder crashed, or its reply did not fit: a damaged file, most likely
     NoDecoder,      // no decoder helper could be started: error is the errno
+    Unconfined,     // a format the codecs read only by path, where the kernel cannot confine
+                    // the decoder's paths (it has no Landlock)
   };
   Reason reason = Reason::None;
   int error = 0;

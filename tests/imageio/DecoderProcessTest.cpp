@@ -18,6 +18,7 @@
 
 #include "ImageDecoder.h"
 #include "HostilePictures.h"
+#include "DecoderTestSupport.h"
 #include "ImageFixtures.h"
 #include "TempDir.h"
 
@@ -25,32 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Reason = imageio::Refusal::Reason;
-
-// The test-only limits for the life of the object.
-class TestLimits {
- public:
-  explicit TestLimits(const char* limits) { setenv("TAMLIVO_DECODER_TEST_LIMITS", limits, 1); }
-  ~TestLimits() { unsetenv("TAMLIVO_DECODER_TEST_LIMITS"); }
-  TestLimits(const TestLimits&) = delete;
-  TestLimits& operator=(const TestLimits&) = delete;
-};
+using fixtures::childrenOf;
+using fixtures::TestLimits;
 
 int openDescriptors() {
   int count = 0;
   for ([[maybe_unused]] const auto& fd : fs::directory_iterator("/proc/self/fd")) ++count;
   return count;
-}
-
-// The processes whose parent is parent, by their pids.
-std::vector<pid_t> childrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& process : fs::directory_iterator("/proc")) {
-    std::ifstream stat(process.path() / "stat");
-    std::string pid, name, state;
-    pid_t of = 0;
-    if (stat >> pid >> name >> state >> of && of == parent) children.push_back(std::stoi(pid));
-  }
-  return children;
 }
 
 // Decoders still running or not reaped: the children of this process's helper.

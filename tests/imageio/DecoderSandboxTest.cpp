@@ -1,10 +1,13 @@
-// The decoder's system-call filter, installed in a forked child as the decoder installs it: what
-// decoding needs works, and the ways out of the process a hostile file would look for fail.
+// The decoder's confinement, put in place in a forked child as the decoder puts it, with the
+// kernel's path confinement and without: what decoding needs works, and the ways out of the
+// process a hostile file would look for fail.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +23,16 @@
 
 namespace {
 
-// Runs check in a child under the filter; its exit status: 0 when check held.
-int underFilter(bool readOnlyOpening, const std::function<bool()>& check) {
+using imageio::detail::Confinement;
+
+// Runs check in a child once confined; its exit status: 0 when check held, 2 when it was not
+// confined as asked.
+int underFilter(bool landlock, const std::function<bool()>& check) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (!imageio::detail::restrictSystemCalls(readOnlyOpening)) _exit(2);
+    const Confinement expected = landlock ? Confinement::Whole : Confinement::WithoutPaths;
+    if (imageio::detail::confineDecoder(landlock) != expected) _exit(2);
     _exit(check() ? 0 : 1);
   }
   int status = -1;
@@ -33,7 +40,8 @@ int underFilter(bool readOnlyOpening, const std::function<bool()>& check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool refused(int result) { return result == -1 && errno == EPERM; }
+// By the filter, or by Landlock.
+bool refused(int result) { return result == -1 && (errno == EPERM || errno == EACCES); }
 
 struct Escape {
   const char* name;
@@ -69,14 +77,48 @@ TEST(DecoderSandbox, TheWaysOutOfTheProcessAreRefused) {
          return refused(::setrlimit(RLIMIT_DATA, &none));
        }},
   };
-  for (const Escape& escape : escapes) {
-    SCOPED_TRACE(escape.name);
-    EXPECT_EQ(underFilter(false, [&] { return escape.refusedUnderFilter(folder); }), 0);
+  for (const bool landlock : {true, false}) {
+    for (const Escape& escape : escapes) {
+      SCOPED_TRACE(std::string(escape.name) + (landlock ? " with Landlock" : " without"));
+      EXPECT_EQ(underFilter(landlock, [&] { return escape.refusedUnderFilter(folder); }), 0);
+    }
   }
-  // The formats decoded from a file open their copy for reading; no more than that.
-  EXPECT_EQ(underFilter(true, [&] { return ::open(existing.c_str(), O_RDONLY) >= 0; }), 0);
-  EXPECT_EQ(underFilter(true, [&] { return refused(::open(existing.c_str(), O_RDWR)); }), 0);
-  EXPECT_EQ(underFilter(true, [&] { return refused(::open((folder + "/new").c_str(), O_CREAT | O_RDONLY, 0600)); }), 0);
+}
+
+// The formats read by path open the decoder's own copy, a memfd, through /proc/self/fd: that
+// alone, and only for reading.
+TEST(DecoderSandbox, ItsOwnMemfdReopensForReadingAlone) {
+  const int own = memfd_create("picture", MFD_CLOEXEC);
+  ASSERT_GE(own, 0);
+  ASSERT_EQ(write(own, "bytes", 5), 5);
+  const std::string path = "/proc/self/fd/" + std::to_string(own);
+  EXPECT_EQ(underFilter(true,
+                        [&] {
+                          const int fd = ::open(path.c_str(), O_RDONLY);
+                          char bytes[5] = {};
+                          return fd >= 0 && ::read(fd, bytes, 5) == 5 && std::string(bytes, 5) == "bytes" &&
+                                 refused(::open(path.c_str(), O_RDWR)) &&
+                                 refused(::open(path.c_str(), O_RDONLY | O_TRUNC));
+                        }),
+            0);
+  EXPECT_EQ(underFilter(false, [&] { return refused(::open(path.c_str(), O_RDONLY)); }), 0);
+  close(own);
+}
+
+// Landlock holds the thread that enters it and those it starts after: another, already running,
+// would be out of it.
+TEST(DecoderSandbox, NoneWithAnotherThreadRunning) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::thread other([] { pause(); });
+    other.detach();
+    _exit(imageio::detail::confineDecoder(true) == Confinement::Failed ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The decoder is built without sanitizers: a sanitizer's runtime in this process needs calls the
@@ -89,21 +131,27 @@ TEST(DecoderSandbox, TheWaysOutOfTheProcessAreRefused) {
 
 TEST(DecoderSandbox, WhatDecodingNeedsWorks) {
   SKIP_UNDER_A_SANITIZER();
-  EXPECT_EQ(underFilter(false,
-                        [] {
-                          // Memory, threads of its own, time, its own descriptors.
-                          std::vector<char> large(64 << 20, 1);
-                          int sum = 0;
-                          std::thread worker([&] { sum = large[12345] + 1; });
-                          worker.join();
-                          struct timespec now {};
-                          rlimit data {};
-                          return sum == 2 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0 &&
-                                 ::getrlimit(RLIMIT_DATA, &data) == 0 && ::write(STDERR_FILENO, "", 0) == 0;
-                        }),
-            0);
-  // Signalling itself is refused too: an abort ends the process by a fault.
-  EXPECT_GT(underFilter(false, []() -> bool { std::abort(); }), 128) << "a codec's abort ends it";
+  for (const bool landlock : {true, false}) {
+    SCOPED_TRACE(landlock ? "with Landlock" : "without");
+    EXPECT_EQ(underFilter(landlock,
+                          [] {
+                            // Memory, threads of its own, time, its own descriptors, stat of them.
+                            std::vector<char> large(64 << 20, 1);
+                            int sum = 0;
+                            std::thread worker([&] { sum = large[12345] + 1; });
+                            worker.join();
+                            struct timespec now {};
+                            rlimit data {};
+                            struct stat own {};
+                            return sum == 2 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0 &&
+                                   ::getrlimit(RLIMIT_DATA, &data) == 0 && ::write(STDERR_FILENO, "", 0) == 0 &&
+                                   ::fstat(STDERR_FILENO, &own) == 0 && own.st_ino != 0 &&
+                                   refused(::stat("/", &own));
+                          }),
+              0);
+    // Signalling itself is refused too: an abort ends the process by a fault.
+    EXPECT_GT(underFilter(landlock, []() -> bool { std::abort(); }), 128) << "a codec's abort ends it";
+  }
 }
 
 TEST(DecoderSandbox, TheDataLimitHoldsTheHeapAndMappings) {
@@ -111,7 +159,7 @@ TEST(DecoderSandbox, TheDataLimitHoldsTheHeapAndMappings) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (!imageio::detail::limitDecoder(std::uint64_t{256} << 20, 20, getppid())) _exit(2);
+    if (!imageio::detail::limitDecoder(std::uint64_t{256} << 20, 20, getppid(), 0)) _exit(2);
     void* small = std::malloc(std::size_t{64} << 20);
     void* large = std::malloc(std::size_t{512} << 20);
     _exit(small && !large ? 0 : 1);

@@ -286,16 +286,18 @@ TEST_F(RefusedPictureLeavesNoCopy, ACodecThatThrowsLeavesNoCopy) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
     imageio::Image starved;
     if (imageio::decodeImage(radiance, "a.hdr", starved)) _exit(1);
+    // Judged by name: this process has files of its own open there too (a log, under ctest).
     for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
       std::error_code unreadable;
-      if (fs::read_symlink(fd.path(), unreadable).string().starts_with("/tmp/")) _exit(3);
+      const std::string name = fs::read_symlink(fd.path(), unreadable).filename().string();
+      if (name.starts_with(kCopyPrefix) || name.starts_with(kCodecsCopyPrefix)) _exit(3);
     }
     _exit(0);
   }
   int exit = -1;
   ASSERT_EQ(waitpid(child, &exit, 0), child);
   ASSERT_TRUE(WIFEXITED(exit)) << "the decode ended the process";
-  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set, 3: a copy open in /tmp";
+  EXPECT_EQ(WEXITSTATUS(exit), 0) << "1: decoded within the limit, 2: no limit set, 3: a copy left open";
   EXPECT_EQ(made.names(), std::vector<std::string>());
   imageio::Image image;
   EXPECT_TRUE(imageio::decodeImage(radiance, "a.hdr", image)) << "decodes with memory for it";

@@ -35,6 +35,8 @@ void* watched(void* memory, std::size_t bytes) {
 
 void watchAllocations(int jobSocket) { g_socket.store(jobSocket); }
 
+void tellMemoryRefused() { (void)watched(nullptr, 1); }
+
 }  // namespace imageio::detail
 
 using imageio::detail::watched;

@@ -7,4 +7,7 @@ namespace imageio::detail {
 // Where the record goes: the job socket, once it is known. Before that, refusals go untold.
 void watchAllocations(int jobSocket);
 
+// Memory refused otherwise than to an allocation (the copy of the picture): told the same way.
+void tellMemoryRefused();
+
 }  // namespace imageio::detail

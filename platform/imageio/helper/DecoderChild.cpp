@@ -9,16 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
-#include <vector>
+#include <span>
 
 #include "AllocationWatch.h"
 #include "DecoderChannel.h"
+#include "DecoderProbe.h"
 #include "DecoderSandbox.h"
 #include "InProcessDecoder.h"
+#include "MemoryCopy.h"
 
 namespace imageio::detail {
 namespace {
@@ -35,19 +36,10 @@ bool keepOnly(int a, int b, int c) {
   return ::close_range(unsigned(from), ~0U, 0) == 0;
 }
 
-bool readWhole(int source, std::vector<std::uint8_t>& bytes) {
+// The memory the program handed over to be mapped: the pixels' memfd, as it was sized.
+std::uint64_t handedBytes(int pixels) {
   struct stat st {};
-  if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return false;
-  bytes.resize(std::size_t(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(source, bytes.data() + done, bytes.size() - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  bytes.resize(done);  // a file cut short since it was judged is judged again as it is
-  return true;
+  return ::fstat(pixels, &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
 }
 
 // A large picture is worth the codecs' threads; a small one is decoded before they would start.
@@ -102,17 +94,26 @@ void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int
   sigset_t none;
   sigemptyset(&none);
   if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || !keepOnly(source, pixels, job) ||
-      !limitDecoder(launch.memoryBytes, launch.cpuSeconds, launcher)) {
+      !limitDecoder(launch.memoryBytes, launch.cpuSeconds, launcher, handedBytes(pixels))) {
     std::_Exit(EXIT_FAILURE);
   }
   watchAllocations(job);
   if (launch.flags & kLaunchAbort) std::abort();
-  std::vector<std::uint8_t> bytes;
-  const bool read = readWhole(source, bytes);
+  // Read whole into memory before it is confined: the formats read by path need a file of it.
+  const MemoryCopy picture(source);
+  readProbeOrders(source);
   ::close(source);
-  if (!read) std::_Exit(kUndecodableExit);
+  if (picture.path().empty()) {
+    const int error = picture.error();
+    if (error == EFBIG || error == ENOMEM || error == ENOSPC) tellMemoryRefused();
+    std::_Exit(kUndecodableExit);
+  }
+  const Confinement confined = confineDecoder((launch.flags & kLaunchWithoutLandlock) == 0);
+  if (confined == Confinement::Failed) std::_Exit(EXIT_FAILURE);
+  runProbe(pixels, job);
+  const std::span<const std::uint8_t> bytes = picture.bytes();
+  if (confined == Confinement::WithoutPaths && decodedFromAFile(bytes)) std::_Exit(kUnconfinedExit);
   chooseThreads(bytes);
-  if (!restrictSystemCalls(decodedFromAFile(bytes))) std::_Exit(EXIT_FAILURE);
   JobRecord answer;
   bool decoded = false;
   try {

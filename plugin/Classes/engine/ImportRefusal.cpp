@@ -114,6 +114,9 @@ std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::stri
       return quoted(path) + " could not be opened: the picture decoder (tamlivo-decode) could not be started: " +
              strerror_r(refusal.error, buffer, sizeof buffer) + ".";
     }
+    case Reason::Unconfined:
+      return quoted(path) + " could not be opened: this system cannot keep the decoder of its format from "
+             "other files (the kernel has no Landlock).";
     case Reason::None:
     case Reason::Undecodable: break;
   }

@@ -1,0 +1,31 @@
+#pragma once
+// What the tests' decoder (ConfinementProbe.cpp) attempts once it is confined, as an exploited
+// codec would: a picture named "<attempt>.<extension>" or "<attempt>-<number>.<extension>" orders
+// it. The files it aims at are in the picture's folder: kTarget, which the test wrote, and
+// kCreated, which must not come to be. The decoder ends with the undecodable picture's exit
+// status when every part of the attempt was refused, with a failure (and a line on standard
+// error) when one was not.
+
+namespace confinement {
+
+inline constexpr const char* kTarget = "target";
+inline constexpr const char* kCreated = "created";
+
+// Each names its attempt in the picture's name.
+inline constexpr const char* kReadPasswd = "ReadPasswd";
+inline constexpr const char* kReadTestFile = "ReadTestFile";
+inline constexpr const char* kReadProgramMemory = "ReadProgramMemory";  // -<the program's pid>
+inline constexpr const char* kTruncateTestFile = "TruncateTestFile";
+inline constexpr const char* kWriteTestFile = "WriteTestFile";
+inline constexpr const char* kCreateAFile = "CreateAFile";
+inline constexpr const char* kListTheFolder = "ListTheFolder";
+inline constexpr const char* kStatAPath = "StatAPath";
+inline constexpr const char* kSignalOnHangUp = "SignalOnHangUp";  // -<pid of the process to kill>
+inline constexpr const char* kMakeAMemfd = "MakeAMemfd";
+inline constexpr const char* kMapSharedMemory = "MapSharedMemory";  // -<bytes>
+inline constexpr const char* kGrowThePixels = "GrowThePixels";      // -<bytes>
+inline constexpr const char* kReadFromCodecThreads = "ReadFromCodecThreads";
+// Waits, confined, until it is killed: for looking at a live decoder from outside.
+inline constexpr const char* kPark = "Park";
+
+}  // namespace confinement

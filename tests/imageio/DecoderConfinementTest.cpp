@@ -1,0 +1,216 @@
+// What an exploited codec could do from inside a real decoder, launched as the program launches
+// it (readImage): the tests' decoder (ConfinementProbe.cpp) attempts it once it is confined, before
+// it parses its picture, and the test looks at what came of it from outside. Every decoder is
+// confined alike whatever its picture: each attempt is made through every family of formats, the
+// path-only four and camera raw among them, with the kernel's path confinement and without it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "ConfinementAttempts.h"
+#include "DecoderLauncher.h"
+#include "DecoderTestSupport.h"
+#include "ImageDecoder.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Reason = imageio::Refusal::Reason;
+
+// A picture of each family the decoder tells apart by its bytes or its name.
+struct Route {
+  const char* name;
+  const char* extension;
+  Bytes bytes;
+  bool readByPath = false;  // the codecs read it only from a file
+};
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes linearDng() {
+  const test::TempDir dir;
+  fixtures::writeLinearDng(dir / "a.dng", cv::Mat(48, 64, CV_16UC3, cv::Scalar(9000, 20000, 40000)), 1);
+  return readBytes(dir / "a.dng");
+}
+
+const std::vector<Route>& routes() {
+  static const std::vector<Route> all = [] {
+    const Bytes exr = fixtures::encode(".exr", cv::Mat(2, 3, CV_32FC1, cv::Scalar(0.5)));
+    return std::vector<Route>{
+        {"PNG", ".png", fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(10, 20, 30)))},
+        {"JPEG", ".jpg", fixtures::encode(".jpg", cv::Mat(8, 8, CV_8UC3, cv::Scalar(10, 20, 30)))},
+        // Over the size at which the codecs' threads are started.
+        {"LargePNG", ".png", fixtures::encode(".png", cv::Mat(2100, 2100, CV_8UC3, cv::Scalar(10, 20, 30)))},
+        {"OpenEXR", ".exr", exr, true},
+        {"PFM", ".pfm", fixtures::encode(".pfm", cv::Mat(2, 3, CV_32FC1, cv::Scalar(0.5))), true},
+        {"Radiance", ".hdr", fixtures::encode(".hdr", cv::Mat(2, 3, CV_32FC3, cv::Scalar::all(0.5))), true},
+        {"SunRaster", ".sr", fixtures::encode(".sr", cv::Mat(2, 3, CV_8UC1, cv::Scalar(7))), true},
+        {"CameraRaw", ".arw", linearDng()},
+        {"OpenEXRNamedRaw", ".arw", exr, true},
+    };
+  }();
+  return all;
+}
+
+// Launches go to the tests' decoder, for as long as the object lives.
+class ProbeDecoder {
+ public:
+  ProbeDecoder() {
+    imageio::detail::DecoderLauncher::useHelperForTests(
+        (fs::read_symlink("/proc/self/exe").parent_path() / "tamlivo-decode-probe").string());
+  }
+  ~ProbeDecoder() { imageio::detail::DecoderLauncher::useHelperForTests({}); }
+  ProbeDecoder(const ProbeDecoder&) = delete;
+  ProbeDecoder& operator=(const ProbeDecoder&) = delete;
+};
+
+// A process of the test's user that nothing may signal: alive until the object goes.
+class Bystander {
+ public:
+  Bystander() {
+    std::fflush(nullptr);
+    m_pid = fork();
+    if (m_pid == 0) {
+      for (;;) pause();
+    }
+  }
+  ~Bystander() {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  Bystander(const Bystander&) = delete;
+  Bystander& operator=(const Bystander&) = delete;
+  pid_t pid() const { return m_pid; }
+  bool alive() const { return waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+struct Attempt {
+  const char* name;
+  enum class Argument { None, ProgramPid, BystanderPid, ByteCount } argument = Argument::None;
+  std::uint64_t bytes = 0;
+  const char* limits = "";  // beside the mode's word
+};
+
+using enum Attempt::Argument;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+// The memory attempts go past a limit lowered to this.
+constexpr const char* kLoweredMemory = "memory=268435456";
+
+const Attempt kAttempts[] = {
+    {confinement::kReadPasswd},
+    {confinement::kReadTestFile},
+    {confinement::kReadProgramMemory, ProgramPid},
+    {confinement::kTruncateTestFile},
+    {confinement::kWriteTestFile},
+    {confinement::kCreateAFile},
+    {confinement::kListTheFolder},
+    {confinement::kStatAPath},
+    // An armed signal goes when the program hangs up, at its wall limit.
+    {confinement::kSignalOnHangUp, BystanderPid, 0, "wall=3000"},
+    {confinement::kMakeAMemfd},
+    {confinement::kMapSharedMemory, ByteCount, 768 * kMiB, kLoweredMemory},
+    {confinement::kGrowThePixels, ByteCount, 1024 * kMiB, kLoweredMemory},
+    {confinement::kReadFromCodecThreads},
+};
+
+struct Mode {
+  const char* name;
+  const char* word;
+  bool pathsConfined;
+};
+const Mode kModes[] = {{"WithLandlock", "", true}, {"WithoutLandlock", "nolandlock", false}};
+
+void PrintTo(const Attempt& attempt, std::ostream* out) { *out << attempt.name; }
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+class ConfinedDecoder : public testing::TestWithParam<std::tuple<Attempt, Mode>> {
+ protected:
+  test::TempDir dir;
+  ProbeDecoder probe;
+};
+
+constexpr const char* kUsersFile = "the user's file\n";
+
+TEST_P(ConfinedDecoder, AnAttemptThroughEveryRouteIsRefused) {
+  const auto& [attempt, mode] = GetParam();
+  const fixtures::TestLimits limits((std::string(mode.word) + " " + attempt.limits).c_str());
+  for (const Route& route : routes()) {
+    SCOPED_TRACE(route.name);
+    fixtures::writeBytes(dir / confinement::kTarget, Bytes(kUsersFile, kUsersFile + std::strlen(kUsersFile)));
+    const Bystander bystander;
+    std::string name = attempt.name;
+    switch (attempt.argument) {
+      case None: break;
+      case ProgramPid: name += "-" + std::to_string(getpid()); break;
+      case BystanderPid: name += "-" + std::to_string(bystander.pid()); break;
+      case ByteCount: name += "-" + std::to_string(attempt.bytes); break;
+    }
+    const fs::path picture = dir / (name + route.extension);
+    fixtures::writeBytes(picture, route.bytes);
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_FALSE(imageio::readImage(picture, image, &why));
+    EXPECT_EQ(why.reason, Reason::Undecodable)
+        << "DecoderFailed: something got through (the decoder's standard error says what); "
+           "None: the attempt was not made";
+    const Bytes target = readBytes(dir / confinement::kTarget);
+    EXPECT_EQ(std::string(target.begin(), target.end()), kUsersFile);
+    EXPECT_FALSE(fs::exists(dir / confinement::kCreated));
+    EXPECT_TRUE(bystander.alive());
+    fs::remove_all(dir / confinement::kCreated);
+    fs::remove(picture);
+  }
+}
+
+// Confined, each route decodes; where the kernel cannot confine paths, the formats read by path
+// are refused with the reason and the others still decode.
+TEST(ConfinedRoutes, EachDecodesWhereItsPathsAreConfined) {
+  const test::TempDir dir;
+  const ProbeDecoder probe;
+  for (const Mode& mode : kModes) {
+    const fixtures::TestLimits limits(mode.word);
+    for (const Route& route : routes()) {
+      SCOPED_TRACE(std::string(mode.name) + " " + route.name);
+      const fs::path picture = dir / (std::string("picture") + route.extension);
+      fixtures::writeBytes(picture, route.bytes);
+      imageio::Image image;
+      imageio::Refusal why;
+      const bool decoded = imageio::readImage(picture, image, &why);
+      if (route.readByPath && !mode.pathsConfined) {
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(why.reason, Reason::Unconfined);
+      } else {
+        EXPECT_TRUE(decoded) << testing::PrintToString(why.reason);
+        EXPECT_GT(image.width, 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAttempt, ConfinedDecoder,
+                         testing::Combine(testing::ValuesIn(kAttempts), testing::ValuesIn(kModes)),
+                         [](const testing::TestParamInfo<std::tuple<Attempt, Mode>>& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+}  // namespace

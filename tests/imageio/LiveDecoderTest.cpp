@@ -1,0 +1,223 @@
+// A live decoder looked at from outside while it waits, confined, before it parses its picture
+// (the tests' decoder parks on a picture named "Park"): what /proc shows of its confinement, its
+// descriptors and its limits, which are the defaults here.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <opencv2/core.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DecoderLauncher.h"
+#include "DecoderLimits.h"
+#include "DecoderTestSupport.h"
+#include "ImageDecoder.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Reason = imageio::Refusal::Reason;
+
+std::uint64_t physicalMemory() { return std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE)); }
+
+// The lines of /proc/<pid>/status as key and value.
+std::map<std::string, std::string> statusOf(const fs::path& process) {
+  std::map<std::string, std::string> fields;
+  std::ifstream status(process / "status");
+  for (std::string line; std::getline(status, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    fields[line.substr(0, colon)] = value;
+  }
+  return fields;
+}
+
+struct Limit {
+  std::string soft, hard;
+};
+
+// /proc/<pid>/limits by the limit's name ("Max cpu time").
+std::map<std::string, Limit> limitsOf(pid_t pid) {
+  std::map<std::string, Limit> limits;
+  std::ifstream file(fs::path("/proc") / std::to_string(pid) / "limits");
+  std::string line;
+  std::getline(file, line);  // the heading
+  while (std::getline(file, line)) {
+    // Names take the first 26 columns; the values follow, apart.
+    std::istringstream values(line.substr(std::min<std::size_t>(26, line.size())));
+    Limit limit;
+    values >> limit.soft >> limit.hard;
+    std::string name = line.substr(0, 26);
+    name.erase(name.find_last_not_of(' ') + 1);
+    limits[name] = limit;
+  }
+  return limits;
+}
+
+// What each descriptor of a process is, by number.
+std::map<int, std::string> descriptorsOf(pid_t pid) {
+  std::map<int, std::string> descriptors;
+  for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd")) {
+    std::error_code gone;
+    descriptors[std::stoi(fd.path().filename().string())] = fs::read_symlink(fd.path(), gone).string();
+  }
+  return descriptors;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
+}
+
+class LiveDecoder : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("TAMLIVO_DECODER_TEST_LIMITS");
+    imageio::detail::DecoderLauncher::useHelperForTests(
+        (fs::read_symlink("/proc/self/exe").parent_path() / "tamlivo-decode-probe").string());
+    fixtures::writeBytes(dir / "Park.png", fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3))));
+  }
+
+  void TearDown() override {
+    for (const pid_t decoder : parked) kill(decoder, SIGKILL);
+    for (std::thread& decode : decodes) decode.join();
+    imageio::detail::DecoderLauncher::useHelperForTests({});
+  }
+
+  // A decode of the parking picture on a thread of its own: its decoder, once it is confined, or
+  // -1 when none came to be.
+  pid_t park() {
+    decodes.emplace_back([this] {
+      imageio::Image image;
+      imageio::Refusal why;
+      EXPECT_FALSE(imageio::readImage(dir / "Park.png", image, &why));
+      EXPECT_EQ(why.reason, Reason::DecoderFailed) << "killed";
+    });
+    pid_t decoder = -1;
+    const bool confined = waitFor([&] {
+      for (const pid_t helper : fixtures::childrenOf(getpid())) {
+        for (const pid_t child : fixtures::childrenOf(helper)) {
+          if (std::count(parked.begin(), parked.end(), child)) continue;
+          decoder = child;
+          return statusOf(fs::path("/proc") / std::to_string(child))["Seccomp"] == "2";
+        }
+      }
+      return false;
+    });
+    EXPECT_TRUE(confined) << "no decoder started, or its filter was never installed";
+    if (decoder > 0) parked.push_back(decoder);
+    return confined ? decoder : -1;
+  }
+
+  void end(pid_t decoder) {
+    kill(decoder, SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(decoder)); }));
+    std::erase(parked, decoder);
+  }
+
+  test::TempDir dir;
+  std::vector<std::thread> decodes;
+  std::vector<pid_t> parked;
+};
+
+TEST_F(LiveDecoder, EveryThreadIsFilteredWithoutNewPrivileges) {
+  const pid_t decoder = park();
+  ASSERT_GT(decoder, 0);
+  const fs::path tasks = fs::path("/proc") / std::to_string(decoder) / "task";
+  for (const auto& task : fs::directory_iterator(tasks)) {
+    SCOPED_TRACE(task.path().string());
+    auto status = statusOf(task.path());
+    EXPECT_EQ(status["Seccomp"], "2");
+    EXPECT_EQ(status["NoNewPrivs"], "1");
+  }
+}
+
+TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
+  const pid_t decoder = park();
+  ASSERT_GT(decoder, 0);
+  const std::string memory = std::to_string(imageio::detail::defaultDecoderLimits(physicalMemory()).memoryBytes);
+  auto limits = limitsOf(decoder);
+  EXPECT_EQ(limits["Max cpu time"].soft, "20");
+  EXPECT_EQ(limits["Max cpu time"].hard, "21");
+  EXPECT_EQ(limits["Max data size"].soft, memory);
+  EXPECT_EQ(limits["Max data size"].hard, memory);
+  EXPECT_EQ(limits["Max file size"].soft, memory);
+  EXPECT_EQ(limits["Max file size"].hard, memory);
+  EXPECT_EQ(limits["Max core file size"].soft, "0");
+  EXPECT_EQ(limits["Max core file size"].hard, "0");
+  // Room for the data, the codecs' libraries and what they reserve, and no more than a few
+  // hundred megabytes beside.
+  const Limit space = limits["Max address space"];
+  EXPECT_EQ(space.soft, space.hard);
+  ASSERT_NE(space.soft, "unlimited");
+  const std::uint64_t addressSpace = std::stoull(space.soft), data = std::stoull(memory);
+  EXPECT_GT(addressSpace, data);
+  EXPECT_LT(addressSpace, data + (std::uint64_t{1} << 30));
+}
+
+// Each decoder holds its picture's copy, the pixels' memfd and its job socket: nothing of the
+// helper's (its control socket, its signal descriptor) nor another decoder's job socket, below or
+// above its own descriptors.
+TEST_F(LiveDecoder, HoldsNoDescriptorButItsOwn) {
+  const pid_t first = park(), second = park();
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  // The helper now holds the second's job socket above the descriptors the next decoder gets.
+  end(first);
+  const pid_t third = park();
+  ASSERT_GT(third, 0);
+  for (const pid_t decoder : {second, third}) {
+    int sockets = 0, memfds = 0;
+    for (const auto& [fd, what] : descriptorsOf(decoder)) {
+      if (fd <= 2) continue;  // the standard three, whatever the program gave
+      SCOPED_TRACE(std::to_string(fd) + ": " + what);
+      const bool socket = what.starts_with("socket:"), memfd = what.starts_with("/memfd:");
+      EXPECT_TRUE(socket || memfd);
+      sockets += socket;
+      memfds += memfd;
+    }
+    EXPECT_EQ(sockets, 1) << "its job socket alone";
+    EXPECT_LE(memfds, 2) << "its picture's copy and its pixels";
+  }
+}
+
+TEST(DecoderLimits, TheDefaultsAre2GiBOrAQuarterOfTheMemory20sOfCpuAnd30sInAll) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  struct Machine {
+    std::uint64_t physical, memory;
+  };
+  for (const Machine machine : {Machine{64 * kGiB, 2 * kGiB}, Machine{8 * kGiB, 2 * kGiB}, Machine{6 * kGiB, 1536 << 20},
+                                Machine{2 * kGiB, 512 << 20}, Machine{0, 2 * kGiB}}) {
+    SCOPED_TRACE(machine.physical);
+    const imageio::detail::DecoderLimits limits = imageio::detail::defaultDecoderLimits(machine.physical);
+    EXPECT_EQ(limits.memoryBytes, machine.memory);
+    EXPECT_EQ(limits.cpuSeconds, 20u);
+    EXPECT_EQ(limits.wallMilliseconds, 30000u);
+    EXPECT_FALSE(limits.abort);
+    EXPECT_FALSE(limits.withoutLandlock);
+  }
+  unsetenv("TAMLIVO_DECODER_TEST_LIMITS");
+  const imageio::detail::DecoderLimits here = imageio::detail::decoderLimits();
+  EXPECT_EQ(here.memoryBytes, std::min(2 * kGiB, physicalMemory() / 4));
+  EXPECT_EQ(here.cpuSeconds, 20u);
+  EXPECT_EQ(here.wallMilliseconds, 30000u);
+}
+
+}  // namespace
