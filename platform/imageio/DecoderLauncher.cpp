@@ -1,6 +1,8 @@
 #include "DecoderLauncher.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,12 +12,49 @@
 #include <cstring>
 #include <filesystem>
 
-extern char** environ;
-
 namespace imageio::detail {
 namespace {
 
 bool executable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+// What the helper starts with: the control socket on its descriptor, /dev/null below it and
+// nothing above, the root folder, every signal at its default and none blocked.
+class SpawnSettings {
+ public:
+  explicit SpawnSettings(int control) {
+    posix_spawn_file_actions_init(&m_actions);
+    posix_spawn_file_actions_adddup2(&m_actions, control, kControlDescriptor);
+    posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&m_actions, kControlDescriptor + 1);
+    posix_spawn_file_actions_addchdir_np(&m_actions, "/");
+    posix_spawnattr_init(&m_attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&m_attributes, &none);
+    posix_spawnattr_setsigdefault(&m_attributes, &all);
+    posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attributes);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  // posix_spawn's result: 0 or the error.
+  int spawn(const std::string& path, pid_t& pid) const {
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* environment[] = {nullptr};
+    return ::posix_spawn(&pid, path.c_str(), &m_actions, &m_attributes, argv, environment);
+  }
+
+ private:
+  posix_spawn_file_actions_t m_actions;
+  posix_spawnattr_t m_attributes;
+};
 
 }  // namespace
 
@@ -27,14 +66,9 @@ DecoderLauncher& DecoderLauncher::instance() {
 std::string DecoderLauncher::helperPath() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::string beside = (self.parent_path() / "tamlivo-decode").string();
-    if (executable(beside)) return beside;
-  }
-#ifdef TAMLIVO_DECODER_BUILD_PATH
-  if (executable(TAMLIVO_DECODER_BUILD_PATH)) return TAMLIVO_DECODER_BUILD_PATH;
-#endif
-  return {};
+  if (ec) return {};
+  const std::string beside = (self.parent_path() / "tamlivo-decode").string();
+  return executable(beside) ? beside : std::string();
 }
 
 bool DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job) {
@@ -67,14 +101,8 @@ bool DecoderLauncher::start() {
   }
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], kControlDescriptor);
-  const std::string parent = std::to_string(::getpid());
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
   pid_t helper = -1;
-  const int failed = ::posix_spawn(&helper, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int failed = SpawnSettings(ends[1]).spawn(path, helper);
   ::close(ends[1]);
   if (failed != 0) {
     ::close(ends[0]);

@@ -1,6 +1,8 @@
 #pragma once
 // The program's one decoder helper (tamlivo-decode), started with posix_spawn at the first
-// picture and again whenever it has gone; each launch it is sent becomes a decoder process.
+// picture and again whenever it has gone; each launch it is sent becomes a decoder process. The
+// helper gets nothing of the program but its control socket: descriptors 0 to 2 on /dev/null, no
+// argument, no environment.
 
 #include <mutex>
 #include <string>
@@ -23,7 +25,7 @@ class DecoderLauncher {
   // the next launch starts another.
   bool lost();
 
-  // Beside the running program, else where the build put it; empty when neither is there.
+  // Beside the running program, and nowhere else; empty when it is not there.
   static std::string helperPath();
 
  private:

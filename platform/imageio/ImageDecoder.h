@@ -58,9 +58,8 @@ bool readHeaderSize(const std::string& path, int& width, int& height);
 
 // Files are decoded outside the program, each by a helper process (tamlivo-decode) under hard
 // limits on memory and time that a file whose header tells the truth can still reach (DecoderLimits.h):
-// the worst a picture can do is be refused. The helper is found beside the running program, else
-// where the build put it. The header checks come first, in this process: a file they refuse
-// starts no helper.
+// the worst a picture can do is be refused. The helper is found beside the running program only.
+// The header checks come first, in this process: a file they refuse starts no helper.
 
 // Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
 // the codecs decode at another size than its header declares is refused. "raw" and

@@ -1,9 +1,11 @@
 // Pictures decoded by the helper process: its limits end a decode that reaches them with the
 // reason, a decoder that crashes is a refusal too, and each ends with nothing left behind: no
-// process, no descriptor, no file. Limits are lowered through TAMLIVO_DECODER_TEST_LIMITS so that
-// each case ends in seconds.
+// process, no descriptor, no file. The helper holds nothing of the program, is started again when
+// it has gone, and is the one beside the program. Limits are lowered through
+// TAMLIVO_DECODER_TEST_LIMITS so that each case ends in seconds.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <opencv2/core.hpp>
 #include <string>
 #include <thread>
@@ -59,6 +63,40 @@ std::size_t decodersLeft() {
   for (const pid_t helper : childrenOf(getpid())) left += childrenOf(helper).size();
   return left;
 }
+
+// A process's state letter (R, S, T, Z...), or nothing when it has gone.
+char stateOf(pid_t pid) {
+  std::ifstream stat(fs::path("/proc") / std::to_string(pid) / "stat");
+  std::string id, name;
+  char state = 0;
+  return stat >> id >> name >> state ? state : 0;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (!condition() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return condition();
+}
+
+// What a process holds open: its descriptors and where each leads.
+std::map<int, std::string> descriptorsOf(pid_t pid) {
+  std::map<int, std::string> open;
+  for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd")) {
+    std::error_code gone;
+    open[std::stoi(fd.path().filename())] = fs::read_symlink(fd.path(), gone).string();
+  }
+  return open;
+}
+
+std::string wholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Seconds of decoding within the default memory limit.
+void writeSlowPicture(const fs::path& path) { fixtures::writeBytes(path, fixtures::rle8BmpEndingAtOnce(16384, 16384)); }
 
 class DecoderProcess : public testing::Test {
  protected:
@@ -124,6 +162,39 @@ TEST_F(DecoderProcess, AHelperThatHasGoneIsStartedAgain) {
   EXPECT_EQ(image.width, 5);
 }
 
+// The helper holds nothing of the program but its control socket (descriptors 0 to 2 lead to
+// /dev/null, no argument, no environment: not even the program's pid), and none of the pictures
+// it has launched once they are done, however they ended.
+TEST_F(DecoderProcess, TheHelperHoldsNothingOfTheProgramNorOfDoneDecodes) {
+  const std::vector<pid_t> helpers = childrenOf(getpid());
+  ASSERT_EQ(helpers.size(), 1u);
+  const pid_t helper = helpers[0];
+  const fs::path process = fs::path("/proc") / std::to_string(helper);
+  const std::map<int, std::string> before = descriptorsOf(helper);
+  for (int fd = 0; fd < 3; ++fd) EXPECT_EQ(before.at(fd), "/dev/null") << fd;
+  EXPECT_EQ(wholeFile(process / "environ"), "");
+  const std::string command = wholeFile(process / "cmdline");
+  EXPECT_EQ(command, fs::read_symlink(process / "exe").string() + '\0') << "arguments given";
+
+  // Its header is sound, its data not: the decoder fails on it.
+  const fs::path damaged = dir / "damaged.png";
+  cv::Mat noise(64, 64, CV_8UC3);
+  cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+  std::vector<std::uint8_t> bytes = fixtures::encode(".png", noise);
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] ^= 0x5A;
+  fixtures::writeBytes(damaged, bytes);
+  imageio::Image image;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(imageio::readImage(small, image));
+    EXPECT_FALSE(imageio::readImage(damaged, image));
+  }
+  decodeUnder("wall=1", large);
+  decodeUnder("abort", small);
+  ASSERT_TRUE(waitFor([] { return decodersLeft() == 0; }));
+  EXPECT_EQ(childrenOf(getpid()), std::vector<pid_t>{helper}) << "the helper was replaced";
+  EXPECT_EQ(descriptorsOf(helper).size(), before.size());
+}
+
 // Each class of tiny file whose header honestly declares a huge picture: the codecs would spend
 // minutes and gigabytes on it in the program (in-process, up to 150 s and 11 GB); the decoder
 // ends at its limits, lowered here to 128 MiB and 2 s of CPU, and says which.
@@ -140,9 +211,8 @@ TEST_F(DecoderProcess, HostilePicturesEndAtTheLimitsWithTheReason) {
 
 // The program ending (here killed) ends the helper and the decoder it was waiting for.
 TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
-  // Seconds of decoding within the default memory limit.
   const fs::path path = dir / "slow.bmp";
-  fixtures::writeBytes(path, fixtures::rle8BmpEndingAtOnce(16384, 16384));
+  writeSlowPicture(path);
   std::fflush(nullptr);
   const pid_t program = fork();
   if (program == 0) {
@@ -150,12 +220,6 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
     imageio::readImage(path, image);
     _exit(0);
   }
-  const auto waitFor = [](auto condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
-  };
   std::vector<pid_t> helpers, decoders;
   ASSERT_TRUE(waitFor([&] {
     helpers = childrenOf(program);
@@ -165,12 +229,47 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
   const pid_t decoder = decoders[0];
   ::kill(program, SIGKILL);
   ASSERT_EQ(waitpid(program, nullptr, 0), program);
-  const auto gone = [](pid_t pid) {
-    std::ifstream stat(fs::path("/proc") / std::to_string(pid) / "stat");
-    std::string id, name, state;
-    return !(stat >> id >> name >> state) || state == "Z";
-  };
+  const auto gone = [](pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; };
   EXPECT_TRUE(waitFor([&] { return gone(helpers[0]) && gone(decoder); }));
+}
+
+// What a program copied elsewhere prints of one picture (DecodeProbe.cpp): reason, errno, size.
+std::string probe(const fs::path& program, const fs::path& picture) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string path = program.string(), argument = picture.string();
+  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; failed == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, std::size_t(n));
+  close(out[0]);
+  if (failed == 0) waitpid(pid, nullptr, 0);
+  return printed;
+}
+
+// An installed program runs the helper installed beside it, and no other: not the build's.
+TEST(DecoderStart, AProgramRunsOnlyTheHelperBesideIt) {
+  test::TempDir dir;
+  const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path picture = dir / "small.png";
+  fixtures::writeBytes(picture, fixtures::encode(".png", cv::Mat(3, 5, CV_8UC3, cv::Scalar(10, 20, 30))));
+  fs::create_directories(dir / "alone");
+  fs::create_directories(dir / "installed");
+  fs::copy_file(built / "tamlivo-decode-probe", dir / "alone" / "probe");
+  fs::copy_file(built / "tamlivo-decode-probe", dir / "installed" / "probe");
+  fs::copy_file(built / "tamlivo-decode", dir / "installed" / "tamlivo-decode");
+  EXPECT_EQ(probe(built / "tamlivo-decode-probe", picture), "0 0 5 3\n");
+  EXPECT_EQ(probe(dir / "installed" / "probe", picture), "0 0 5 3\n");
+  const int noDecoder = int(imageio::Refusal::Reason::NoDecoder);
+  EXPECT_EQ(probe(dir / "alone" / "probe", picture), std::to_string(noDecoder) + " " + std::to_string(ENOENT) + " 0 0\n");
 }
 
 // Thin pictures keep a row or column when scaled to fit.

@@ -1,5 +1,5 @@
 // tamlivo-decode: decodes outside pictures for the program, one process a picture. The program
-// starts it once with its control socket on descriptor 3 and its own pid as the one argument; for
+// starts it once with its control socket on descriptor 3, no arguments and no environment; for
 // each launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the job socket
 // how. Forking this process costs milliseconds where starting a program that loads the codecs'
 // hundred and more libraries costs a tenth of a second or more; no picture is ever read here, so
@@ -143,12 +143,28 @@ class Launcher {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Only the program starts this. It ends with the program through its control socket, which the
-  // system closes when the program ends: a parent-death signal would come when the thread that
-  // started it ends.
-  const int parent = argc == 2 ? std::atoi(argv[1]) : 0;
-  if (parent <= 0 || ::getppid() != parent) return EXIT_FAILURE;
+namespace {
+
+// Only the program starts this: its control socket is a pair made by its parent. Nothing else of
+// the program is told, not even its pid, and the decoders can aim at nothing.
+bool startedByTheProgram(int argc) {
+  const int control = imageio::detail::kControlDescriptor;
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (argc != 1 || ::getsockopt(control, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET) {
+    return false;
+  }
+  ucred peer{};
+  length = sizeof peer;
+  return ::getsockopt(control, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == ::getppid();
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  // It ends with the program through its control socket, which the system closes when the
+  // program ends: a parent-death signal would come when the thread that started it ends.
+  if (!startedByTheProgram(argc)) return EXIT_FAILURE;
   if (::close_range(imageio::detail::kControlDescriptor + 1, ~0U, 0) != 0) return EXIT_FAILURE;
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
