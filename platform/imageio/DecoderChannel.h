@@ -2,13 +2,14 @@
 // What the program and the decoder helper (tamlivo-decode) send each other. The program starts the
 // helper once and keeps a control socket to it; each picture is a launch: one LaunchRecord with
 // the picture's open file, a memfd for its pixels and the job socket, whose other end the program
-// reads the job's records from. Every socket is SOCK_SEQPACKET: one record a message.
+// reads the job's records from. The helper says on the control socket when it is ready and
+// accepts each launch as it takes it. Every socket is SOCK_SEQPACKET: one record a message.
 
 #include <cstdint>
 
 namespace imageio::detail {
 
-inline constexpr std::uint32_t kLaunchMagic = 0x3164'4454;  // "TDd1": changes with the records
+inline constexpr std::uint32_t kLaunchMagic = 0x3264'4454;  // "TDd2": changes with the records
 
 enum LaunchFlag : std::uint32_t {
   kLaunchRawRoute = 1,        // the name says camera raw: the raw decoder first
@@ -23,6 +24,16 @@ struct LaunchRecord {
   std::int32_t fitSide = 0;  // > 0: scaled so that no side is longer
   std::uint32_t cpuSeconds = 0;
   std::uint64_t memoryBytes = 0;
+};
+
+// The helper's records on the control socket.
+enum class ControlRecordKind : std::uint8_t {
+  Ready = 'R',     // once, when it takes launches
+  Accepted = 'K',  // one a launch, in their order
+};
+
+struct ControlRecord {
+  ControlRecordKind kind{};
 };
 
 // The decoder's records on the job socket.

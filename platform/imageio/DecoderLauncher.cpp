@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace imageio::detail {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool executable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
@@ -71,22 +76,51 @@ std::string DecoderLauncher::helperPath() {
   return executable(beside) ? beside : std::string();
 }
 
-bool DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job) {
-  std::lock_guard lock(m_mutex);
-  if (m_owner != ::getpid()) forget();
-  // A helper that has gone is started again, once.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (m_control < 0 && !start()) return false;
-    if (send(record, source, pixels, job)) return true;
-    if (errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN) return false;
-    forget();
-  }
-  return false;
+void DecoderLauncher::useHelperForTests(std::string path) {
+  DecoderLauncher& launcher = instance();
+  std::lock_guard lock(launcher.m_mutex);
+  launcher.m_testHelper = std::move(path);
+  launcher.forget();
 }
 
-bool DecoderLauncher::lost() {
+std::uint64_t DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job) {
   std::lock_guard lock(m_mutex);
-  if (m_control < 0) return true;
+  if (m_owner != ::getpid()) forget();
+  int error = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (m_control < 0 && !start()) return 0;
+    if (!send(record, source, pixels, job)) {
+      if (errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN) return 0;
+      error = errno;
+      forget();
+      continue;
+    }
+    switch (awaitAcceptance()) {
+      case Acceptance::Accepted: return m_started;
+      case Acceptance::Gone: error = EPIPE; break;
+      case Acceptance::Silent:
+        // Stopped, or stuck: the picture would wait for the wall limit.
+        std::fprintf(stderr, "image decoder: the helper took no picture in time, another is started\n");
+        error = ETIMEDOUT;
+        break;
+    }
+    forget();
+  }
+  errno = error;
+  return 0;
+}
+
+void DecoderLauncher::startInBackground() {
+  std::thread([this] {
+    std::lock_guard lock(m_mutex);
+    if (m_owner != ::getpid()) forget();
+    if (m_control < 0) start();
+  }).detach();  // the launcher lives as long as the process
+}
+
+bool DecoderLauncher::lost(std::uint64_t helper) {
+  std::lock_guard lock(m_mutex);
+  if (helper != m_started || m_control < 0 || m_owner != ::getpid()) return true;
   pollfd control{m_control, 0, 0};
   if (::poll(&control, 1, 0) != 1 || !(control.revents & (POLLHUP | POLLERR))) return false;
   forget();
@@ -94,7 +128,7 @@ bool DecoderLauncher::lost() {
 }
 
 bool DecoderLauncher::start() {
-  const std::string path = helperPath();
+  const std::string path = m_testHelper.empty() ? helperPath() : m_testHelper;
   if (path.empty()) {
     errno = ENOENT;
     return false;
@@ -112,6 +146,8 @@ bool DecoderLauncher::start() {
   m_owner = ::getpid();
   m_helper = helper;
   m_control = ends[0];
+  m_ready = false;
+  ++m_started;
   return true;
 }
 
@@ -135,13 +171,41 @@ bool DecoderLauncher::send(const LaunchRecord& record, int source, int pixels, i
   }
 }
 
-// The helper has gone (or belongs to the parent of a forked process): it is reaped if it was
-// ours, and the next launch starts another.
+// A ready helper takes a launch within microseconds; one still starting loads the codecs' libraries
+// first, which takes up to a second or two on a busy machine.
+DecoderLauncher::Acceptance DecoderLauncher::awaitAcceptance() {
+  const auto wait = [](int milliseconds) { return Clock::now() + std::chrono::milliseconds(milliseconds); };
+  Clock::time_point deadline = wait(m_ready ? kAcceptMilliseconds : kStartMilliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd control{m_control, POLLIN, 0};
+    const int ready = left > 0 ? ::poll(&control, 1, int(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return ready == 0 ? Acceptance::Silent : Acceptance::Gone;
+    ControlRecord record;
+    const ssize_t n = ::recv(m_control, &record, sizeof record, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return Acceptance::Gone;
+    if (record.kind == ControlRecordKind::Accepted) return Acceptance::Accepted;
+    if (record.kind == ControlRecordKind::Ready && !m_ready) {
+      m_ready = true;
+      deadline = wait(kAcceptMilliseconds);
+    }
+  }
+}
+
+// The helper has gone, stopped taking launches or belongs to the parent of a forked process: it
+// is ended and reaped if it was ours, and the next launch starts another.
 void DecoderLauncher::forget() {
   if (m_control >= 0) ::close(m_control);
-  if (m_helper > 0 && m_owner == ::getpid()) ::waitpid(m_helper, nullptr, WNOHANG);
+  if (m_helper > 0 && m_owner == ::getpid()) {
+    ::kill(m_helper, SIGKILL);
+    while (::waitpid(m_helper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   m_control = -1;
   m_helper = -1;
+  m_ready = false;
 }
 
 }  // namespace imageio::detail

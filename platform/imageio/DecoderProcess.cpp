@@ -78,6 +78,13 @@ bool fits(const JobRecord& answer, const DecodedPixels& pixels) {
   return count <= kMaxPixels && pixels.size() == count * 4;
 }
 
+// The signals that end a process from outside it: the system's out-of-memory killer, a user's
+// kill, a session ending. A decoder's own faults (SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, a
+// refused system call's SIGSYS) say the file is likely damaged.
+bool sentFromOutside(int signal) {
+  return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
+}
+
 Reason reasonOf(const JobStory& story, const DecodedPixels& pixels, const DecoderLimits& limits) {
   if (story.answered) return fits(story.answer, pixels) ? Reason::None : Reason::DecoderFailed;
   const int status = story.end.status;
@@ -86,9 +93,9 @@ Reason reasonOf(const JobStory& story, const DecodedPixels& pixels, const Decode
   if (!story.ended) return Reason::DecoderFailed;
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
-    const bool outOfTime = signal == SIGXCPU || (signal == SIGKILL && story.end.cpuMicroseconds >=
-                                                                          std::uint64_t(limits.cpuSeconds) * 1000000);
-    return outOfTime ? Reason::TimeLimit : Reason::DecoderFailed;
+    const bool outOfCpu = story.end.cpuMicroseconds >= std::uint64_t(limits.cpuSeconds) * 1000000;
+    if (signal == SIGXCPU || (signal == SIGKILL && outOfCpu)) return Reason::TimeLimit;
+    return sentFromOutside(signal) ? Reason::DecoderKilled : Reason::DecoderFailed;
   }
   if (WEXITSTATUS(status) == kUndecodableExit) return Reason::Undecodable;
   return Reason::DecoderFailed;
@@ -113,7 +120,8 @@ HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int f
   DecoderLauncher& launcher = DecoderLauncher::instance();
   JobStory story;
   for (int attempt = 0;; ++attempt) {
-    if (!launcher.launch(record, source, pixels.get(), far.get())) {
+    const std::uint64_t helper = launcher.launch(record, source, pixels.get(), far.get());
+    if (helper == 0) {
       const int error = errno;
       std::fprintf(stderr, "image decoder not started: %s\n", std::strerror(error));
       result.refusal = {.reason = Reason::NoDecoder, .error = error};
@@ -124,7 +132,7 @@ HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int f
     // A helper that ended as it was handed the picture (killed from outside) decoded nothing of
     // it: the picture goes to the next one, once.
     const bool unheard = !story.ended && !story.answered && !story.memoryRefused && !story.timedOut;
-    if (!unheard || attempt > 0 || !launcher.lost()) break;
+    if (!unheard || attempt > 0 || !launcher.lost(helper)) break;
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) break;
     job.reset(ends[0]);
     far.reset(ends[1]);
@@ -137,9 +145,10 @@ HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int f
   if (reason == Reason::MemoryLimit) result.refusal.limit = limits.memoryBytes;
   if (reason != Reason::None) {
     if (reason != Reason::Undecodable) std::fprintf(stderr, "image refused: the decoder %s\n",
-                                                    reason == Reason::MemoryLimit ? "ran out of memory"
-                                                    : reason == Reason::TimeLimit ? "ran out of time"
-                                                                                  : "failed");
+                                                    reason == Reason::MemoryLimit     ? "ran out of memory"
+                                                    : reason == Reason::TimeLimit     ? "ran out of time"
+                                                    : reason == Reason::DecoderKilled ? "was ended from outside"
+                                                                                      : "failed");
     return result;
   }
   result.width = story.answer.width;

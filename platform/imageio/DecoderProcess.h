@@ -8,7 +8,8 @@
 namespace imageio::detail {
 
 struct HelperDecode {
-  // None when decoded; Undecodable, or MemoryLimit, TimeLimit, DecoderFailed or NoDecoder.
+  // None when decoded; Undecodable, or MemoryLimit, TimeLimit, DecoderFailed, DecoderKilled or
+  // NoDecoder.
   Refusal refusal{.reason = Refusal::Reason::Undecodable};
   int width = 0, height = 0;          // of the pixels, width * height * 4 bytes
   int fullWidth = 0, fullHeight = 0;  // the picture's own size, before it was fitted

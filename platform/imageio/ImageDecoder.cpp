@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "DecoderLauncher.h"
 #include "DecoderProcess.h"
 #include "Decoders.h"
 #include "HeaderSource.h"
@@ -164,6 +165,8 @@ bool readHeaderSize(const std::string& path, int& width, int& height) {
     return true;
   });
 }
+
+void startDecoderHelper() { detail::DecoderLauncher::instance().startInBackground(); }
 
 bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout, Refusal* why) {
   return readDecoded(path, destination, layout, 0, nullptr, why);

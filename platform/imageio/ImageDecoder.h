@@ -37,6 +37,7 @@ struct Refusal {
     TimeLimit,      // the decoder ran out of time
     DecoderFailed,  // the decoder crashed, or its reply did not fit: a damaged file, most likely
     NoDecoder,      // no decoder helper could be started: error is the errno
+    DecoderKilled,  // the decoder was ended from outside: by the system or another program
   };
   Reason reason = Reason::None;
   int error = 0;
@@ -59,7 +60,12 @@ bool readHeaderSize(const std::string& path, int& width, int& height);
 // Files are decoded outside the program, each by a helper process (tamlivo-decode) under hard
 // limits on memory and time that a file whose header tells the truth can still reach (DecoderLimits.h):
 // the worst a picture can do is be refused. The helper is found beside the running program only.
-// The header checks come first, in this process: a file they refuse starts no helper.
+// The header checks come first, in this process: a file they refuse starts no decoder.
+
+// Starts the decoder helper when none runs, off the calling thread, and returns at once: the
+// program calls it once its window shows, so that the first picture does not wait for the
+// helper's start.
+void startDecoderHelper();
 
 // Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
 // the codecs decode at another size than its header declares is refused. "raw" and

@@ -1,7 +1,7 @@
 // Pictures decoded by the helper process: its limits end a decode that reaches them with the
 // reason, a decoder that crashes is a refusal too, and each ends with nothing left behind: no
-// process, no descriptor, no file. The helper holds nothing of the program, is started again when
-// it has gone, and is the one beside the program. Limits are lowered through
+// process, no descriptor, no file. The helper holds nothing of the program, is replaced when it
+// goes or stops taking pictures, and is the one beside the program. Limits are lowered through
 // TAMLIVO_DECODER_TEST_LIMITS so that each case ends in seconds.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "DecoderLauncher.h"
 #include "ImageDecoder.h"
 #include "HostilePictures.h"
 #include "ImageFixtures.h"
@@ -151,15 +154,71 @@ TEST_F(DecoderProcess, LimitsAboveTheDefaultsAreNotTaken) {
   EXPECT_EQ(image.width, 4000);
 }
 
-// The helper ended by something else (the system's out-of-memory killer, say): the next picture
-// starts another.
-TEST_F(DecoderProcess, AHelperThatHasGoneIsStartedAgain) {
+// The helper ended by something else (the system's out-of-memory killer, say) earlier in the
+// program's run: the next picture starts another, and the one that died is reaped.
+TEST_F(DecoderProcess, AHelperThatDiedEarlierIsStartedAgain) {
   const std::vector<pid_t> helpers = childrenOf(getpid());
-  ASSERT_FALSE(helpers.empty());
-  for (const pid_t helper : helpers) ::kill(helper, SIGKILL);
+  ASSERT_EQ(helpers.size(), 1u);
+  ::kill(helpers[0], SIGKILL);
+  ASSERT_TRUE(waitFor([&] { return stateOf(helpers[0]) == 'Z'; }));
   imageio::Image image;
   EXPECT_TRUE(imageio::readImage(small, image));
   EXPECT_EQ(image.width, 5);
+  EXPECT_EQ(stateOf(helpers[0]), 0) << "the helper that died was not reaped";
+  const std::vector<pid_t> now = childrenOf(getpid());
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], helpers[0]);
+}
+
+// A helper that takes no picture (stopped, here) is replaced within seconds, not waited for up to
+// the wall limit: the picture goes to the next one, and the stopped one is ended.
+TEST_F(DecoderProcess, AHelperThatTakesNoPictureIsReplaced) {
+  const TestLimits lowered("wall=20000");
+  const std::vector<pid_t> helpers = childrenOf(getpid());
+  ASSERT_EQ(helpers.size(), 1u);
+  ASSERT_EQ(::kill(helpers[0], SIGSTOP), 0);
+  imageio::Image image;
+  imageio::Refusal why;
+  EXPECT_TRUE(imageio::readImage(small, image, &why)) << int(why.reason);
+  EXPECT_EQ(image.width, 5);
+  EXPECT_EQ(stateOf(helpers[0]), 0) << "the stopped helper still runs";
+}
+
+// A decoder killed from outside (the system's out-of-memory killer, a user) did not find the
+// file damaged: the refusal says what happened. Its own crash still does (ACrashingDecoderIsARefusal).
+TEST_F(DecoderProcess, ADecoderEndedFromOutsideIsNotCalledDamaged) {
+  const fs::path slow = dir / "slow.bmp";
+  writeSlowPicture(slow);
+  for (const int signal : {SIGTERM, SIGKILL, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    auto decode = std::async(std::launch::async, [&] {
+      imageio::Image image;
+      imageio::Refusal why;
+      EXPECT_FALSE(imageio::readImage(slow, image, &why));
+      return why;
+    });
+    std::vector<pid_t> decoders;
+    ASSERT_TRUE(waitFor([&] {
+      const std::vector<pid_t> helpers = childrenOf(getpid());
+      decoders = helpers.size() == 1 ? childrenOf(helpers[0]) : std::vector<pid_t>();
+      return decoders.size() == 1;
+    })) << "no decoder started";
+    ::kill(decoders[0], signal);
+    EXPECT_EQ(decode.get().reason, Reason::DecoderKilled);
+  }
+}
+
+// The program gives up on a picture at the wall limit: its decoder goes at once, not at its own
+// limits.
+TEST_F(DecoderProcess, AGivenUpDecoderIsGoneWithinASecond) {
+  const fs::path slow = dir / "slow.bmp";
+  writeSlowPicture(slow);
+  const TestLimits lowered("wall=300");
+  imageio::Image image;
+  imageio::Refusal why;
+  ASSERT_FALSE(imageio::readImage(slow, image, &why));
+  ASSERT_EQ(why.reason, Reason::TimeLimit);
+  EXPECT_TRUE(waitFor([] { return decodersLeft() == 0; }, std::chrono::seconds(1)));
 }
 
 // The helper holds nothing of the program but its control socket (descriptors 0 to 2 lead to
@@ -231,6 +290,24 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
   ASSERT_EQ(waitpid(program, nullptr, 0), program);
   const auto gone = [](pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; };
   EXPECT_TRUE(waitFor([&] { return gone(helpers[0]) && gone(decoder); }));
+}
+
+// Started when the program's window shows, before any picture: the first picture goes to it.
+TEST(DecoderStart, TheHelperStartedInTheBackgroundTakesTheFirstPicture) {
+  test::TempDir dir;
+  const fs::path small = dir / "small.png";
+  fixtures::writeBytes(small, fixtures::encode(".png", cv::Mat(3, 5, CV_8UC3, cv::Scalar(10, 20, 30))));
+  imageio::detail::DecoderLauncher::useHelperForTests({});  // no helper runs
+  ASSERT_TRUE(childrenOf(getpid()).empty());
+  imageio::startDecoderHelper();
+  std::vector<pid_t> helpers;
+  ASSERT_TRUE(waitFor([&] { return (helpers = childrenOf(getpid())).size() == 1; }));
+  imageio::Image image;
+  ASSERT_TRUE(imageio::readImage(small, image));
+  EXPECT_EQ(childrenOf(getpid()), helpers);
+  imageio::startDecoderHelper();  // one runs: no other
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(childrenOf(getpid()), helpers);
 }
 
 // What a program copied elsewhere prints of one picture (DecodeProbe.cpp): reason, errno, size.

@@ -28,7 +28,7 @@ add_executable(plugin_import_failure_tests ${CMAKE_CURRENT_LIST_DIR}/ImportFailu
   ${CMAKE_SOURCE_DIR}/tests/imageio/ImageFixtures.cpp)
 target_include_directories(plugin_import_failure_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/imageio)
 target_link_libraries(plugin_import_failure_tests PRIVATE photofocus cutfixture testsupport_shell
-  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB)
+  testsupport_qt_main imageio hostilepictures Qt6::Test Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB)
 target_link_options(plugin_import_failure_tests PRIVATE
   "LINKER:--wrap=Doc_Layer_AddImage,--wrap=Doc_Layer_AddPaint"
   "LINKER:--wrap=_ZN13SharedMatting9loadImageERKN7imageio5ImageERiS4_")

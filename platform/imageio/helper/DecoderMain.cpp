@@ -25,6 +25,8 @@
 
 namespace {
 
+using imageio::detail::ControlRecord;
+using imageio::detail::ControlRecordKind;
 using imageio::detail::JobRecord;
 using imageio::detail::JobRecordKind;
 using imageio::detail::LaunchRecord;
@@ -34,9 +36,11 @@ struct Launch {
   std::vector<int> fds;
 };
 
-// One launch from the control socket; false once the program has gone. A record out of form
-// keeps its descriptors from the decoders: they are closed and nothing is launched.
-bool receive(int control, Launch& launch, bool& wellFormed) {
+enum class Received { Nothing, Launch, OutOfForm, Gone };
+
+// One launch from the control socket. A record out of form keeps its descriptors from the
+// decoders: they are closed and nothing is launched.
+Received receive(int control, Launch& launch) {
   alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)];
   iovec data{&launch.record, sizeof launch.record};
   msghdr message{};
@@ -45,20 +49,24 @@ bool receive(int control, Launch& launch, bool& wellFormed) {
   message.msg_control = space;
   message.msg_controllen = sizeof space;
   const ssize_t n = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
-  if (n < 0 && errno == EINTR) return wellFormed = false, true;
-  if (n <= 0) return false;
+  if (n < 0 && errno == EINTR) return Received::Nothing;
+  if (n <= 0) return Received::Gone;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     const int* fds = reinterpret_cast<const int*>(CMSG_DATA(c));
     launch.fds.insert(launch.fds.end(), fds, fds + count);
   }
-  wellFormed = n == ssize_t(sizeof launch.record) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
-               launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 3;
-  if (!wellFormed) {
-    for (const int fd : launch.fds) ::close(fd);
-  }
-  return true;
+  const bool wellFormed = n == ssize_t(sizeof launch.record) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+                          launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 3;
+  if (wellFormed) return Received::Launch;
+  for (const int fd : launch.fds) ::close(fd);
+  return Received::OutOfForm;
+}
+
+bool say(int control, ControlRecordKind kind) {
+  const ControlRecord record{kind};
+  return ::send(control, &record, sizeof record, MSG_NOSIGNAL) == ssize_t(sizeof record);
 }
 
 void tell(int job, const JobRecord& record) { (void)::send(job, &record, sizeof record, MSG_NOSIGNAL); }
@@ -84,9 +92,12 @@ class Launcher {
  private:
   bool launchOne() {
     Launch launch;
-    bool wellFormed = false;
-    if (!receive(m_control, launch, wellFormed)) return false;
-    if (!wellFormed) return true;
+    const Received received = receive(m_control, launch);
+    if (received == Received::Gone) return false;
+    if (received == Received::Nothing) return true;
+    // The program waits for this: a launcher that does not take its launches is replaced.
+    if (!say(m_control, ControlRecordKind::Accepted)) return false;
+    if (received == Received::OutOfForm) return true;
     const int source = launch.fds[0], pixels = launch.fds[1], job = launch.fds[2];
     const pid_t self = ::getpid();
     const pid_t pid = ::fork();
@@ -176,5 +187,6 @@ int main(int argc, char**) {
   if (signals < 0) return EXIT_FAILURE;
   imageio::detail::configureCodecs();
   if (!imageio::detail::compileFilters()) return EXIT_FAILURE;
+  if (!say(imageio::detail::kControlDescriptor, ControlRecordKind::Ready)) return EXIT_FAILURE;
   Launcher(imageio::detail::kControlDescriptor, signals).run();
 }

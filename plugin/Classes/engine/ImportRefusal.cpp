@@ -105,6 +105,8 @@ std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::stri
       return quoted(path) + " needs more memory than " + memory(refusal.limit) + " to open.";
     case Reason::TimeLimit: return quoted(path) + " took too long to decode.";
     case Reason::DecoderFailed: return quoted(path) + " could not be decoded: likely damaged.";
+    case Reason::DecoderKilled:
+      return quoted(path) + " could not be decoded: the picture decoder was ended by the system or another program.";
     case Reason::NoDecoder: {
       char buffer[256];
       return quoted(path) + " could not be opened: the picture decoder (tamlivo-decode) could not be started: " +
