@@ -12,10 +12,11 @@ namespace imageio::detail {
 inline constexpr std::uint32_t kLaunchMagic = 0x3264'4454;  // "TDd2": changes with the records
 
 enum LaunchFlag : std::uint32_t {
-  kLaunchRawRoute = 1,        // the name says camera raw: the raw decoder first
+  kLaunchRawRoute = 1,        // the picture was identified as camera raw: the raw decoder first
   kLaunchBottomRowFirst = 2,  // PixelLayout
   kLaunchPremultiplied = 4,
-  kLaunchAbort = 8,  // tests: the decoder aborts before it reads, as a crashing codec would
+  kLaunchAbort = 8,      // tests: the decoder aborts before it reads, as a crashing codec would
+  kLaunchIdentify = 16,  // nothing is decoded: the answer is the camera raw size (Identified)
 };
 
 struct LaunchRecord {
@@ -40,6 +41,7 @@ struct ControlRecord {
 enum class JobRecordKind : std::uint8_t {
   MemoryRefused = 'M',  // an allocation was refused: whatever follows, the limit was reached
   Answer = 'A',         // the picture's pixels are in the memfd
+  Identified = 'I',     // kLaunchIdentify: the developed size of camera raw data, 0 x 0 for other data
   End = 'E',            // from the launcher: the decoder has ended
   LaunchFailed = 'F',   // from the launcher: no decoder could be started
 };

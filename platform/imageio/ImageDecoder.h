@@ -53,8 +53,9 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // The size a file's header declares, before any EXIF orientation, read from the file's first
 // 64 KiB and where its header points past them (1 MiB at most, never the whole file) and never
 // decoded: false when it is no picture readImage decodes, its header is not found within that,
-// or it declares a size readImage refuses. Camera raw files are asked of the raw decoder, which
-// reads only what it needs.
+// or it declares a size readImage refuses. Camera raw files ("raw" and "arw") are identified by
+// the decoder helper, as no library reads an outside picture in this process: their size costs
+// a decoder's start.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
 // Files are decoded outside the program, each by a helper process (tamlivo-decode) under hard
@@ -68,10 +69,10 @@ bool readHeaderSize(const std::string& path, int& width, int& height);
 void startDecoderHelper();
 
 // Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
-// the codecs decode at another size than its header declares is refused. "raw" and
-// "arw" files (any case) go to the camera raw decoder first; a file that is not camera raw data,
-// whatever its name, goes to the ordinary codecs. GIF is not read. why, when given, says why a
-// file was not decoded.
+// the decoder answers at another size than the judged one (or its EXIF quarter turn) is refused.
+// "raw" and "arw" files (any case) go to the camera raw decoder first; a file that is not camera
+// raw data, whatever its name, goes to the ordinary codecs. GIF is not read. why, when given,
+// says why a file was not decoded.
 bool readImage(const std::string& path, Image& out, Refusal* why = nullptr);
 
 // The lower-case file extensions, without a dot, of the pictures readImage decodes: the codecs'

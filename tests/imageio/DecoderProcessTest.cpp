@@ -292,6 +292,32 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
   EXPECT_TRUE(waitFor([&] { return gone(helpers[0]) && gone(decoder); }));
 }
 
+// No library reads an outside picture in a program: camera raw data is identified by the decoder,
+// which alone loads the raw library, and judged here by the size it answers.
+TEST(CameraRaw, IsIdentifiedByTheDecoderAlone) {
+  test::TempDir dir;
+  const fs::path turned = dir / "turned.arw", png = dir / "png.raw";
+  fixtures::writeLinearDng(turned, cv::Mat(48, 64, CV_16UC3, cv::Scalar::all(13107)), 6);
+  fixtures::writeBytes(png, fixtures::encode(".png", cv::Mat(3, 5, CV_8UC3, cv::Scalar(10, 20, 30))));
+  struct Case {
+    fs::path path;
+    int width, height;
+  };
+  for (const Case& c : {Case{turned, 48, 64}, Case{png, 5, 3}}) {
+    SCOPED_TRACE(c.path.filename());
+    int width = 0, height = 0;
+    ASSERT_TRUE(imageio::readHeaderSize(c.path, width, height));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    imageio::Image image;
+    ASSERT_TRUE(imageio::readImage(c.path, image));
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+  }
+  const std::string maps = wholeFile("/proc/self/maps");
+  EXPECT_EQ(maps.find("libraw"), std::string::npos) << "the raw library is loaded in the program";
+}
+
 // Started when the program's window shows, before any picture: the first picture goes to it.
 TEST(DecoderStart, TheHelperStartedInTheBackgroundTakesTheFirstPicture) {
   test::TempDir dir;
