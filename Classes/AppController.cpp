@@ -101,6 +101,7 @@ void AppController::launch() {
   m_window->show();
   m_window->raise();
   m_window->activateWindow();
+  imageio::startDecoderHelper();
   // Made now, so that a folder that cannot be made is reported at start.
   getTemporaryDirectory();
 }

@@ -1,3 +1,3 @@
 # The image decoder: GetImageInfo (size query plus decode) against one plain OpenCV read.
 tamlivo_add_benchmark(imageio_bench ${CMAKE_CURRENT_LIST_DIR}/imageio_bench.cpp)
-target_link_libraries(imageio_bench PRIVATE imageio databaselib Tamlivo::OpenCV)
+target_link_libraries(imageio_bench PRIVATE imageio imageio_decode databaselib Tamlivo::OpenCV)

@@ -2,20 +2,22 @@
 // What the program and the decoder helper (tamlivo-decode) send each other. The program starts the
 // helper once and keeps a control socket to it; each picture is a launch: one LaunchRecord with
 // the picture's open file, a memfd for its pixels and the job socket, whose other end the program
-// reads the job's records from. Every socket is SOCK_SEQPACKET: one record a message.
+// reads the job's records from. The helper says on the control socket when it is ready and
+// accepts each launch as it takes it. Every socket is SOCK_SEQPACKET: one record a message.
 
 #include <cstdint>
 
 namespace imageio::detail {
 
-inline constexpr std::uint32_t kLaunchMagic = 0x3164'4454;  // "TDd1": changes with the records
+inline constexpr std::uint32_t kLaunchMagic = 0x3264'4454;  // "TDd2": changes with the records
 
 enum LaunchFlag : std::uint32_t {
-  kLaunchRawRoute = 1,        // the name says camera raw: the raw decoder first
+  kLaunchRawRoute = 1,        // the picture was identified as camera raw: the raw decoder first
   kLaunchBottomRowFirst = 2,  // PixelLayout
   kLaunchPremultiplied = 4,
-  kLaunchAbort = 8,  // tests: the decoder aborts before it reads, as a crashing codec would
-  kLaunchWithoutLandlock = 16,  // tests: the decoder is confined as where the kernel has no Landlock
+  kLaunchAbort = 8,      // tests: the decoder aborts before it reads, as a crashing codec would
+  kLaunchIdentify = 16,  // nothing is decoded: the answer is the camera raw size (Identified)
+  kLaunchWithoutLandlock = 32,  // tests: the decoder is confined as where the kernel has no Landlock
 };
 
 struct LaunchRecord {
@@ -26,10 +28,21 @@ struct LaunchRecord {
   std::uint64_t memoryBytes = 0;
 };
 
+// The helper's records on the control socket.
+enum class ControlRecordKind : std::uint8_t {
+  Ready = 'R',     // once, when it takes launches
+  Accepted = 'K',  // one a launch, in their order
+};
+
+struct ControlRecord {
+  ControlRecordKind kind{};
+};
+
 // The decoder's records on the job socket.
 enum class JobRecordKind : std::uint8_t {
   MemoryRefused = 'M',  // an allocation was refused: whatever follows, the limit was reached
   Answer = 'A',         // the picture's pixels are in the memfd
+  Identified = 'I',     // kLaunchIdentify: the developed size of camera raw data, 0 x 0 for other data
   End = 'E',            // from the launcher: the decoder has ended
   LaunchFailed = 'F',   // from the launcher: no decoder could be started
 };

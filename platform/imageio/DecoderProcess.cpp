@@ -1,5 +1,6 @@
 #include "DecoderProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 
 #include "DecoderLauncher.h"
 #include "DecoderLimits.h"
+#include "HeaderJudgement.h"
 
 namespace imageio::detail {
 namespace {
@@ -41,6 +43,20 @@ class Descriptor {
   int m_fd;
 };
 
+// Memory for exactly the pixels the program judged, which the decoder can neither grow nor
+// shrink: whatever it allocates there is counted here first.
+int sealedMemory(std::uint64_t bytes) {
+  const int fd = ::memfd_create("decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  if (::ftruncate(fd, off_t(bytes)) == 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0) {
+    return fd;
+  }
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 // What the job socket told, up to the decoder's end or the wall limit.
 struct JobStory {
   bool memoryRefused = false, answered = false, ended = false, timedOut = false, launchFailed = false;
@@ -64,91 +80,177 @@ JobStory follow(int job, unsigned wallMilliseconds) {
     switch (record.kind) {
       case JobRecordKind::MemoryRefused: story.memoryRefused = true; break;
       // The pixels are all there: what the decoder does on its way out changes nothing of them.
-      case JobRecordKind::Answer: story.answered = true, story.answer = record; return story;
+      case JobRecordKind::Answer:
+      case JobRecordKind::Identified: story.answered = true, story.answer = record; return story;
       case JobRecordKind::End: story.ended = true, story.end = record; return story;
       case JobRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
     }
   }
 }
 
-// The answer holds only where it fits what the decoder left: a reply that does not is a failure.
-bool fits(const JobRecord& answer, const DecodedPixels& pixels) {
-  if (answer.width < 1 || answer.height < 1 || answer.fullWidth < 1 || answer.fullHeight < 1) return false;
-  const std::uint64_t count = std::uint64_t(answer.width) * std::uint64_t(answer.height);
-  return count <= kMaxPixels && pixels.size() == count * 4;
+// The signals that end a process from outside it: the system's out-of-memory killer, a user's
+// kill, a session ending. A decoder's own faults (SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, a
+// refused system call's SIGSYS) say the file is likely damaged.
+bool sentFromOutside(int signal) {
+  return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
 }
 
-Reason reasonOf(const JobStory& story, const DecodedPixels& pixels, const DecoderLimits& limits) {
-  if (story.answered) return fits(story.answer, pixels) ? Reason::None : Reason::DecoderFailed;
+// Why a decoder that gave no answer gave none.
+Reason reasonOf(const JobStory& story, const DecoderLimits& limits) {
   const int status = story.end.status;
+  if (story.launchFailed) return Reason::DecoderFailed;
   if (story.memoryRefused) return Reason::MemoryLimit;
   if (story.timedOut) return Reason::TimeLimit;
   if (!story.ended) return Reason::DecoderFailed;
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
-    const bool outOfTime = signal == SIGXCPU || (signal == SIGKILL && story.end.cpuMicroseconds >=
-                                                                          std::uint64_t(limits.cpuSeconds) * 1000000);
-    return outOfTime ? Reason::TimeLimit : Reason::DecoderFailed;
+    const bool outOfCpu = story.end.cpuMicroseconds >= std::uint64_t(limits.cpuSeconds) * 1000000;
+    if (signal == SIGXCPU || (signal == SIGKILL && outOfCpu)) return Reason::TimeLimit;
+    return sentFromOutside(signal) ? Reason::DecoderKilled : Reason::DecoderFailed;
   }
   if (WEXITSTATUS(status) == kUndecodableExit) return Reason::Undecodable;
   if (WEXITSTATUS(status) == kUnconfinedExit) return Reason::Unconfined;
   return Reason::DecoderFailed;
 }
 
-}  // namespace
+// One launch followed to its end: the picture is handed to another helper, once, when the one
+// it went to ended as it was handed it (killed from outside) and decoded nothing of it.
+struct Job {
+  JobStory story;
+  Refusal refusal{.reason = Reason::None};  // NoDecoder or SystemError when no decoder ran
+};
 
-HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int fitSide) {
-  HelperDecode result;
-  const DecoderLimits limits = decoderLimits();
-  Descriptor pixels(::memfd_create("decoded", MFD_CLOEXEC));
+Job run(const LaunchRecord& record, int source, int pixels, const DecoderLimits& limits) {
+  Job result;
   int ends[2];
-  if (pixels.get() < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     result.refusal = {.reason = Reason::SystemError, .error = errno};
     return result;
   }
   Descriptor job(ends[0]), far(ends[1]);
-  LaunchRecord record{.fitSide = fitSide, .cpuSeconds = limits.cpuSeconds, .memoryBytes = limits.memoryBytes};
-  const auto flag = [](bool on, LaunchFlag bit) { return on ? std::uint32_t(bit) : 0u; };
-  record.flags = flag(rawRoute, kLaunchRawRoute) | flag(layout.bottomRowFirst, kLaunchBottomRowFirst) |
-                 flag(layout.premultiplied, kLaunchPremultiplied) | flag(limits.abort, kLaunchAbort) |
-                 flag(limits.withoutLandlock, kLaunchWithoutLandlock);
   DecoderLauncher& launcher = DecoderLauncher::instance();
-  JobStory story;
   for (int attempt = 0;; ++attempt) {
-    if (!launcher.launch(record, source, pixels.get(), far.get())) {
+    const std::uint64_t helper = launcher.launch(record, source, pixels, far.get());
+    if (helper == 0) {
       const int error = errno;
       std::fprintf(stderr, "image decoder not started: %s\n", std::strerror(error));
       result.refusal = {.reason = Reason::NoDecoder, .error = error};
       return result;
     }
     ::close(far.release());  // the helper holds it now: its end is the decoder's end
-    story = follow(job.get(), limits.wallMilliseconds);
-    // A helper that ended as it was handed the picture (killed from outside) decoded nothing of
-    // it: the picture goes to the next one, once.
+    result.story = follow(job.get(), limits.wallMilliseconds);
+    const JobStory& story = result.story;
     const bool unheard = !story.ended && !story.answered && !story.memoryRefused && !story.timedOut;
-    if (!unheard || attempt > 0 || !launcher.lost()) break;
+    if (!unheard || attempt > 0 || !launcher.lost(helper)) break;
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) break;
     job.reset(ends[0]);
     far.reset(ends[1]);
   }
-  DecodedPixels decoded(pixels.release());
-  const Reason reason = story.launchFailed ? Reason::DecoderFailed : reasonOf(story, decoded, limits);
-  // Closing the job socket ends a decoder still running: the helper kills it.
-  ::close(job.release());
-  result.refusal = {.reason = reason};
-  if (reason == Reason::MemoryLimit) result.refusal.limit = limits.memoryBytes;
-  if (reason != Reason::None) {
-    if (reason != Reason::Undecodable) std::fprintf(stderr, "image refused: the decoder %s\n",
-                                                    reason == Reason::MemoryLimit ? "ran out of memory"
-                                                    : reason == Reason::TimeLimit ? "ran out of time"
-                                                                                  : "failed");
+  // Closing the job socket (here) ends a decoder still running: the helper kills it.
+  return result;
+}
+
+LaunchRecord launchRecord(std::uint32_t flags, int fitSide, const DecoderLimits& limits) {
+  if (limits.abort) flags |= kLaunchAbort;
+  if (limits.withoutLandlock) flags |= kLaunchWithoutLandlock;
+  return {.flags = flags, .fitSide = fitSide, .cpuSeconds = limits.cpuSeconds, .memoryBytes = limits.memoryBytes};
+}
+
+void logRefusal(Reason reason) {
+  if (reason == Reason::Undecodable || reason == Reason::None) return;
+  std::fprintf(stderr, "image refused: the decoder %s\n",
+               reason == Reason::MemoryLimit     ? "ran out of memory"
+               : reason == Reason::TimeLimit     ? "ran out of time"
+               : reason == Reason::DecoderKilled ? "was ended from outside"
+                                                 : "failed");
+}
+
+bool sameSize(int width, int height, std::uint64_t judgedWidth, std::uint64_t judgedHeight) {
+  return std::uint64_t(width) == judgedWidth && std::uint64_t(height) == judgedHeight;
+}
+
+// The answer holds only for the picture that was judged, as it was fitted, or turned a quarter
+// by its orientation, in memory that holds it whole; any other answer is a failure.
+bool answeredAsJudged(const JobRecord& answer, const PixelSize& judged, const Fit& fit, const DecodedPixels& pixels) {
+  const bool straight = sameSize(answer.fullWidth, answer.fullHeight, judged.width, judged.height) &&
+                        sameSize(answer.width, answer.height, fit.width, fit.height);
+  const bool turned = sameSize(answer.fullWidth, answer.fullHeight, judged.height, judged.width) &&
+                      sameSize(answer.width, answer.height, fit.height, fit.width);
+  const std::uint64_t bytes = std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4;
+  if ((straight || turned) && pixels.size() == bytes) return true;
+  std::fprintf(stderr, "image refused: the decoder answered %d x %d of %d x %d, the header declares %llu x %llu\n",
+               answer.width, answer.height, answer.fullWidth, answer.fullHeight,
+               static_cast<unsigned long long>(judged.width), static_cast<unsigned long long>(judged.height));
+  return false;
+}
+
+}  // namespace
+
+HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, PixelLayout layout, int fitSide) {
+  HelperDecode result;
+  const DecoderLimits limits = decoderLimits();
+  if (!withinPixelCap(judged.width, judged.height)) return result;
+  const Fit fit = fitSize(int(judged.width), int(judged.height), fitSide);
+  Descriptor memory(sealedMemory(std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4));
+  if (memory.get() < 0) {
+    result.refusal = {.reason = Reason::SystemError, .error = errno};
     return result;
   }
+  const auto flag = [](bool on, LaunchFlag bit) { return on ? std::uint32_t(bit) : 0u; };
+  const LaunchRecord record = launchRecord(flag(rawRoute, kLaunchRawRoute) |
+                                               flag(layout.bottomRowFirst, kLaunchBottomRowFirst) |
+                                               flag(layout.premultiplied, kLaunchPremultiplied),
+                                           fitSide, limits);
+  const Job job = run(record, source, memory.get(), limits);
+  DecodedPixels pixels(memory.release());
+  if (job.refusal.reason != Reason::None) {
+    result.refusal = job.refusal;
+    return result;
+  }
+  const JobStory& story = job.story;
+  Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits);
+  if (story.answered && story.answer.kind == JobRecordKind::Answer &&
+      answeredAsJudged(story.answer, judged, fit, pixels)) {
+    reason = Reason::None;
+  }
+  result.refusal = {.reason = reason};
+  if (reason == Reason::MemoryLimit) result.refusal.limit = limits.memoryBytes;
+  logRefusal(reason);
+  if (reason != Reason::None) return result;
   result.width = story.answer.width;
   result.height = story.answer.height;
   result.fullWidth = story.answer.fullWidth;
   result.fullHeight = story.answer.fullHeight;
-  result.pixels = std::move(decoded);
+  result.pixels = std::move(pixels);
+  return result;
+}
+
+RawIdentification identifyInHelper(int source) {
+  RawIdentification result;
+  const DecoderLimits limits = decoderLimits();
+  const Descriptor memory(sealedMemory(0));
+  if (memory.get() < 0) {
+    result.refusal = {.reason = Reason::SystemError, .error = errno};
+    return result;
+  }
+  const Job job = run(launchRecord(kLaunchIdentify, 0, limits), source, memory.get(), limits);
+  if (job.refusal.reason != Reason::None) {
+    result.refusal = job.refusal;
+    return result;
+  }
+  const JobStory& story = job.story;
+  const JobRecord& answer = story.answer;
+  Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits);
+  if (story.answered && answer.kind == JobRecordKind::Identified && answer.width >= 0 && answer.height >= 0) {
+    reason = Reason::None;
+    if (answer.width > 0 || answer.height > 0) {
+      result.size = PixelSize{std::uint64_t(answer.width), std::uint64_t(answer.height), 3};
+      if (!withinPixelCap(result.size->width, result.size->height)) reason = Reason::Undecodable;
+    }
+  }
+  result.refusal = {.reason = reason};
+  if (reason == Reason::MemoryLimit) result.refusal.limit = limits.memoryBytes;
+  logRefusal(reason);
   return result;
 }
 

@@ -1,23 +1,37 @@
 #pragma once
 // One picture decoded by a decoder helper process, under decoderLimits(): what the program sees
-// of it is its pixels or why there are none.
+// of it is its pixels or why there are none. The helper gets memory for exactly the pixels the
+// program judged, and an answer of any other size is a refusal.
+
+#include <optional>
 
 #include "DecodedPixels.h"
+#include "Decoders.h"
 #include "ImageDecoder.h"
 
 namespace imageio::detail {
 
 struct HelperDecode {
-  // None when decoded; Undecodable, or MemoryLimit, TimeLimit, DecoderFailed, Unconfined or
-  // NoDecoder.
+  // None when decoded; Undecodable, or MemoryLimit, TimeLimit, DecoderFailed, DecoderKilled,
+  // Unconfined or NoDecoder.
   Refusal refusal{.reason = Refusal::Reason::Undecodable};
   int width = 0, height = 0;          // of the pixels, width * height * 4 bytes
   int fullWidth = 0, fullHeight = 0;  // the picture's own size, before it was fitted
   DecodedPixels pixels;
 };
 
-// Decodes the regular file open on source, its rows written in layout; fitSide > 0: scaled to
-// fit as fitSize does. rawRoute: the file's name says camera raw.
-HelperDecode decodeInHelper(int source, bool rawRoute, PixelLayout layout, int fitSide);
+// Decodes the regular file open on source, whose picture was judged to be judged (before any
+// orientation), its rows written in layout; fitSide > 0: scaled to fit as fitSize does. rawRoute:
+// the picture was identified as camera raw.
+HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, PixelLayout layout, int fitSide);
+
+struct RawIdentification {
+  Refusal refusal{.reason = Refusal::Reason::Undecodable};  // None when the helper answered
+  std::optional<PixelSize> size;  // the size the raw decoder develops it to, for camera raw data
+};
+
+// Asks the helper whether the file open on source is camera raw data, and its size: only the
+// decoder lets the raw library read the file. A size over the pixel cap is Undecodable.
+RawIdentification identifyInHelper(int source);
 
 }  // namespace imageio::detail

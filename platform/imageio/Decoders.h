@@ -132,8 +132,8 @@ TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
 RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out);
-// The developed size of a camera raw file, from the metadata the raw decoder reads of it.
-RawResult rawHeaderSize(const std::string& path, PixelSize& size);
+// The size decodeRaw develops camera raw data to, from the metadata the raw decoder reads of it.
+RawResult identifyRaw(std::span<const std::uint8_t> bytes, PixelSize& size);
 
 // Writes a decoded picture as 8-bit RGBA rows: 16 bits scaled by 1/257, floating point clamped
 // to 0..1, grey spread to R, G and B.

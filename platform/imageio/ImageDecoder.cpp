@@ -4,11 +4,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "DecoderLauncher.h"
 #include "DecoderProcess.h"
 #include "Decoders.h"
 #include "HeaderSource.h"
 #include "HugePages.h"
-#include "InProcessDecoder.h"
+#include "HeaderJudgement.h"
 #include "SourceFile.h"
 
 namespace imageio {
@@ -44,8 +45,32 @@ bool takeCached(const std::string& path, PixelLayout layout, HelperDecode& decod
 // Files handed to the decoder on this thread (decodesOnThisThread).
 thread_local std::uint64_t t_decodes = 0;
 
-// A file is handed to the decoder only once its header, found within what may be read of it,
-// declares a picture that may be decoded. Camera raw files are judged by the raw decoder.
+// What a file may be decoded as, judged before it is read whole: its size, and whether it is
+// camera raw data.
+struct Judgement {
+  std::optional<PixelSize> size;
+  bool raw = false;
+};
+
+// Camera raw files are identified by the decoder, and judged here by the size it gives; every
+// other file by its header, found within what may be read of it.
+Judgement judgeFile(const std::string& path, SourceFile& file, Refusal& refusal) {
+  Judgement judgement;
+  if (detail::hasRawExtension(path)) {
+    detail::RawIdentification identified = detail::identifyInHelper(file.descriptor());
+    refusal = identified.refusal;
+    if (refusal.reason != Refusal::Reason::None) return judgement;
+    judgement.size = identified.size;
+    judgement.raw = identified.size.has_value();
+  }
+  if (!judgement.size) {
+    detail::HeaderSource source(file);
+    judgement.size = detail::judged(source, &refusal);
+  }
+  return judgement;
+}
+
+// A file is handed to the decoder only once it is judged to hold a picture that may be decoded.
 HelperDecode decodeFile(const std::string& path, PixelLayout layout, int fitSide, FileStamp& stamp) {
   HelperDecode result;
   Refusal& refusal = result.refusal;
@@ -60,23 +85,11 @@ HelperDecode decodeFile(const std::string& path, PixelLayout layout, int fitSide
     return systemFailure();
   }
   stamp = file.stamp();
-  const bool raw = detail::hasRawExtension(path);
-  bool judgedRaw = false;
-  if (raw) {
-    PixelSize size;
-    switch (detail::rawHeaderSize(path, size)) {
-      case detail::RawResult::Decoded: judgedRaw = true; break;
-      case detail::RawResult::Failed: return result;
-      case detail::RawResult::NotRaw: break;
-    }
-  }
-  if (!judgedRaw) {
-    detail::HeaderSource source(file);
-    if (!detail::judged(source, &refusal)) return systemFailure();
-  }
+  const Judgement judgement = judgeFile(path, file, refusal);
+  if (!judgement.size) return systemFailure();
   ++t_decodes;
   // The helper reads the whole file and judges it again: it may have changed since its header was.
-  return detail::decodeInHelper(file.descriptor(), raw, layout, fitSide);
+  return detail::decodeInHelper(file.descriptor(), *judgement.size, judgement.raw, layout, fitSide);
 }
 
 bool copyOut(const HelperDecode& decoded, const PixelDestination& destination) {
@@ -142,28 +155,18 @@ bool readImageSize(const std::string& path, int& width, int& height) {
 
 bool readHeaderSize(const std::string& path, int& width, int& height) {
   return guarded([&] {
-    std::optional<PixelSize> declared;
-    if (detail::hasRawExtension(path)) {
-      PixelSize raw;
-      switch (detail::rawHeaderSize(path, raw)) {
-        case detail::RawResult::Decoded: declared = raw; break;
-        case detail::RawResult::Failed: return false;
-        case detail::RawResult::NotRaw: break;
-      }
-    }
-    if (!declared) {
-      SourceFile file(path);
-      if (!file.isOpen()) return false;
-      detail::HeaderSource source(file);
-      declared = detail::headerSize(source);
-      if (declared && !detail::refusalOf(*declared, source.head(), file.size()).empty()) declared.reset();
-    }
-    if (!declared) return false;
-    width = int(declared->width);
-    height = int(declared->height);
+    SourceFile file(path);
+    if (!file.isOpen()) return false;
+    Refusal refusal;
+    const Judgement judgement = judgeFile(path, file, refusal);
+    if (!judgement.size) return false;
+    width = int(judgement.size->width);
+    height = int(judgement.size->height);
     return true;
   });
 }
+
+void startDecoderHelper() { detail::DecoderLauncher::instance().startInBackground(); }
 
 bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout, Refusal* why) {
   return readDecoded(path, destination, layout, 0, nullptr, why);

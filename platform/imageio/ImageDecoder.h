@@ -41,6 +41,7 @@ struct Refusal {
     NoDecoder,      // no decoder helper could be started: error is the errno
     Unconfined,     // a format the codecs read only by path, where the kernel cannot confine
                     // the decoder's paths (it has no Landlock)
+    DecoderKilled,  // the decoder was ended from outside: by the system or another program
   };
   Reason reason = Reason::None;
   int error = 0;
@@ -56,21 +57,26 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // The size a file's header declares, before any EXIF orientation, read from the file's first
 // 64 KiB and where its header points past them (1 MiB at most, never the whole file) and never
 // decoded: false when it is no picture readImage decodes, its header is not found within that,
-// or it declares a size readImage refuses. Camera raw files are asked of the raw decoder, which
-// reads only what it needs.
+// or it declares a size readImage refuses. Camera raw files ("raw" and "arw") are identified by
+// the decoder helper, as no library reads an outside picture in this process: their size costs
+// a decoder's start.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
 // Files are decoded outside the program, each by a helper process (tamlivo-decode) under hard
 // limits on memory and time that a file whose header tells the truth can still reach (DecoderLimits.h):
-// the worst a picture can do is be refused. The helper is found beside the running program, else
-// where the build put it. The header checks come first, in this process: a file they refuse
-// starts no helper.
+// the worst a picture can do is be refused. The helper is found beside the running program only.
+// The header checks come first, in this process: a file they refuse starts no decoder.
+
+// Starts the decoder helper when none runs, off the calling thread, and returns at once: the
+// program calls it once its window shows, so that the first picture does not wait for the
+// helper's start.
+void startDecoderHelper();
 
 // Decodes a file, read whole only once its header is judged as readHeaderSize does; a picture
-// the codecs decode at another size than its header declares is refused. "raw" and
-// "arw" files (any case) go to the camera raw decoder first; a file that is not camera raw data,
-// whatever its name, goes to the ordinary codecs. GIF is not read. why, when given, says why a
-// file was not decoded.
+// the decoder answers at another size than the judged one (or its EXIF quarter turn) is refused.
+// "raw" and "arw" files (any case) go to the camera raw decoder first; a file that is not camera
+// raw data, whatever its name, goes to the ordinary codecs. GIF is not read. why, when given,
+// says why a file was not decoded.
 bool readImage(const std::string& path, Image& out, Refusal* why = nullptr);
 
 // The lower-case file extensions, without a dot, of the pictures readImage decodes: the codecs'

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Decoders.h"
+#include "HeaderJudgement.h"
 #include "ImageDecoder.h"
 
 namespace imageio {
@@ -23,26 +24,9 @@ namespace detail {
 // The codecs' settings from the environment, set once before the first decode.
 void configureCodecs();
 
-// "raw" and "arw", any case.
-bool hasRawExtension(std::string_view name);
-
-// The size a picture declares, judged from what its header takes to read (HeaderSource): nullopt
-// for no picture the codecs may decode, with the reason on standard error when it is more than
-// "not a picture", and in refusal when given.
-class HeaderSource;
-std::optional<PixelSize> judged(HeaderSource& source, Refusal* refusal = nullptr);
-
 // A whole file's bytes decoded as readImage decodes them: the raw decoder first on the raw route,
 // then the codecs once the header, the JPEG scans and the decoded size are judged. May throw.
 bool decodeJudged(std::span<const std::uint8_t> bytes, bool rawRoute, cv::Mat& decoded);
-
-// What fitSize gives: width and height scaled so that neither is over longest, no side below one
-// pixel; unchanged when they already fit.
-struct Fit {
-  int width = 0, height = 0;
-  bool scaled = false;
-};
-Fit fitSize(int width, int height, int longest);
 
 }  // namespace detail
 }  // namespace imageio

@@ -6,7 +6,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Decoders.h"
-#include "SourceFile.h"
 
 namespace imageio::detail {
 
@@ -45,15 +44,19 @@ RawResult decodeRaw(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   return RawResult::Decoded;
 }
 
-RawResult rawHeaderSize(const std::string& path, PixelSize& size) {
-  if (!statFile(path)) return RawResult::Failed;  // a FIFO would block the raw decoder's open
+RawResult identifyRaw(std::span<const std::uint8_t> bytes, PixelSize& size) {
   auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return RawResult::NotRaw;
+  if (raw->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS) {
+    return RawResult::NotRaw;
+  }
   const auto& sizes = raw->imgdata.sizes;
-  if (!withinPixelCap(sizes.width, sizes.height)) return RawResult::Failed;
-  const bool turned = sizes.flip & 4;
-  size = {turned ? sizes.height : sizes.width, turned ? sizes.width : sizes.height, 3};
-  return RawResult::Decoded;
+  if (!withinPixelCap(sizes.raw_width, sizes.raw_height) || !withinPixelCap(sizes.width, sizes.height)) {
+    return RawResult::Failed;
+  }
+  // The size decodeRaw gives: stretched for pixels that are not square, turned by the orientation.
+  if (raw->adjust_sizes_info_only() != LIBRAW_SUCCESS) return RawResult::Failed;
+  size = {sizes.iwidth, sizes.iheight, 3};
+  return withinPixelCap(size.width, size.height) ? RawResult::Decoded : RawResult::Failed;
 }
 
 }  // namespace imageio::detail

@@ -108,7 +108,7 @@ class LiveDecoder : public testing::Test {
       imageio::Image image;
       imageio::Refusal why;
       EXPECT_FALSE(imageio::readImage(dir / "Park.png", image, &why));
-      EXPECT_EQ(why.reason, Reason::DecoderFailed) << "killed";
+      EXPECT_EQ(why.reason, Reason::DecoderKilled) << "killed from outside";
     });
     pid_t decoder = -1;
     const bool confined = waitFor([&] {

@@ -9,7 +9,9 @@
 // or the full-size matting object cannot load them. The document's image and paint layer imports
 // and the matting object's full-size load are wrapped at link time for those.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,12 +26,14 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "BgrPicture.h"
@@ -61,11 +65,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where a sound picture fails: in the decoder (it crashes, as a codec's fault would end it), or
-// after its decode.
-enum class Seam { None, DecoderCrashes, DocumentRefusesImage, DocumentRefusesScribbleLayer, FullSizeLoadFails };
+// Where a sound picture fails: in the decoder (it crashes, as a codec's fault would end it, or is
+// killed from outside, as the system's out-of-memory killer would end it), or after its decode.
+enum class Seam {
+  None,
+  DecoderCrashes,
+  DecoderKilled,
+  DocumentRefusesImage,
+  DocumentRefusesScribbleLayer,
+  FullSizeLoadFails
+};
 std::atomic<Seam> g_seam = Seam::None;
 std::atomic<int> g_paintLayersAdded = 0;
+
+// The processes whose parent is parent, by their pids.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    std::ifstream stat(process.path() / "stat");
+    std::string pid, name, state;
+    pid_t of = 0;
+    if (stat >> pid >> name >> state >> of && of == parent) children.push_back(std::stoi(pid));
+  }
+  return children;
+}
+
+// Ends every decoder the helper starts, with SIGTERM, until it is told to stop.
+class DecoderKiller {
+ public:
+  DecoderKiller()
+      : m_thread([this] {
+          while (!m_stop) {
+            for (const pid_t helper : childrenOf(::getpid())) {
+              std::ifstream name(fs::path("/proc") / std::to_string(helper) / "comm");
+              std::string command;
+              if (!(name >> command) || command != "tamlivo-decode") continue;
+              for (const pid_t decoder : childrenOf(helper)) ::kill(decoder, SIGTERM);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  ~DecoderKiller() {
+    m_stop = true;
+    m_thread.join();
+  }
+  DecoderKiller(const DecoderKiller&) = delete;
+  DecoderKiller& operator=(const DecoderKiller&) = delete;
+
+ private:
+  std::atomic<bool> m_stop = false;
+  std::thread m_thread;
+};
 
 // A seam armed for the time of one import.
 struct ArmedSeam {
@@ -73,13 +123,17 @@ struct ArmedSeam {
     g_paintLayersAdded = 0;
     g_seam = seam;
     if (seam == Seam::DecoderCrashes) setenv("TAMLIVO_DECODER_TEST_LIMITS", "abort", 1);
+    if (seam == Seam::DecoderKilled) killer.emplace();
   }
   ~ArmedSeam() {
+    killer.reset();
     unsetenv("TAMLIVO_DECODER_TEST_LIMITS");
     g_seam = Seam::None;
   }
   ArmedSeam(const ArmedSeam&) = delete;
   ArmedSeam& operator=(const ArmedSeam&) = delete;
+
+  std::optional<DecoderKiller> killer;
 };
 
 }  // namespace
@@ -156,6 +210,12 @@ fs::path writeGif(const fs::path& dir) {
   return dir / "photo.gif";
 }
 
+// A sound picture whose decode takes seconds: a decoder of it is there to be killed.
+fs::path writeSlowPicture(const fs::path& dir) {
+  writeBytes(dir / "slow.bmp", fixtures::rle8BmpEndingAtOnce(16384, 16384));
+  return dir / "slow.bmp";
+}
+
 // A sound photo of another size than the one being worked on.
 fs::path writeSoundPhoto(const fs::path& dir) {
   EXPECT_TRUE(test::writeBgrPicture(dir / "sound.png", test::makeCutFixture(200, 150).image));
@@ -223,6 +283,8 @@ const BadImport kRows[] = {
      "\u201Cpasted.png\u201D could not be decoded: likely damaged."},
     {"HandOverDecoderCrashes", Route::HandOver, writeSoundPhoto, Seam::DecoderCrashes,
      "\u201Csound.png\u201D could not be decoded: likely damaged."},
+    {"DropDecoderKilled", Route::Drop, writeSlowPicture, Seam::DecoderKilled,
+     "\u201Cslow.bmp\u201D could not be decoded: the picture decoder was ended by the system or another program."},
     {"OpenImageLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"DropImageLayerRefused", Route::Drop, writeSoundPhoto, Seam::DocumentRefusesImage},
     {"OpenScribbleLayerRefused", Route::Open, writeSoundPhoto, Seam::DocumentRefusesScribbleLayer},

@@ -63,15 +63,28 @@ cv::Mat fitted(const cv::Mat& decoded, const Fit& fit) {
   return scaled;
 }
 
-// The RGBA rows go straight into the memfd, mapped: its pages are allocated in one call and
-// mapped at once rather than faulted in one by one, and there is no second copy of the picture.
+// The RGBA rows go straight into the memfd, mapped, with no second copy of the picture. The
+// program made it at the size it judged and sealed it: a picture of another size does not fit.
 bool writePixels(const cv::Mat& picture, PixelLayout layout, int pixels) {
   const std::size_t bytes = std::size_t(picture.cols) * 4 * std::size_t(picture.rows);
-  if (::fallocate(pixels, 0, 0, off_t(bytes)) != 0) return false;
+  struct stat st {};
+  if (::fstat(pixels, &st) != 0 || std::uint64_t(st.st_size) != bytes) return false;
   void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, pixels, 0);
   if (mapped == MAP_FAILED) return false;
   writeRgba(picture, static_cast<std::uint8_t*>(mapped), layout);
   return ::munmap(mapped, bytes) == 0;
+}
+
+// The developed size of camera raw data, for the program to judge before the decode.
+bool identify(std::span<const std::uint8_t> bytes, JobRecord& answer) {
+  PixelSize size;
+  switch (identifyRaw(bytes, size)) {
+    case RawResult::Failed: return false;
+    case RawResult::NotRaw: size = {0, 0}; break;
+    case RawResult::Decoded: break;
+  }
+  answer = {.kind = JobRecordKind::Identified, .width = int(size.width), .height = int(size.height)};
+  return true;
 }
 
 bool decodeAndWrite(std::span<const std::uint8_t> bytes, const LaunchRecord& launch, int pixels, JobRecord& answer) {
@@ -117,7 +130,7 @@ void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int
   JobRecord answer;
   bool decoded = false;
   try {
-    decoded = decodeAndWrite(bytes, launch, pixels, answer);
+    decoded = launch.flags & kLaunchIdentify ? identify(bytes, answer) : decodeAndWrite(bytes, launch, pixels, answer);
   } catch (const std::exception&) {
     decoded = false;
   }

@@ -1,5 +1,5 @@
 // tamlivo-decode: decodes outside pictures for the program, one process a picture. The program
-// starts it once with its control socket on descriptor 3 and its own pid as the one argument; for
+// starts it once with its control socket on descriptor 3, no arguments and no environment; for
 // each launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the job socket
 // how. Forking this process costs milliseconds where starting a program that loads the codecs'
 // hundred and more libraries costs a tenth of a second or more; no picture is ever read here, so
@@ -25,6 +25,8 @@
 
 namespace {
 
+using imageio::detail::ControlRecord;
+using imageio::detail::ControlRecordKind;
 using imageio::detail::JobRecord;
 using imageio::detail::JobRecordKind;
 using imageio::detail::LaunchRecord;
@@ -34,9 +36,11 @@ struct Launch {
   std::vector<int> fds;
 };
 
-// One launch from the control socket; false once the program has gone. A record out of form
-// keeps its descriptors from the decoders: they are closed and nothing is launched.
-bool receive(int control, Launch& launch, bool& wellFormed) {
+enum class Received { Nothing, Launch, OutOfForm, Gone };
+
+// One launch from the control socket. A record out of form keeps its descriptors from the
+// decoders: they are closed and nothing is launched.
+Received receive(int control, Launch& launch) {
   alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)];
   iovec data{&launch.record, sizeof launch.record};
   msghdr message{};
@@ -45,20 +49,24 @@ bool receive(int control, Launch& launch, bool& wellFormed) {
   message.msg_control = space;
   message.msg_controllen = sizeof space;
   const ssize_t n = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
-  if (n < 0 && errno == EINTR) return wellFormed = false, true;
-  if (n <= 0) return false;
+  if (n < 0 && errno == EINTR) return Received::Nothing;
+  if (n <= 0) return Received::Gone;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     const int* fds = reinterpret_cast<const int*>(CMSG_DATA(c));
     launch.fds.insert(launch.fds.end(), fds, fds + count);
   }
-  wellFormed = n == ssize_t(sizeof launch.record) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
-               launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 3;
-  if (!wellFormed) {
-    for (const int fd : launch.fds) ::close(fd);
-  }
-  return true;
+  const bool wellFormed = n == ssize_t(sizeof launch.record) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+                          launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 3;
+  if (wellFormed) return Received::Launch;
+  for (const int fd : launch.fds) ::close(fd);
+  return Received::OutOfForm;
+}
+
+bool say(int control, ControlRecordKind kind) {
+  const ControlRecord record{kind};
+  return ::send(control, &record, sizeof record, MSG_NOSIGNAL) == ssize_t(sizeof record);
 }
 
 void tell(int job, const JobRecord& record) { (void)::send(job, &record, sizeof record, MSG_NOSIGNAL); }
@@ -84,9 +92,12 @@ class Launcher {
  private:
   bool launchOne() {
     Launch launch;
-    bool wellFormed = false;
-    if (!receive(m_control, launch, wellFormed)) return false;
-    if (!wellFormed) return true;
+    const Received received = receive(m_control, launch);
+    if (received == Received::Gone) return false;
+    if (received == Received::Nothing) return true;
+    // The program waits for this: a launcher that does not take its launches is replaced.
+    if (!say(m_control, ControlRecordKind::Accepted)) return false;
+    if (received == Received::OutOfForm) return true;
     const int source = launch.fds[0], pixels = launch.fds[1], job = launch.fds[2];
     const pid_t self = ::getpid();
     const pid_t pid = ::fork();
@@ -143,12 +154,28 @@ class Launcher {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Only the program starts this. It ends with the program through its control socket, which the
-  // system closes when the program ends: a parent-death signal would come when the thread that
-  // started it ends.
-  const int parent = argc == 2 ? std::atoi(argv[1]) : 0;
-  if (parent <= 0 || ::getppid() != parent) return EXIT_FAILURE;
+namespace {
+
+// Only the program starts this: its control socket is a pair made by its parent. Nothing else of
+// the program is told, not even its pid, and the decoders can aim at nothing.
+bool startedByTheProgram(int argc) {
+  const int control = imageio::detail::kControlDescriptor;
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (argc != 1 || ::getsockopt(control, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET) {
+    return false;
+  }
+  ucred peer{};
+  length = sizeof peer;
+  return ::getsockopt(control, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == ::getppid();
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  // It ends with the program through its control socket, which the system closes when the
+  // program ends: a parent-death signal would come when the thread that started it ends.
+  if (!startedByTheProgram(argc)) return EXIT_FAILURE;
   if (::close_range(imageio::detail::kControlDescriptor + 1, ~0U, 0) != 0) return EXIT_FAILURE;
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
@@ -160,5 +187,6 @@ int main(int argc, char** argv) {
   if (signals < 0) return EXIT_FAILURE;
   imageio::detail::configureCodecs();
   if (!imageio::detail::compileFilters()) return EXIT_FAILURE;
+  if (!say(imageio::detail::kControlDescriptor, ControlRecordKind::Ready)) return EXIT_FAILURE;
   Launcher(imageio::detail::kControlDescriptor, signals).run();
 }

@@ -109,6 +109,8 @@ std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::stri
              "components \u00D7 precincts) than the decoder takes: at most " + std::to_string(refusal.limit) +
              " for a picture of " + size(refusal) + ".";
     case Reason::DecoderFailed: return quoted(path) + " could not be decoded: likely damaged.";
+    case Reason::DecoderKilled:
+      return quoted(path) + " could not be decoded: the picture decoder was ended by the system or another program.";
     case Reason::NoDecoder: {
       char buffer[256];
       return quoted(path) + " could not be opened: the picture decoder (tamlivo-decode) could not be started: " +

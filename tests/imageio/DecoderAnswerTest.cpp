@@ -1,0 +1,102 @@
+// What the program takes of a decoder's answer, from a stand-in helper (tamlivo-fake-decoder) that
+// answers as each picture file tells it: memory for exactly the pixels judged from the header,
+// sealed before the decoder gets it, and only an answer of that picture's size, fitted as asked
+// or turned a quarter by its orientation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <ostream>
+#include <string>
+
+#include "DecoderLauncher.h"
+#include "ImageDecoder.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Reason = imageio::Refusal::Reason;
+using imageio::detail::DecoderLauncher;
+
+class DecoderAnswer : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path fake = fs::read_symlink("/proc/self/exe").parent_path() / "tamlivo-fake-decoder";
+    ASSERT_TRUE(fs::exists(fake)) << fake;
+    DecoderLauncher::useHelperForTests(fake.string());
+  }
+  void TearDown() override { DecoderLauncher::useHelperForTests({}); }
+
+  // A real PNG of width x height, followed by what the stand-in is told.
+  fs::path picture(int width, int height, const std::string& told = {}) {
+    std::vector<std::uint8_t> bytes = fixtures::encode(".png", cv::Mat(height, width, CV_8UC3, cv::Scalar(1, 2, 3)));
+    bytes.insert(bytes.end(), told.begin(), told.end());
+    const fs::path path = dir / ("p" + std::to_string(++m_files) + ".png");
+    fixtures::writeBytes(path, bytes);
+    return path;
+  }
+
+  test::TempDir dir;
+
+ private:
+  int m_files = 0;
+};
+
+// The stand-in answers only when the memory it was handed is sealed at the size the program
+// judged (or its fit): the decoder cannot make the program hold more.
+TEST_F(DecoderAnswer, ThePixelsMemoryIsSealedAtTheJudgedSize) {
+  imageio::Image image;
+  imageio::Refusal why;
+  ASSERT_TRUE(imageio::readImage(picture(3, 2), image, &why)) << int(why.reason);
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.rgba, std::vector<std::uint8_t>({10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30,
+                                                   255, 10, 20, 30, 255, 10, 20, 30, 255}));
+  bool scaled = false;
+  ASSERT_TRUE(imageio::readFittedImage(picture(300, 200), 64, image, scaled, &why)) << int(why.reason);
+  EXPECT_EQ(image.width, 64);
+  EXPECT_EQ(image.height, 42);
+  EXPECT_TRUE(scaled);
+}
+
+struct Answer {
+  const char* name;
+  int width, height, fitSide;
+  const char* told;
+  bool taken;
+};
+
+void PrintTo(const Answer& row, std::ostream* out) { *out << row.name; }
+
+class DecoderAnswerOfSize : public DecoderAnswer, public testing::WithParamInterface<Answer> {};
+
+TEST_P(DecoderAnswerOfSize, IsTakenOnlyForThePictureJudged) {
+  const Answer& row = GetParam();
+  const fs::path path = picture(row.width, row.height, row.told);
+  imageio::Image image;
+  imageio::Refusal why;
+  bool scaled = false;
+  const bool taken = row.fitSide > 0 ? imageio::readFittedImage(path, row.fitSide, image, scaled, &why)
+                                     : imageio::readImage(path, image, &why);
+  EXPECT_EQ(taken, row.taken);
+  EXPECT_EQ(why.reason, row.taken ? Reason::None : Reason::DecoderFailed);
+  if (!taken) EXPECT_TRUE(image.rgba.empty());
+}
+
+const Answer kAnswers[] = {
+    {"LargerThanItsHeader", 2, 2, 0, "answer 8192 8192 8192 8192", false},
+    {"LargerThanTheFitAsked", 300, 200, 64, "answer 16384 16384 16384 16384", false},
+    {"SmallerThanItsHeader", 4, 4, 0, "answer 2 2 2 2", false},
+    {"TheFitOfAnotherPicture", 300, 200, 64, "answer 64 42 301 200", false},
+    {"WholeWhereAFitWasAsked", 300, 200, 64, "answer 300 200 300 200", false},
+    {"TurnedHalfway", 300, 200, 64, "answer 42 64 300 200", false},
+    // The EXIF or TIFF orientation turns a picture a quarter: its sides swap.
+    {"TurnedAQuarter", 3, 2, 0, "answer 2 3 2 3", true},
+    {"FittedAndTurnedAQuarter", 300, 200, 64, "answer 42 64 200 300", true},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, DecoderAnswerOfSize, testing::ValuesIn(kAnswers),
+                         [](const testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
+
+}  // namespace
