@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
@@ -23,6 +25,8 @@
 #include "DocumentGlScope.h"
 #include "InstanceLock.h"
 #include "LineEditField.h"
+#include "MainView.h"
+#include "OffWindowThread.h"
 #include "PathHelpers.h"
 #include "SaveTargetDialog.h"
 #include "WholeFileWriter.h"
@@ -285,6 +289,8 @@ QString AppController::titleForPath(const QString& path) {
 
 // Linux names are case-sensitive: only the suffix test looks at the lower-cased path.
 bool AppController::openFile(const QString& path) {
+  // The window holds input while an import waits for its decode; a drop still comes, untaken.
+  if (m_importing) return false;
   if (!m_appDelegate || !isRegularFile(path)) {
     showDocumentAlert(QStringLiteral("The file could not be opened."), path);
     return false;
@@ -294,11 +300,7 @@ bool AppController::openFile(const QString& path) {
   qInfo().noquote() << QStringLiteral("arrayImageTypes:(%1)").arg(types.join(QStringLiteral(", ")));
   for (const QString& type : types) {
     if (!lower.endsWith(type)) continue;
-    bool imported = false;
-    {
-      DocumentGlScope scope;
-      imported = m_appDelegate->importImage(localPath(path).c_str());
-    }
+    const bool imported = importImageFile(localPath(path));
     if (!imported) showDocumentAlert(QStringLiteral("The image could not be imported."), path);
     return imported;
   }
@@ -471,15 +473,25 @@ void AppController::importImage() {
   panel->setFileMode(QFileDialog::ExistingFile);
   panel->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(' ')));
   connect(panel, &QFileDialog::fileSelected, this, [this](const QString& file) {
-    bool imported = false;
-    {
-      DocumentGlScope scope;
-      imported = m_appDelegate && m_appDelegate->importImage(localPath(file).c_str());
-    }
+    const bool imported = importImageFile(localPath(file));
     if (!imported) showDocumentAlert(QStringLiteral("The image could not be imported."), file);
   });
   m_panel = panel;
   panel->open();
+}
+
+// The copy and its decode run off the window's thread, which goes on drawing: the decoder helper
+// may be slow, or stalled.
+bool AppController::importImageFile(const std::string& path) {
+  if (!m_appDelegate || !m_appDelegate->drawView() || m_importing) return false;
+  std::optional<ImportedPicture> picture;
+  {
+    const QScopedValueRollback<bool> waiting(m_importing, true);
+    runOffWindowThread([&] { picture = MainView::prepareImport(path.c_str()); });
+  }
+  if (!picture) return false;
+  DocumentGlScope scope;
+  return m_appDelegate->importPicture(*picture);
 }
 
 void AppController::canvasZoomLeft() {

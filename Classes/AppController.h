@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "docapi.h"
 #include "ShellToolHost.h"
@@ -78,7 +79,8 @@ class AppController : public QObject {
 
   // A file handed over by the painting view's drop: an image is imported, a ".skdb" painting
   // document opened (title, recent documents). False, after an alert naming the path, when it is
-  // taken neither way; a path that is not a regular file is refused at once.
+  // taken neither way; a path that is not a regular file is refused at once. False without an
+  // alert while an import waits for its decode.
   bool openFile(const QString& path);
   // The lower-case extensions import takes, as "arrayImageTypes" logs them.
   static QStringList imageTypes();
@@ -148,6 +150,9 @@ class AppController : public QObject {
   void addRecentDocument(const QString& path);
   void setWindowTitle(const QVariant& object);
   void showAlert(const QVariant& object);
+  // Imports a picture file as an image layer, decoded off the window's thread; false when it
+  // cannot be, or while another import waits for its decode.
+  bool importImageFile(const std::string& path);
 
   ModuleProvider m_moduleProvider;
   std::unique_ptr<InstanceLock> m_instanceLock;
@@ -185,4 +190,5 @@ class AppController : public QObject {
   bool m_openImageHookSet = false;
   bool m_launched = false;
   bool m_shutDown = false;
+  bool m_importing = false;  // an import waits for its decode
 };

@@ -61,6 +61,9 @@ void AppDelegate::newImage() {
 }
 bool AppDelegate::openDocument(const char* path) { return m_mainView && m_mainView->openDocument(path); }
 bool AppDelegate::importImage(const char* path) { return m_mainView && m_mainView->importImage(path); }
+bool AppDelegate::importPicture(const ImportedPicture& picture) {
+  return m_mainView && m_mainView->importPicture(picture);
+}
 void AppDelegate::importBackgroundImage(const char* path) {
   if (m_mainView) m_mainView->importBackgroundImage(path);
 }

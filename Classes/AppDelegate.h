@@ -13,6 +13,7 @@
 
 #include "Application.h"
 #include "Geometry.h"
+#include "ImportedPicture.h"
 #include "RefPtr.h"
 #include "docapi.h"
 
@@ -48,6 +49,8 @@ class AppDelegate : public scene::Application {
   void newImage();
   bool openDocument(const char* path);
   bool importImage(const char* path);
+  // The second half of importImage, for a picture MainView::prepareImport made.
+  bool importPicture(const ImportedPicture& picture);
   void importBackgroundImage(const char* path);
   void clearLayer();
   std::string getDocumentPath() const;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "CITableViewDelegate.h"
 #include "DrawViewServices.h"
 #include "Geometry.h"
+#include "ImportedPicture.h"
 #include "Layer.h"
 #include "RefPtr.h"
 #include "Texture2D.h"
@@ -190,8 +192,14 @@ class DrawView : public scene::Layer,
   // document itself counts: it is reopened in place.
   static bool isPaintingDocument(const std::string& path);
   // False when the picture cannot be decoded or the document refuses it: no layer is added, no
-  // step is left to undo or redo, nothing posted.
+  // step is left to undo or redo, nothing posted. decodeImport, then importPicture.
   bool importImage(const char* path, bool fromBundle);
+  // The decode of importImage, which needs no canvas: any thread. Nullopt when the file cannot be
+  // decoded (or, not from the bundle, is no regular file).
+  static std::optional<ImportedPicture> decodeImport(const char* path, bool fromBundle);
+  // The picture as a new image layer above the active one, centred on the view; false as
+  // importImage is.
+  bool importPicture(const ImportedPicture& picture);
   void setBackgroundImage(const char* path, int flag1, int flag2);
   void exportAll(std::uint8_t* buffer, int* width, int* height, std::string* path);
   const std::string& getWorkingDocumentPath() const { return m_strWorkingDocument; }

@@ -107,21 +107,34 @@ bool DrawView::openDocumentWithViewRect(const char* path, int x, int y, int widt
 }
 
 bool DrawView::importImage(const char* path, bool fromBundle) {
-  if (!m_hCanvas || !path || (!fromBundle && !isRegularFile(path))) return false;
-  DocumentGlScope scope;
+  if (!m_hCanvas) return false;
+  const std::optional<ImportedPicture> picture = decodeImport(path, fromBundle);
+  return picture && importPicture(*picture);
+}
+
+std::optional<ImportedPicture> DrawView::decodeImport(const char* path, bool fromBundle) {
+  if (!path || (!fromBundle && !isRegularFile(path))) return std::nullopt;
   int width = 0, height = 0;
-  if (GetImageInfo(path, fromBundle, &width, &height, nullptr, 1) != 0 || width <= 0 || height <= 0) return false;
+  if (GetImageInfo(path, fromBundle, &width, &height, nullptr, 1) != 0 || width <= 0 || height <= 0) return std::nullopt;
   // GetImageInfo refuses pictures above 2^28 pixels, so the size fits.
-  std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+  ImportedPicture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
   // A positive height gives the bottom row first, as layers keep their rows.
   int w = width, h = height;
-  if (GetImageInfo(path, fromBundle, &w, &h, pixels.data(), 1) != 0) return false;
+  if (GetImageInfo(path, fromBundle, &w, &h, picture.pixels.data(), 1) != 0) return std::nullopt;
+  return picture;
+}
+
+bool DrawView::importPicture(const ImportedPicture& picture) {
+  const int width = picture.width, height = picture.height;
+  if (!m_hCanvas || width <= 0 || height <= 0 || picture.pixels.size() / 4 / std::size_t(width) < std::size_t(height))
+    return false;
+  DocumentGlScope scope;
   int x = 0, y = 0, vw = 0, vh = 0;
   Doc_GetViewRect(m_hCanvas, &x, &y, &vw, &vh);
   // The active layer's id, not its list position: the library clamps the position.
   const int active = Doc_Layer_GetActive(m_hCanvas);
   const std::vector<int> before = layerIDs(m_hCanvas);
-  if (Doc_Layer_AddImage(m_hCanvas, kImageLayer, active, pixels.data(), width, height, vw / 2 + x - width / 2,
+  if (Doc_Layer_AddImage(m_hCanvas, kImageLayer, active, picture.pixels.data(), width, height, vw / 2 + x - width / 2,
                          vh / 2 + y - height / 2) < 0) {
     takeBackRefusedImport(before, active);
     return false;

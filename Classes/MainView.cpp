@@ -90,10 +90,20 @@ bool MainView::openDocument(const char* path) {
 }
 
 bool MainView::importImage(const char* path) {
-  if (!m_pDrawView || !isRegularFile(path)) return false;
+  if (!m_pDrawView) return false;
+  const std::optional<ImportedPicture> picture = prepareImport(path);
+  return picture && importPicture(*picture);
+}
+
+std::optional<ImportedPicture> MainView::prepareImport(const char* path) {
+  if (!isRegularFile(path)) return std::nullopt;
   const std::string copy = importedImagePath(getDocumentsDirectory(), getTimeIntervalSince1970(), path);
-  if (!CopyFile(path, copy.c_str())) return false;
-  return m_pDrawView->importImage(copy.c_str(), false);
+  if (!CopyFile(path, copy.c_str())) return std::nullopt;
+  return DrawView::decodeImport(copy.c_str(), false);
+}
+
+bool MainView::importPicture(const ImportedPicture& picture) {
+  return m_pDrawView && m_pDrawView->importPicture(picture);
 }
 
 void MainView::importBackgroundImage(const char* path) {

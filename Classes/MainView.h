@@ -13,10 +13,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "CIPanelDelegate.h"
+#include "ImportedPicture.h"
 #include "Layer.h"
 #include "docapi.h"
 
@@ -119,8 +121,13 @@ class MainView : public scene::Layer, public tools::CIPanelDelegate {
   void newImage();
   // False when the file is no painting document or no canvas could be made on it.
   bool openDocument(const char* path);
-  // False when the file is not a regular file or its picture cannot be decoded.
+  // False when the file is not a regular file or its picture cannot be decoded. prepareImport,
+  // then importPicture.
   bool importImage(const char* path);
+  // The copy of the file in Documents that importImage imports, and its decode: any thread.
+  // Nullopt when the file is not a regular file, or its copy cannot be made or decoded.
+  static std::optional<ImportedPicture> prepareImport(const char* path);
+  bool importPicture(const ImportedPicture& picture);
   void importBackgroundImage(const char* path);
   void clearLayer();
   std::string getDocumentPath() const;

@@ -2,6 +2,8 @@
 // JPEG, against one cv::imread of the same file. The target is at most 1.3 times the plain read.
 // The decoder helper's own cost: a 1 x 1 PNG read through it (readImage) against the same bytes
 // decoded in this process; the difference is a decoder's start, its answer and its end.
+// The bundle's background picture as the document's background reads it (GetImageInfo's two
+// calls): as a resource, decoded in this process, against the same file through the helper.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -17,6 +19,7 @@
 #include "ImageDecoder.h"
 #include "ImageToBuffer.h"
 #include "InProcessDecoder.h"
+#include "ResourceLocator.h"
 
 namespace {
 
@@ -110,5 +113,31 @@ void BM_DecodeInProcess(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Size query, then the pixels at that size, bottom row first: what Doc_SetBackground asks.
+void readBackground(benchmark::State& state, const char* name, bool fromResource) {
+  for (auto _ : state) {
+    int width = 0, height = 0;
+    if (GetImageInfo(name, fromResource, &width, &height, nullptr, 1) != 0) {
+      state.SkipWithError("size query failed");
+      break;
+    }
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    if (GetImageInfo(name, fromResource, &width, &height, pixels.data(), 1) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+void BM_BundleBackgroundInProgram(benchmark::State& state) { readBackground(state, "mat-background.png", true); }
+BENCHMARK(BM_BundleBackgroundInProgram)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BM_BundleBackgroundThroughHelper(benchmark::State& state) {
+  const std::string path = bundle::findResource("mat-background.png").string();
+  readBackground(state, path.c_str(), false);
+}
+BENCHMARK(BM_BundleBackgroundThroughHelper)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "BundledImage.h"
 #include "ImageDecoder.h"
 #include "ResourceLocator.h"
 
@@ -23,12 +24,14 @@ std::string resolve(const char* name, bool fromResource) {
 int GetImageInfo(const char* name, bool fromResource, int* width, int* height, std::uint8_t* buffer,
                  int /*format: R, G, B, A either way*/) {
   if (!name || !width || !height) return -1;
+  // The bundle's pictures decode in this process, never in the decoder helper, which may be busy
+  // or stalled while the window waits for them.
   const std::string path = resolve(name, fromResource);
   if (path.empty()) return -1;
 
   if (!buffer) {
     int w = 0, h = 0;
-    if (!imageio::readImageSize(path, w, h)) return -1;
+    if (!imageio::readImageSizeAnywhere(path, w, h)) return -1;
     *width = w;
     *height = h;
     return 0;
@@ -45,7 +48,7 @@ int GetImageInfo(const char* name, bool fromResource, int* width, int* height, s
   // size, premultiplied first so that scaling blends no colour of transparent pixels.
   cv::Mat picture;
   const imageio::PixelLayout layout{.bottomRowFirst = bottomFirst, .premultiplied = true};
-  const bool decoded = imageio::readImage(path, [&](int pictureWidth, int pictureHeight) {
+  const bool decoded = imageio::readImageAnywhere(path, [&](int pictureWidth, int pictureHeight) {
     if (pictureWidth == w && pictureHeight == h) return buffer;
     picture.create(pictureHeight, pictureWidth, CV_8UC4);
     return picture.data;

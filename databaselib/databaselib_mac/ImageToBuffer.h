@@ -13,6 +13,8 @@
 //   rows packed; the picture is scaled to that size. A positive height gives the bottom row
 //   first, a negative one the top row first, and is stored back as positive.
 // With fromResource, name is a resource file name with extension, found in the resource folder.
+// A file of that folder is decoded in this process, any other (one a resource name reaches through
+// a link out of the folder included) by the decoder helper.
 // format is accepted for the callers' sake: the bytes are R, G, B, A either way.
 // 0 on success; -1 when the file cannot be read, a size is 0 or the picture is larger than
 // 2^28 pixels, and the buffer is then untouched.

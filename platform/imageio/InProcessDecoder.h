@@ -11,6 +11,7 @@
 
 #include "Decoders.h"
 #include "HeaderJudgement.h"
+#include "JudgedDecode.h"
 #include "ImageDecoder.h"
 
 namespace imageio {
@@ -20,9 +21,6 @@ namespace imageio {
 bool decodeImage(std::span<const std::uint8_t> bytes, std::string_view fileName, Image& out);
 
 namespace detail {
-
-// The codecs' settings from the environment, set once before the first decode.
-void configureCodecs();
 
 // A whole file's bytes decoded as readImage decodes them: the raw decoder first on the raw route,
 // then the codecs once the header, the JPEG scans and the decoded size are judged. May throw.

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "BundledImage.h"
 #include "GLState.h"
-#include "ImageDecoder.h"
 #include "RenderContext.h"
 
 namespace scene {
@@ -32,7 +32,9 @@ Texture2D* Texture2D::createWithData(std::span<const std::uint8_t> rgba, int wid
 
 Texture2D* Texture2D::createWithFile(const std::string& path) {
   imageio::Image image;
-  if (!imageio::readImage(path, image)) {
+  // The interface's pictures are the program's own and decode here: the window draws them, and
+  // must not wait for the decoder helper.
+  if (!imageio::readImageAnywhere(path, image)) {
     std::fprintf(stderr, "scene: cannot read picture \"%s\"\n", path.c_str());
     return nullptr;
   }

@@ -17,7 +17,8 @@ class Texture2D : public Ref {
   // Premultiplied RGBA, w × h × 4 bytes at least. Null (one stderr line) for a side ≤ 0 or
   // above the GL texture limit, or a short span.
   static Texture2D* createWithData(std::span<const std::uint8_t> rgba, int width, int height);
-  // Decodes a picture file (straight RGBA) and premultiplies it. Null when it cannot be read.
+  // Decodes a picture file (straight RGBA) and premultiplies it: a file of the resources folder in
+  // this process, any other by the decoder helper. Null when it cannot be read.
   static Texture2D* createWithFile(const std::string& path);
   ~Texture2D() override;
 

@@ -64,3 +64,12 @@ target_link_libraries(plugin_import_background_tests PRIVATE photofocus cutfixtu
   testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
 add_dependencies(plugin_import_background_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_import_background_tests TIMEOUT 600)
+
+# A photo import in the real program's window while the decoder helper is stalled: the window's
+# loop turns, and placing the photo waits for no decoder. GL draws on the window's thread, so that
+# the loop's sleep is its own.
+add_executable(plugin_stalled_decoder_tests ${CMAKE_CURRENT_LIST_DIR}/ImportWithStalledDecoderTest.cpp)
+target_link_libraries(plugin_stalled_decoder_tests PRIVATE photofocus cutfixture testsupport_shell
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV)
+add_dependencies(plugin_stalled_decoder_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_stalled_decoder_tests TIMEOUT 600 ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=set:0")

@@ -1,11 +1,13 @@
 // The texture cache's bundle names: a name found once answers from memory, a missing one is
 // looked for again, and after removeAll() a name is found afresh under the root of the moment.
+// The bundle's pictures decode in the program, others in the decoder helper.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "AutoreleasePool.h"
+#include "ImageDecoder.h"
 #include "InterfaceRoot.h"
 #include "Resources.h"
 #include "TempDir.h"
@@ -75,6 +77,22 @@ TEST_F(SceneTextureCache, AnotherResourcesRootCountsOnceTheCacheIsEmptied) {
   scene::Texture2D* texture = cache.addImage("same.png");
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->contentSize(), (scene::Size{5, 5}));
+}
+
+// The interface's pictures are the program's own: decoded here, not by the decoder helper, which
+// the window would wait for. A file elsewhere is an outside picture, which the helper decodes.
+TEST_F(SceneTextureCache, BundlePicturesDecodeInTheProgramOutsideOnesInTheHelper) {
+  tooltest::InterfaceRoot root;
+  root.addPicture("own.png", 4, 3);
+  test::TempDir elsewhere;
+  fs::copy_file(root.path() / "own.png", elsewhere / "outside.png");
+  const std::uint64_t decodes = imageio::detail::decodesOnThisThread();
+  scene::Texture2D* own = cache.addImage("own.png");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->contentSize(), (scene::Size{4, 3}));
+  EXPECT_EQ(imageio::detail::decodesOnThisThread(), decodes) << "a bundle picture went to the helper";
+  ASSERT_NE(cache.addImage((elsewhere / "outside.png").string()), nullptr);
+  EXPECT_EQ(imageio::detail::decodesOnThisThread(), decodes + 1);
 }
 
 }  // namespace

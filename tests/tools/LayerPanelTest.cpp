@@ -1,6 +1,8 @@
-// The layer panel: list offsets after reloads, the background thumbnail, its touches and buttons.
+// The layer panel: list offsets after reloads, the background thumbnail (the bundle's pictures
+// decoded in the program), its touches and buttons.
 
 #include "BusRecorder.h"
+#include "ImageDecoder.h"
 #include "ListPanels.h"
 #include "NotificationCenter.h"
 #include "String.h"
@@ -58,10 +60,12 @@ TEST_F(LayerPanelTest, BackgroundThumbnailFitsTheCell) {
   resources.addFile("junk.png", "not a picture");
   LayerPanel* panel = make(&view);
   const auto show = [&](const char* name) { panel->setBackgroundCell(scene::String::create(name)); };
+  const std::uint64_t decodes = imageio::detail::decodesOnThisThread();
   show("wide.png");
   EXPECT_EQ(thumbnailSize(panel), (scene::Size{59, 29}));
   show("tall.png");
   EXPECT_EQ(thumbnailSize(panel), (scene::Size{1, 38}));
+  EXPECT_EQ(imageio::detail::decodesOnThisThread(), decodes) << "the bundle's pictures went to the decoder helper";
   show("null");
   EXPECT_EQ(thumbnailSize(panel), (scene::Size{20, 20})) << "cipanel_content.png";
   scene::Sprite* before = panel->backgroundThumbnail();
