@@ -383,3 +383,14 @@ void BM_FullRadiusMap(benchmark::State& state) {
 BENCHMARK(BM_FullRadiusMap)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  // The engine and its document go before the document library's own statics, which an exit
+  // would end first.
+  g_bench.reset();
+  benchmark::Shutdown();
+  return 0;
+}
