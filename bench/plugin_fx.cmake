@@ -16,3 +16,4 @@ target_link_libraries(plugin_filters_bench PRIVATE photofocus_fx blurfixture ben
 tamlivo_add_benchmark(plugin_loop_bench plugin_loop_bench.cpp)
 target_link_libraries(plugin_loop_bench PRIVATE photofocus shell blurfixture testsupport imageio Qt6::Test)
 add_dependencies(plugin_loop_bench tamlivo_resources brush_package)
+set_target_properties(plugin_loop_bench PROPERTIES TAMLIVO_BENCH_WINDOW TRUE TAMLIVO_BENCH_SHORT_ARGS --strokes=1)

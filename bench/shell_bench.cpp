@@ -43,6 +43,7 @@
 #include "CIEAGLView.h"
 #include "EveryFrameDue.h"
 #include "ShellDocumentBench.h"
+#include "ShortForm.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "WindowNotificationCenter.h"
@@ -256,7 +257,7 @@ void windowFigures(QApplication& app, int rounds, int seconds) {
       paintP95[modal].push_back(shell.paintP95Ms);
       bareFps[modal].push_back(bareCadence(seconds * 1000, modal));
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < bench::inFull(3); ++i) {
       shellStart.push_back(firstFrameSeconds("shell"));
       bareStart.push_back(firstFrameSeconds("bare"));
     }
@@ -301,8 +302,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (cadenceSeconds > 0) {
-    std::printf("frame cadence with the three-layer document: %.2f fps (median of 3 spans of %d s)\n",
-                documentCadence(3, cadenceSeconds * 1000), cadenceSeconds);
+    const int spans = bench::inFull(3);
+    std::printf("frame cadence with the three-layer document: %.2f fps (median of %d spans of %d s)\n",
+                documentCadence(spans, cadenceSeconds * 1000), spans, cadenceSeconds);
   }
   std::printf("load average after the benchmarks %s\n", loadAverage().c_str());
   endDocumentBenchmarks();
