@@ -1,6 +1,7 @@
 # The focus plug-in's effects: the GPU background blur against GEGL and ImageMagick (run as
 # programs, never linked), and the foreground filters against OpenCV's plain unsharp mask.
-add_library(bench_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/PeerProgram.cpp)
+# bench_peers: other programs run as peers, and the CPU of a running program read from /proc.
+add_library(bench_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/PeerProgram.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgramCpu.cpp)
 target_include_directories(bench_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 tamlivo_add_benchmark(plugin_blur_bench plugin_blur_bench.cpp)

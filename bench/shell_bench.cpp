@@ -133,6 +133,18 @@ double percentile(std::vector<double> values, double p) {
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
+// The cadence is measured once the window has swapped its first few frames; false when they do not
+// come.
+bool framesFlowing(QOpenGLWidget* view) {
+  int swapped = 0;
+  const auto connection = QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+  QElapsedTimer waited;
+  waited.start();
+  while (swapped < 3 && waited.elapsed() < 20000) spin(5);
+  QObject::disconnect(connection);
+  return swapped >= 3;
+}
+
 struct Cadence {
   double fps = 0;
   double paintP95Ms = 0;
@@ -147,7 +159,7 @@ Cadence shellCadence(QApplication& app, int ms, bool modal) {
   while (!controller->isLaunched() && waited.elapsed() < 20000) spin(20);
   CIEAGLView* view = controller->glView();
   if (controller->appDelegate()) bench::keepEveryFrameDue(controller->appDelegate()->mainView());
-  spin(1000);
+  if (!framesFlowing(view)) return result;
   std::vector<double> paints;
   const auto connection =
       QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { paints.push_back(view->lastPaintSeconds() * 1000); });
@@ -163,9 +175,9 @@ Cadence shellCadence(QApplication& app, int ms, bool modal) {
 
 double bareCadence(int ms, bool modal) {
   auto window = bareWindow();
-  spin(1000);
   int frames = 0;
   auto* widget = static_cast<QOpenGLWidget*>(window->centralWidget());
+  if (!framesFlowing(widget)) return 0;
   QObject::connect(widget, &QOpenGLWidget::frameSwapped, [&] { ++frames; });
   QElapsedTimer span;
   span.start();
