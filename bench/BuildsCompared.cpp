@@ -53,8 +53,10 @@ void endProgram(pid_t pid) {
 
 // Waits until the program is quiet: for two seconds its threads outside the window's (all but the
 // main one and the rasteriser's) and the processes it started used under 2% of a core, and its
-// main thread under 10%; with a photo, only once they have been seen at work for 0.3 s in all
-// (the import and the cut it starts). False when that does not come.
+// main thread and the rasteriser's (which the GPU blur of a cut also keeps busy while the worker
+// waits for it) each under 10%; with a photo, only once the others have been seen at work for
+// 0.3 s in all (the import and the cut it starts). False when that does not come: a program that
+// never falls quiet reads -1.
 bool waitQuiet(ProgramCpu& cpu, bool photo) {
   const int window = int(2 / kSampleS);
   std::deque<ProgramCpu::Seconds> recent;
@@ -65,12 +67,15 @@ bool waitQuiet(ProgramCpu& cpu, bool photo) {
     recent.push_back(cpu.next());
     work += recent.back().other + recent.back().children;
     if (int(recent.size()) > window) recent.pop_front();
-    double outside = 0, main = 0;
+    double outside = 0, main = 0, rasteriser = 0;
     for (const ProgramCpu::Seconds& s : recent) {
       outside += s.other + s.children;
       main += s.main;
+      rasteriser += s.rasteriser;
     }
-    if (int(recent.size()) == window && outside < 0.02 * 2 && main < 0.10 * 2 && (!photo || work > 0.3)) return true;
+    if (int(recent.size()) == window && outside < 0.02 * 2 && main < 0.10 * 2 && rasteriser < 0.10 * 2 &&
+        (!photo || work > 0.3))
+      return true;
   }
   return false;
 }

@@ -18,9 +18,9 @@
 // due). With --baseline=PATH another build of the program (say main's) is run too, alternating
 // with this build's program, both looked at from /proc only (ProgramCpu.h): idle with and without
 // a photo once quiet (for two seconds its threads other than the main one and the rasteriser's,
-// and the processes it started, used under 2% of a core, and its main thread under 10%; with the
-// photo, after its import and cut were seen at work), and its own CPU while the decoder of a
-// large JPEG 2000 photo works. Medians, with the load average.
+// and the processes it started, used under 2% of a core, and its main thread and the rasteriser's
+// each under 10%; with the photo, after its import and cut were seen at work), and its own CPU
+// while the decoder of a large JPEG 2000 photo works. Medians, with the load average.
 //
 //   idle_window_bench [benchmark flags] [--seconds=N] [--baseline=PATH]   (default span 10 s)
 #include <benchmark/benchmark.h>
