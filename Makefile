@@ -23,8 +23,10 @@ test:
 # starts at a page offset of 16 and reads a range out of its own allocator's chunk header, which
 # crashes LeakSanitizer's tracer (tests/hardening/LateTlsProbe.cpp). The C library allocates those
 # blocks with malloc, so without the hook they are heap blocks like any other and stay reachable.
+# The benchmarks' short runs (label bench) are left out of both: they judge no figure, and under a
+# sanitizer they would take many times their time.
 test-asan:
-	@LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+	@LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent CTEST_ARGS="-LE ^bench$$" \
 	 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 	 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -34,7 +36,7 @@ test-asan:
 # llvmpipe draws on the calling thread (LP_NUM_THREADS=0): Mesa is not instrumented, so its
 # rasteriser threads' hand-offs would read as races in every GL test.
 test-tsan:
-	@LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^qt$$" \
+	@LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp CTEST_ARGS="-LE ^(qt|bench)$$" \
 	 scripts/test build-tsan -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMLIVO_SANITIZER=thread
 
 # The benchmarks' peer programs first: only this target installs them. Some benchmarks open

@@ -20,12 +20,14 @@
 #include "PaintCanvas.h"
 #include "PeakResident.h"
 #include "RoundBrush.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kSide = 2048;
+const int kPictureSide = bench::inFull(12000, 3000);
 
 std::unique_ptr<CPaintCanvas> openCanvas(const fs::path& path) {
   return std::make_unique<CPaintCanvas>(path.string(), -kSide / 2, -kSide / 2, kSide, kSide, nullptr,
@@ -72,8 +74,8 @@ struct Documents {
     if (::truncate((dir / "large.named").c_str(), off_t{3} << 29) != 0) error = "no large file";
     std::vector<int> options = {cv::IMWRITE_PNG_COMPRESSION, 9};
     if (!cv::imwrite((dir / "picture.named.png").string(),
-                     cv::Mat(12000, 12000, CV_8UC3, cv::Scalar(200, 100, 0)), options)) {
-      error = "no 12000 x 12000 picture";
+                     cv::Mat(kPictureSide, kPictureSide, CV_8UC3, cv::Scalar(200, 100, 0)), options)) {
+      error = "no " + std::to_string(kPictureSide) + " square picture";
     }
     fs::rename(dir / "picture.named.png", dir / "picture.named");
   }
@@ -106,14 +108,14 @@ void BM_OpenDocument(benchmark::State& state, const char* document) {
 BENCHMARK_CAPTURE(BM_OpenDocument, no_background, "plain.skdb")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->MinTime(bench::inFull(3.0, 1e-3));
 BENCHMARK_CAPTURE(BM_OpenDocument, naming_large_file, "large.skdb")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->MinTime(bench::inFull(3.0, 1e-3));
 BENCHMARK_CAPTURE(BM_OpenDocument, naming_12000_square_png, "picture.skdb")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->MinTime(bench::inFull(3.0, 1e-3));
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "CutFixture.h"
 #include "PeakResident.h"
 #include "OneCut.h"
+#include "ShortForm.h"
 #include "StrandFixture.h"
 #include "kdtree.h"
 #include "reference/ReferenceCut.h"
@@ -111,7 +112,7 @@ std::unique_ptr<GraphType> libraryCutGraph(const test::CutFixture& f, const Prep
 // the return of maxflow: one pass of its main loop at most. Graph 0 is the library's, 1 the
 // reference's; runs that end before the stop count only in "finished".
 void BM_MaxflowStopLatency(benchmark::State& state) {
-  const test::CutFixture& f = strandPhoto(1472, 1104);
+  const test::CutFixture& f = strandPhoto(bench::inFull(1472, 160), bench::inFull(1104, 120));
   const Prepared p = prepare(f.image);
   std::mt19937 rng(5);
   std::vector<double> latencies;
@@ -229,13 +230,13 @@ void BM_BruteForceEveryPixel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OneCut)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrabCut)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneCut)->Args({1472, 1104})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrabCut)->Args({1472, 1104})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceOneCut)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaxflowStopLatency)->ArgName("reference")->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColorBinsAndVariance)->Args({320, 240})->Args({1472, 1104})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KDTreeBuild)->Args({5000, 320, 240})->Args({20000, 1472, 1104})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KDTreeQueryEveryPixel)->Args({5000, 320, 240})->Args({20000, 1472, 1104})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCut)->Args({320, 240})->Args({bench::inFull(640, 160), bench::inFull(480, 120)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabCut)->Args({320, 240})->Args({bench::inFull(640, 160), bench::inFull(480, 120)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCut)->Args({bench::inFull(1472, 160), bench::inFull(1104, 120)})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabCut)->Args({bench::inFull(1472, 160), bench::inFull(1104, 120)})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceOneCut)->Args({320, 240})->Args({bench::inFull(640, 160), bench::inFull(480, 120)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxflowStopLatency)->ArgName("reference")->Arg(0)->Arg(1)->Iterations(bench::inFull(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorBinsAndVariance)->Args({320, 240})->Args({bench::inFull(1472, 160), bench::inFull(1104, 120)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KDTreeBuild)->Args({5000, 320, 240})->Args({bench::inFull(20000, 2000), bench::inFull(1472, 160), bench::inFull(1104, 120)})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KDTreeQueryEveryPixel)->Args({5000, 320, 240})->Args({bench::inFull(20000, 2000), bench::inFull(1472, 160), bench::inFull(1104, 120)})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BruteForceEveryPixel)->Args({5000, 320, 240})->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include "EngineBench.h"
 #include "QuietResultView.h"
 #include "ScribbleEngine.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 #include "docapi.h"
 
@@ -93,7 +94,7 @@ void BM_Stroke50(benchmark::State& state) {
   }
   state.counters["median_ms"] = median(times);
 }
-BENCHMARK(BM_Stroke50)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stroke50)->Iterations(bench::inFull(40, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Import(benchmark::State& state) {
   Bench bench;
@@ -111,6 +112,6 @@ void BM_Import(benchmark::State& state) {
   }
   state.counters["median_ms"] = median(times);
 }
-BENCHMARK(BM_Import)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Iterations(bench::inFull(12, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

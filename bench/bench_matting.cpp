@@ -18,6 +18,7 @@
 
 #include "CutFixture.h"
 #include "MattingFixture.h"
+#include "ShortForm.h"
 #include "sharedmatting.h"
 
 namespace {
@@ -134,9 +135,9 @@ void BM_CvWatershed(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RunMatting)->Args({320, 240})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunMatting)->Args({1472, 1104})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunMatting)->Args({1472, 1104})->Iterations(bench::inFull(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScribbleCutEndToEnd)->ArgsProduct({{320}, {240}, {2, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScribbleCutEndToEnd)->ArgsProduct({{1472}, {1104}, {2, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StopLatency)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScribbleCutEndToEnd)->ArgsProduct({{1472}, {1104}, {2, 1}})->Iterations(bench::inFull(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopLatency)->Iterations(bench::inFull(20, 2))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatershedSegment)->Args({320, 240})->Args({1472, 1104})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CvWatershed)->Args({320, 240})->Args({1472, 1104})->Unit(benchmark::kMillisecond);

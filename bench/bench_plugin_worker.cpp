@@ -37,6 +37,7 @@
 #include "EngineBench.h"
 #include "QuietResultView.h"
 #include "ScribbleEngine.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 #include "docapi.h"
 #include "sharedmatting.h"
@@ -247,7 +248,7 @@ void BM_ReleaseToLevelMap(benchmark::State& state) {
   state.counters["over_peer_ms"] = median(engine) - median(direct);
   reportLoad(state);
 }
-BENCHMARK(BM_ReleaseToLevelMap)->Iterations(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReleaseToLevelMap)->Iterations(bench::inFull(25, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReleaseToCutOut(benchmark::State& state) {
   Bench& b = bench(1472, 981);
@@ -279,7 +280,7 @@ void BM_ReleaseToCutOut(benchmark::State& state) {
   for (const auto& [code, times] : chain) state.counters["job" + std::to_string(code) + "_ms"] = median(times);
   reportLoad(state);
 }
-BENCHMARK(BM_ReleaseToCutOut)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReleaseToCutOut)->Iterations(bench::inFull(7))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- stops and cancels ----------------------------------------------------------------------------
 
@@ -311,7 +312,7 @@ void BM_StopLatency(benchmark::State& state) {
   std::mt19937 rng(17);
   std::vector<double> latency, watershed;
   for (auto _ : state) {
-    for (int trial = 0; trial < 50; ++trial)
+    for (int trial = 0; trial < bench::inFull(50, 1); ++trial)
       for (int code : codes) {
         b.jobs.clear();
         request(*b.engine, code);
@@ -357,7 +358,7 @@ void BM_RegionJob(benchmark::State& state) {
   state.counters["job8_ms"] = median(job);
   reportLoad(state);
 }
-BENCHMARK(BM_RegionJob)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegionJob)->Iterations(bench::inFull(20, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullRadiusMap(benchmark::State& state) {
   Bench& b = bench(1472, 981);
@@ -380,6 +381,17 @@ void BM_FullRadiusMap(benchmark::State& state) {
   state.counters["ratio"] = median(engine) / median(resize);
   reportLoad(state);
 }
-BENCHMARK(BM_FullRadiusMap)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullRadiusMap)->Iterations(bench::inFull(200, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  // The engine and its document go before the document library's own statics, which an exit
+  // would end first.
+  g_bench.reset();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -24,6 +24,7 @@
 #include "PaintCanvas.h"
 #include "PaintLayer.h"
 #include "RoundBrush.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 namespace {
@@ -99,7 +100,7 @@ void strokePoints(benchmark::State& state) {
   CR_DestroyBrush(nullptr, brush);
 }
 void BM_CanvasStroke(benchmark::State& state) { strokePoints(state); }
-BENCHMARK(BM_CanvasStroke)->Arg(10)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasStroke)->Arg(10)->Arg(50)->Iterations(bench::inFull(2))->Unit(benchmark::kMillisecond);
 
 // The peer: each changed cell drawn into the thumbnail and the display in turn, as before.
 void BM_CanvasStrokeCellByCell(benchmark::State& state) {
@@ -107,7 +108,7 @@ void BM_CanvasStrokeCellByCell(benchmark::State& state) {
   strokePoints(state);
   CPaintLayer::s_bDrawStrokeCellsOneByOne = false;
 }
-BENCHMARK(BM_CanvasStrokeCellByCell)->Arg(10)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasStrokeCellByCell)->Arg(10)->Iterations(bench::inFull(2))->Unit(benchmark::kMillisecond);
 
 // Undo, then refresh steps until done; redo alike; and the two together.
 void BM_CanvasUndoRedo(benchmark::State& state) {
@@ -133,7 +134,7 @@ void BM_CanvasUndoRedo(benchmark::State& state) {
   canvas.reset();
   CR_DestroyBrush(nullptr, brush);
 }
-BENCHMARK(BM_CanvasUndoRedo)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasUndoRedo)->Iterations(bench::inFull(5))->Unit(benchmark::kMillisecond);
 
 // The same for an imported 1472 × 1104 photo on an image layer: each step moves the layer to
 // another stroke and rebuilds its picture from the cells.
@@ -166,7 +167,7 @@ void BM_ImportedPhotoUndoRedo(benchmark::State& state) {
   state.counters["redo_ms"] = 1000 * redo / double(state.iterations());
   canvas.reset();
 }
-BENCHMARK(BM_ImportedPhotoUndoRedo)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportedPhotoUndoRedo)->Iterations(bench::inFull(5))->Unit(benchmark::kMillisecond);
 
 // The cut of the redo tail after 50 undone strokes.
 void BM_RedoTailCut(benchmark::State& state) {
@@ -185,7 +186,7 @@ void BM_RedoTailCut(benchmark::State& state) {
   }
   CR_DestroyBrush(nullptr, brush);
 }
-BENCHMARK(BM_RedoTailCut)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoTailCut)->Iterations(bench::inFull(3))->Unit(benchmark::kMillisecond);
 
 // The event reads of one undo over a stroke of 100,000 logged points.
 void BM_UndoEventReadsLongLog(benchmark::State& state) {
@@ -258,7 +259,7 @@ void BM_ReadBackWhilePainting(benchmark::State& state) {
   canvas.reset();
   CR_DestroyBrush(nullptr, brush);
 }
-BENCHMARK(BM_ReadBackWhilePainting)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBackWhilePainting)->Arg(0)->Arg(1)->Iterations(bench::inFull(2))->Unit(benchmark::kMillisecond);
 
 // Refresh of the active (top) layer, with three done layers below it (argument 3) or none.
 void BM_RefreshStepDoneLayers(benchmark::State& state) {
@@ -279,6 +280,6 @@ void BM_RefreshStepDoneLayers(benchmark::State& state) {
   canvas.reset();
   CR_DestroyBrush(nullptr, brush);
 }
-BENCHMARK(BM_RefreshStepDoneLayers)->Arg(0)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshStepDoneLayers)->Arg(0)->Arg(3)->Iterations(bench::inFull(10, 2))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "EglWindow.h"
 #include "PaintCanvas.h"
 #include "RoundBrush.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BM_StrokePointsByDisplayState(benchmark::State& state) {
   canvas.reset();
   CR_DestroyBrush(nullptr, brush);
 }
-BENCHMARK(BM_StrokePointsByDisplayState)->ArgName("refreshing")->Arg(0)->Arg(1)->Iterations(3)
+BENCHMARK(BM_StrokePointsByDisplayState)->ArgName("refreshing")->Arg(0)->Arg(1)->Iterations(bench::inFull(3))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

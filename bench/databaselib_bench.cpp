@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 namespace {
@@ -78,7 +79,7 @@ void BM_WriterThroughput(benchmark::State& state) {
   state.counters["limit_cells_per_s"] = 4096 * n / limit;
   state.counters["ratio_to_limit"] = limit / writer;
 }
-BENCHMARK(BM_WriterThroughput)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriterThroughput)->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(5));
 
 // Queueing a cell while the writer is busy storing others: the median of single calls.
 void BM_AddCellWhileStoring(benchmark::State& state) {
@@ -97,7 +98,7 @@ void BM_AddCellWhileStoring(benchmark::State& state) {
   state.counters["median_us"] = samples[samples.size() / 2] * 1e6;
   db.WaitQueuesEmpty();
 }
-BENCHMARK(BM_AddCellWhileStoring)->Iterations(20000);
+BENCHMARK(BM_AddCellWhileStoring)->Iterations(bench::inFull(20000, 20));
 
 void BM_WaitQueuesEmptyIdle(benchmark::State& state) {
   test::TempDir dir;
@@ -195,6 +196,6 @@ void BM_OpenCheckedDocument(benchmark::State& state) {
   state.counters["checks_share"] = whole > 0 ? checks / whole : 0;
   state.counters["checks_ms"] = 1e3 * checks / double(state.iterations());
 }
-BENCHMARK(BM_OpenCheckedDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenCheckedDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(20, 2));
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "DocHandleRegistry.h"
 #include "EglWindow.h"
 #include "PaintCanvas.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 #include "docapi.h"
 
@@ -203,12 +204,12 @@ void BM_WaitQueuesEmpty_AfterStroke(benchmark::State& state) {
 
 BENCHMARK(BM_GetActive_Facade)->ArgName("worker")->Arg(0)->Arg(1);
 BENCHMARK(BM_GetActive_Canvas)->ArgName("worker")->Arg(0)->Arg(1);
-BENCHMARK(BM_StrokeTo_Facade)->ArgName("worker")->Arg(0)->Arg(1)->Iterations(5000);
-BENCHMARK(BM_StrokeTo_Canvas)->ArgName("worker")->Arg(0)->Arg(1)->Iterations(5000);
+BENCHMARK(BM_StrokeTo_Facade)->ArgName("worker")->Arg(0)->Arg(1)->Iterations(bench::inFull(5000, 20));
+BENCHMARK(BM_StrokeTo_Canvas)->ArgName("worker")->Arg(0)->Arg(1)->Iterations(bench::inFull(5000, 20));
 BENCHMARK(BM_Flush_Idle);
 BENCHMARK(BM_WaitQueuesEmpty_Idle);
-BENCHMARK(BM_Flush_AfterStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Flush_AfterStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(8));
 BENCHMARK(BM_WaitQueuesEmpty_AfterStroke)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+    ->Iterations(bench::inFull(8));

@@ -23,6 +23,7 @@
 
 #include "Context.h"
 #include "ImageSource.h"
+#include "ShortForm.h"
 #include "SurfacelessContext.h"
 #include "ThreeInputFilter.h"
 
@@ -271,7 +272,7 @@ void BM_Pass(benchmark::State& state) {
   }
   timing.report(state, 1e3, "ms");
 }
-BENCHMARK(BM_Pass)->Args({1472, 981})->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass)->Args({1472, 981})->Iterations(bench::inFull(40, 2))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Bands(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
@@ -319,7 +320,7 @@ void BM_Bands(benchmark::State& state) {
   state.counters["band_p95_ms"] = percentile(bandTimes, 0.95) * 1e3;
   state.counters["band_median_ms"] = percentile(bandTimes, 0.5) * 1e3;
 }
-BENCHMARK(BM_Bands)->Args({1472, 1104})->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bands)->Args({1472, 1104})->Iterations(bench::inFull(8))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ContextCreate(benchmark::State& state) {
   constexpr int kW = 64, kH = 48;
@@ -375,7 +376,7 @@ void BM_ContextCreate(benchmark::State& state) {
   timing.report(state, 1e3, "ms");
 }
 // Peer 0: a bare context's clear and read-back. Peer 1: the whole pass in raw GL on a bare context.
-BENCHMARK(BM_ContextCreate)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContextCreate)->Arg(0)->Arg(1)->Iterations(bench::inFull(20, 2))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CallOverhead(benchmark::State& state) {
   constexpr int kCalls = 200;  // per timed block, so the clock's own cost stays out
@@ -421,6 +422,6 @@ void BM_CallOverhead(benchmark::State& state) {
   }
   timing.report(state, 1e6 / kCalls, "us_per_call");
 }
-BENCHMARK(BM_CallOverhead)->Arg(0)->Arg(1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallOverhead)->Arg(0)->Arg(1)->Iterations(bench::inFull(200, 2))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

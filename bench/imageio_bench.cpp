@@ -20,6 +20,7 @@
 #include "ImageToBuffer.h"
 #include "InProcessDecoder.h"
 #include "ResourceLocator.h"
+#include "ShortForm.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class LargeJpeg {
     char pattern[] = "/tmp/imageio_bench.XXXXXX";
     m_dir = mkdtemp(pattern);
     m_path = m_dir + "/photo.jpg";
-    cv::Mat bgr(4000, 6000, CV_8UC3);
+    cv::Mat bgr(bench::inFull(4000, 800), bench::inFull(6000, 1200), CV_8UC3);
     for (int y = 0; y < bgr.rows; ++y) {
       auto* row = bgr.ptr<cv::Vec3b>(y);
       for (int x = 0; x < bgr.cols; ++x) {
@@ -63,7 +64,7 @@ void BM_CvImread(benchmark::State& state) {
     benchmark::DoNotOptimize(decoded.data);
   }
 }
-BENCHMARK(BM_CvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_CvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(3.0, 1e-3));
 
 void BM_GetImageInfo(benchmark::State& state) {
   const std::string& path = photo().path();
@@ -81,7 +82,7 @@ void BM_GetImageInfo(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.get());
   }
 }
-BENCHMARK(BM_GetImageInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GetImageInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(3.0, 1e-3));
 
 const std::string& tinyPng() {
   static const std::string path = [] {
@@ -99,7 +100,7 @@ void BM_DecoderProcess(benchmark::State& state) {
     if (!imageio::readImage(tinyPng(), image)) state.SkipWithError("not decoded");
   }
 }
-BENCHMARK(BM_DecoderProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DecoderProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(2.0, 1e-3));
 
 void BM_DecodeInProcess(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = [] {
@@ -112,7 +113,7 @@ void BM_DecodeInProcess(benchmark::State& state) {
     if (!imageio::decodeImage(bytes, "tiny.png", image)) state.SkipWithError("not decoded");
   }
 }
-BENCHMARK(BM_DecodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DecodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(2.0, 1e-3));
 
 // Size query, then the pixels at that size, bottom row first: what Doc_SetBackground asks.
 void readBackground(benchmark::State& state, const char* name, bool fromResource) {
@@ -132,12 +133,12 @@ void readBackground(benchmark::State& state, const char* name, bool fromResource
 }
 
 void BM_BundleBackgroundInProgram(benchmark::State& state) { readBackground(state, "mat-background.png", true); }
-BENCHMARK(BM_BundleBackgroundInProgram)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BundleBackgroundInProgram)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(bench::inFull(1.0, 1e-3));
 
 void BM_BundleBackgroundThroughHelper(benchmark::State& state) {
   const std::string path = bundle::findResource("mat-background.png").string();
   readBackground(state, path.c_str(), false);
 }
-BENCHMARK(BM_BundleBackgroundThroughHelper)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BundleBackgroundThroughHelper)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(bench::inFull(1.0, 1e-3));
 
 }  // namespace

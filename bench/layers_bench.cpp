@@ -21,6 +21,7 @@
 #include "EglWindow.h"
 #include "PaintLayer.h"
 #include "SKContextInfo.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 namespace {
@@ -123,7 +124,7 @@ void BM_CellLoad(benchmark::State& state) {
   state.counters["longest_update_s"] = longest;
   state.counters["drawing_s"] = drawing;
 }
-BENCHMARK(BM_CellLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CellLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(3));
 
 // The peer: the same 1,024 newest blobs read by primary key, one prepared statement.
 void BM_CellLoadPrimaryKeyPeer(benchmark::State& state) {
@@ -146,7 +147,7 @@ void BM_CellLoadPrimaryKeyPeer(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_CellLoadPrimaryKeyPeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CellLoadPrimaryKeyPeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::inFull(3));
 
 // A 1472² layer (23 × 23 imported cells), a 200-point stroke across it, then the read-back.
 struct ReadBack {
@@ -188,7 +189,7 @@ void BM_ReadBackCached(benchmark::State& state) {
     r.layer->CopyToContinuousMemory(0, 0, 1472, 1472, r.out.data());
   }
 }
-BENCHMARK(BM_ReadBackCached)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadBackCached)->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(5));
 
 void BM_ReadBackAfterClearCache(benchmark::State& state) {
   ReadBack& r = readBack();
@@ -202,7 +203,7 @@ void BM_ReadBackAfterClearCache(benchmark::State& state) {
     r.layer->CopyToContinuousMemory(0, 0, 1472, 1472, r.out.data());
   }
 }
-BENCHMARK(BM_ReadBackAfterClearCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadBackAfterClearCache)->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(5));
 
 void BM_MemcpyOfTheReadBack(benchmark::State& state) {
   std::vector<std::uint8_t> a(std::size_t(1472) * 1472 * 4, 1), b(a.size());
@@ -247,6 +248,6 @@ void BM_StrokeToPerPoint(benchmark::State& state) {
   state.counters["per_point_ms"] = seconds * 1000 / (double(state.iterations()) * 2000);
   CR_DestroyBrush(nullptr, brush);
 }
-BENCHMARK(BM_StrokeToPerPoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StrokeToPerPoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(bench::inFull(2));
 
 }  // namespace

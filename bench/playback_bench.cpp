@@ -18,6 +18,7 @@
 #include "EglWindow.h"
 #include "PaintCanvas.h"
 #include "PlayBackPaintCanvas.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 namespace {
@@ -82,7 +83,7 @@ void stroke(CPaintCanvas& canvas, CR_HBRUSH brush, int s, int x, int y, int n, i
 // one by one from the document that painting left; both until their files hold every cell.
 void BM_PlaybackPointsAgainstPainting(benchmark::State& state) {
   if (!ready(state)) return;
-  constexpr int kStrokes = 50, kPoints = 200;
+  const int kStrokes = bench::inFull(50, 3), kPoints = bench::inFull(200, 20);
   double painting = 0, replay = 0;
   for (auto _ : state) {
     const std::string source = freshPath("points.skdb");
@@ -110,7 +111,7 @@ void BM_PlaybackPointsAgainstPainting(benchmark::State& state) {
   state.counters["replay_us_per_point"] = 1e6 * replay / points;
   state.counters["replay_over_paint"] = replay / painting;
 }
-BENCHMARK(BM_PlaybackPointsAgainstPainting)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackPointsAgainstPainting)->Iterations(bench::inFull(3))->Unit(benchmark::kMillisecond);
 
 // 500 stored strokes on layer 1, each over 4 to 16 cells of one row within 32 × 32 cells
 // (2048² pixels, four views), two points a cell: the log and the cells as a canvas leaves them.
@@ -131,7 +132,7 @@ std::string wholeStrokeSource(bool coherent) {
     return int((random >> 16) % unsigned(n));
   };
   int cx = -4, cy = 0;
-  for (int s = 1; s <= 500; ++s) {
+  for (int s = 1; s <= bench::inFull(500, 20); ++s) {
     const int cells = 4 + next(13);
     if (coherent) {
       cx = std::clamp(cx + next(7) - 3 - cells / 2, -16, 16 - cells);
@@ -186,7 +187,7 @@ BENCHMARK(BM_PlaybackWholeStrokes)
     ->Args({1, 0})
     ->Args({0, 0})
     ->Args({0, 1})
-    ->Iterations(2)
+    ->Iterations(bench::inFull(2))
     ->Unit(benchmark::kMillisecond);
 
 // Four layers of 256 stored cells each in view; the last event shows the hidden top one again.
@@ -236,6 +237,6 @@ void BM_PlaybackShowLayer(benchmark::State& state) {
   CPlayBackPaintCanvas::s_bReloadOnCaller = true;
   state.counters["step_ms"] = 1000 * seconds / double(state.iterations());
 }
-BENCHMARK(BM_PlaybackShowLayer)->ArgName("threads")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackShowLayer)->ArgName("threads")->Arg(0)->Arg(1)->Iterations(bench::inFull(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace

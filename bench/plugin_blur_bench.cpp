@@ -21,6 +21,7 @@
 
 #include "BlurFixture.h"
 #include "PeerProgram.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 #include "VariableBlurPass.h"
 #include "VariableBlurReference.h"
@@ -31,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 using fx::VariableBlurPass;
 using test::BlurFixture;
 
-constexpr int kWidth = 1472, kHeight = 1104;
+const int kWidth = bench::inFull(1472, 368), kHeight = bench::inFull(1104, 276);
 // The byte the radius map holds around the subject, and the peers' sigma for it.
 constexpr int kRadiusByte = 12;
 constexpr const char* kSigma = "6";
@@ -178,7 +179,7 @@ void BM_FullPassVsPeers(benchmark::State& state) {
   }
   reportMachine(state);
 }
-BENCHMARK(BM_FullPassVsPeers)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPassVsPeers)->Iterations(bench::inFull(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The preview pass at metrics 2: 736 × 552, where the capped disc holds more samples a side.
 void BM_PreviewPass(benchmark::State& state) {
@@ -188,7 +189,7 @@ void BM_PreviewPass(benchmark::State& state) {
     if (!smooth(scene().pass, scene().preview, never)) return state.SkipWithError("the pass failed");
   reportMachine(state);
 }
-BENCHMARK(BM_PreviewPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PreviewPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(2.0, 1e-3));
 
 // The CPU reference of the full pass, on one thread.
 void BM_CpuReferenceOneThread(benchmark::State& state) {
@@ -212,7 +213,7 @@ void BM_StopLatency(benchmark::State& state) {
   std::mt19937 rng(3);
   std::vector<double> latencies;
   for (auto _ : state) {
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < bench::inFull(30, 3); ++i) {
       std::atomic<bool> stop{false};
       Clock::time_point raisedAt;
       const auto delay = std::chrono::duration<double>(std::uniform_real_distribution<double>(0.0, passTime)(rng));

@@ -18,6 +18,7 @@
 #include "BlurFixture.h"
 #include "ForegroundKernels.h"
 #include "PeerProgram.h"
+#include "ShortForm.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void BM_Sharpen(benchmark::State& state) {
   rounds(state, [] { return fx::sharpenLuminance(cutout().image, 2.0f); },
          {{"opencv", [] { openCvUnsharp(1.69, 0.4); }}});
 }
-BENCHMARK(BM_Sharpen)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sharpen)->Iterations(bench::inFull(20, 2))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_UnsharpMask(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(0)) / 10.0f;
@@ -99,7 +100,7 @@ void BM_UnsharpMask(benchmark::State& state) {
   rounds(state, [=] { return fx::unsharpMask(cutout().image, radius, intensity); }, peers);
 }
 // Radius 2.5 (the default) and 100 (the slider's end), in tenths.
-BENCHMARK(BM_UnsharpMask)->Arg(25)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnsharpMask)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnsharpMask)->Arg(25)->Iterations(bench::inFull(20, 2))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnsharpMask)->Arg(1000)->Iterations(bench::inFull(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 # The focus plug-in's effects: the GPU background blur against GEGL and ImageMagick (run as
 # programs, never linked), and the foreground filters against OpenCV's plain unsharp mask.
-add_library(bench_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/PeerProgram.cpp)
+# bench_peers: other programs run as peers, and the CPU of a running program read from /proc.
+add_library(bench_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/PeerProgram.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgramCpu.cpp)
 target_include_directories(bench_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 tamlivo_add_benchmark(plugin_blur_bench plugin_blur_bench.cpp)
@@ -16,3 +17,4 @@ target_link_libraries(plugin_filters_bench PRIVATE photofocus_fx blurfixture ben
 tamlivo_add_benchmark(plugin_loop_bench plugin_loop_bench.cpp)
 target_link_libraries(plugin_loop_bench PRIVATE photofocus shell blurfixture testsupport imageio Qt6::Test)
 add_dependencies(plugin_loop_bench tamlivo_resources brush_package)
+set_target_properties(plugin_loop_bench PROPERTIES TAMLIVO_BENCH_WINDOW TRUE TAMLIVO_BENCH_SHORT_ARGS --strokes=1)

@@ -27,6 +27,7 @@
 #include "QuietResultView.h"
 #include "QuietScribbleHost.h"
 #include "ScribbleEngine.h"
+#include "ShortForm.h"
 #include "SourceFile.h"
 #include "TempDir.h"
 #include "docapi.h"
@@ -145,7 +146,7 @@ void BM_ImportFromThreeReads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ImportOnce)->Arg(1472)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
-    ->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportFromThreeReads)->Arg(1472)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportOnce)->Arg(1472)->Arg(bench::inFull(4000, 2000))->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(bench::inFull(3))->Repetitions(bench::inFull(9))->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportFromThreeReads)->Arg(1472)->Arg(bench::inFull(4000, 2000))->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(bench::inFull(3))->Repetitions(bench::inFull(9))->ReportAggregatesOnly(true);

@@ -8,7 +8,8 @@
 // job hooks. Release to preview should stay within 1.2 x their sum + 0.1 s. Medians, with the
 // load average.
 //
-//   plugin_loop_bench [benchmark flags] [--strokes=N]    (default 10)
+//   plugin_loop_bench [benchmark flags] [--strokes=N]    (default 10; the stages alone N / 2 times,
+//   at least 3, or N times when N is below 3)
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
   for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     setenv(var, home.path().c_str(), 1);
   }
-  g_strokes = optionValue(argc, argv, "--strokes", 10);
+  g_strokes = std::max(1, optionValue(argc, argv, "--strokes", 10));
 
   // As main does: the web view's sandbox refuses to start as root.
   if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
@@ -281,12 +282,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plugin_loop_bench: the program did not start\n");
     return 1;
   }
-  QTest::qWaitFor([&] {
+  const bool up = QTest::qWaitFor([&] {
     for (QWidget* w : QApplication::allWidgets())
       if ((program.main = qobject_cast<ImageMattingView*>(w))) return program.main->showImageView() != nullptr;
     return false;
   }, 20000);
-  if (!program.main || !program.main->scribbleView()) {
+  if (!up || !program.main->scribbleView()) {
     std::fprintf(stderr, "plugin_loop_bench: the plug-in's views did not come up\n");
     return 1;
   }
@@ -296,8 +297,10 @@ int main(int argc, char** argv) {
 
   const std::string photo = (home.path() / "loop-photo.png").string();
   writeBenchPhoto(photo);
+  // The import decodes on a thread of its own: its end, then the first cut's chain, is waited out.
   program.main->dealOpenImage(QByteArray::fromStdString(photo));
-  if (program.scribble->engine().photo().width != kW || !program.idle()) {
+  const bool ended = QTest::qWaitFor([&] { return !program.main->isImporting(); }, 300000);
+  if (!ended || program.scribble->engine().photo().width != kW || !program.idle()) {
     std::fprintf(stderr, "plugin_loop_bench: the photo was not imported at %d x %d\n", kW, kH);
     return 1;
   }
@@ -309,7 +312,7 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_StagesAlone", BM_StagesAlone)
-      ->Iterations(std::max(3, g_strokes / 2))
+      ->Iterations(g_strokes < 3 ? g_strokes : std::max(3, g_strokes / 2))
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);

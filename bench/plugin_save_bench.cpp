@@ -22,6 +22,7 @@
 
 #include "ImageEncoder.h"
 #include "ResultComposite.h"
+#include "ShortForm.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void BM_GifAgainstPng(benchmark::State& state) {
   state.counters["gif_ms"] = median(gif);
   state.counters["gif_over_png"] = median(gif) / median(png);
 }
-BENCHMARK(BM_GifAgainstPng)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifAgainstPng)->Iterations(bench::inFull(15, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two pictures the result view holds at the photo's size: the (blurred) background, opaque,
 // and the cut-out, premultiplied, opaque inside the subject with a soft edge, clear elsewhere.

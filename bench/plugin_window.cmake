@@ -4,3 +4,4 @@
 tamlivo_add_benchmark(plugin_window_bench ${CMAKE_CURRENT_LIST_DIR}/plugin_window_bench.cpp)
 target_link_libraries(plugin_window_bench PRIVATE photofocus shell testsupport Qt6::WebEngineWidgets)
 add_dependencies(plugin_window_bench tamlivo_resources brush_package)
+set_target_properties(plugin_window_bench PROPERTIES TAMLIVO_BENCH_WINDOW TRUE)

@@ -39,6 +39,7 @@
 #include "ImageMattingController.h"
 #include "ImageMattingModule.h"
 #include "ImageMattingView.h"
+#include "PaintingViewQuiet.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
 
@@ -115,7 +116,7 @@ int runChild(int argc, char** argv, bool plugin) {
   if (!controller) return 1;
   if (!spinUntil([&] { return controller->isLaunched(); }, kWaitMs)) return 1;
   CIEAGLView* painting = controller->glView();
-  spin(1000);
+  if (!bench::paintingViewQuiet(painting, kWaitMs)) return 1;
   // A first start: the tutorial opens after run.
   QSettings().remove(QLatin1String(HelpWindow::kHideKey));
 

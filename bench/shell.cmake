@@ -4,3 +4,5 @@
 tamlivo_add_benchmark(shell_bench shell_bench.cpp shell_document_bench.cpp)
 target_link_libraries(shell_bench PRIVATE shell testsupport)
 add_dependencies(shell_bench tamlivo_resources brush_package)
+set_target_properties(shell_bench PROPERTIES TAMLIVO_BENCH_WINDOW TRUE
+  TAMLIVO_BENCH_SHORT_ARGS "--rounds=1;--seconds=1;--cadence-seconds=1")

@@ -43,6 +43,7 @@
 #include "CIEAGLView.h"
 #include "EveryFrameDue.h"
 #include "ShellDocumentBench.h"
+#include "ShortForm.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "WindowNotificationCenter.h"
@@ -132,6 +133,18 @@ double percentile(std::vector<double> values, double p) {
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
+// The cadence is measured once the window has swapped its first few frames; false when they do not
+// come.
+bool framesFlowing(QOpenGLWidget* view) {
+  int swapped = 0;
+  const auto connection = QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+  QElapsedTimer waited;
+  waited.start();
+  while (swapped < 3 && waited.elapsed() < 20000) spin(5);
+  QObject::disconnect(connection);
+  return swapped >= 3;
+}
+
 struct Cadence {
   double fps = 0;
   double paintP95Ms = 0;
@@ -146,7 +159,7 @@ Cadence shellCadence(QApplication& app, int ms, bool modal) {
   while (!controller->isLaunched() && waited.elapsed() < 20000) spin(20);
   CIEAGLView* view = controller->glView();
   if (controller->appDelegate()) bench::keepEveryFrameDue(controller->appDelegate()->mainView());
-  spin(1000);
+  if (!framesFlowing(view)) return result;
   std::vector<double> paints;
   const auto connection =
       QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { paints.push_back(view->lastPaintSeconds() * 1000); });
@@ -162,9 +175,9 @@ Cadence shellCadence(QApplication& app, int ms, bool modal) {
 
 double bareCadence(int ms, bool modal) {
   auto window = bareWindow();
-  spin(1000);
   int frames = 0;
   auto* widget = static_cast<QOpenGLWidget*>(window->centralWidget());
+  if (!framesFlowing(widget)) return 0;
   QObject::connect(widget, &QOpenGLWidget::frameSwapped, [&] { ++frames; });
   QElapsedTimer span;
   span.start();
@@ -256,7 +269,7 @@ void windowFigures(QApplication& app, int rounds, int seconds) {
       paintP95[modal].push_back(shell.paintP95Ms);
       bareFps[modal].push_back(bareCadence(seconds * 1000, modal));
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < bench::inFull(3); ++i) {
       shellStart.push_back(firstFrameSeconds("shell"));
       bareStart.push_back(firstFrameSeconds("bare"));
     }
@@ -301,8 +314,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (cadenceSeconds > 0) {
-    std::printf("frame cadence with the three-layer document: %.2f fps (median of 3 spans of %d s)\n",
-                documentCadence(3, cadenceSeconds * 1000), cadenceSeconds);
+    const int spans = bench::inFull(3);
+    std::printf("frame cadence with the three-layer document: %.2f fps (median of %d spans of %d s)\n",
+                documentCadence(spans, cadenceSeconds * 1000), spans, cadenceSeconds);
   }
   std::printf("load average after the benchmarks %s\n", loadAverage().c_str());
   endDocumentBenchmarks();

@@ -49,6 +49,7 @@
 #include "EveryFrameDue.h"
 #include "PaintCanvas.h"
 #include "ShellDocumentBench.h"
+#include "ShortForm.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "docapi.h"
@@ -160,7 +161,7 @@ class DocumentBench {
       return;
     }
     m_threeLayers = build("three.skdb", 3, false, 0);
-    m_large = build("large.skdb", 32, true, 50ll << 20);
+    m_large = build("large.skdb", bench::inFull(32, 2), true, bench::inFull(50, 2) * (1ll << 20));
     m_cells = build("cells.skdb", 5, false, 0);
     const QSize window = m_controller->window()->size();
     std::printf("document benchmarks: window %dx%d, view %dx%d, large document %.1f MB\n", window.width(),
@@ -469,7 +470,7 @@ void BM_ImportImage(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ImportImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(3.0, 1e-3));
 
 void BM_ImportImagePeer(benchmark::State& state) {
   DocumentBench* bench = benchFor(state, Document::kThreeLayers);
@@ -491,7 +492,7 @@ void BM_ImportImagePeer(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportImagePeer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ImportImagePeer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::inFull(3.0, 1e-3));
 
 }  // namespace
 

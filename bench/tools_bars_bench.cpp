@@ -22,6 +22,7 @@
 #include "GLView.h"
 #include "InterfaceRoot.h"
 #include "Scene.h"
+#include "ShortForm.h"
 #include "ShowBrushView.h"
 #include "TempDir.h"
 #include "TextureCache.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr int kWidth = 1200, kHeight = 800;
-constexpr int kNamesPerList = 100;
+const int kNamesPerList = bench::inFull(100, 4);
 const char* const kLists[] = {"brush.txt", "pen.txt", "blur.txt", "decoration.txt", "other.txt"};
 
 // The temporary folder and favourites the selector asks the shell for.

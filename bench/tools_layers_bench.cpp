@@ -27,6 +27,7 @@
 #include "LayerPanel.h"
 #include "MainView.h"
 #include "Resources.h"
+#include "ShortForm.h"
 #include "Sprite.h"
 #include "TempDir.h"
 #include "Texture2D.h"
@@ -203,7 +204,7 @@ BENCHMARK(BM_OneThumbnailPartReadBack)->Unit(benchmark::kMicrosecond);
 
 // ---- background panel ------------------------------------------------------------------------
 
-constexpr int kBackgrounds = 100;
+const int kBackgrounds = bench::inFull(100, 5);
 
 struct BackgroundWorld {
   BackgroundWorld() {

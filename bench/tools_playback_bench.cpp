@@ -21,6 +21,7 @@
 #include "PeerProgram.h"
 #include "PlayView.h"
 #include "Scene.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 #include "ToolHost.h"
 #include "docapi.h"
@@ -30,7 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1200, kHeight = 800;
 // As the playback benchmark's points document: strokes of 200 points along a wave.
-constexpr int kStrokes = 10, kPoints = 200;
+const int kStrokes = bench::inFull(10), kPoints = bench::inFull(200, 20);
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

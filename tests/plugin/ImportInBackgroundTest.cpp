@@ -77,15 +77,16 @@ class DecodeGate {
   std::vector<std::string> m_paths;
 };
 
-// Counts the paint events of one widget.
+// Counts the paint events of every widget.
 class PaintCounter : public QObject {
  public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  std::atomic<int> paints = 0;
+  PaintCounter() { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int paints = 0;
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++paints;
     return false;
   }
 };
@@ -152,8 +153,8 @@ TEST_F(ImportInBackground, TheWindowDrawsAndHoldsDocumentInputUntilTheImportEnds
   EXPECT_EQ(main->infoLabel()->text().toStdString(), kImporting.toStdString());
   EXPECT_TRUE(main->infoLabel()->isVisible());
   ASSERT_NE(main->statusSpinner(), nullptr);
-  PaintCounter spinnerPaints(main->statusSpinner());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return spinnerPaints.paints >= 3; }, test::kHangMs));
+  const int spinnerFrames = main->statusSpinner()->framesDrawn();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->statusSpinner()->framesDrawn() >= spinnerFrames + 3; }, test::kHangMs));
   // A worker's status text does not cover the import's.
   WindowNotificationCenter::shared().post("refreshInfoStatus", QStringLiteral("Cutting out the subject..."));
   QTest::qWait(100);
@@ -221,3 +222,30 @@ TEST_F(ImportInBackground, ClosingTheWindowDuringADecodeWaitsForIt) {
 }
 
 }  // namespace
+
+// The window stays still while the spinner turns: no widget repaints, the painting view draws no
+// frame, and the window is not composed again (each composition draws the whole window through
+// OpenGL, on a software rasteriser most of a core at the spinner's pace).
+TEST_F(ImportInBackground, ASpinnerTurnRedrawsTheSpinnerAlone) {
+  openFirstPhoto();
+  if (HasFatalFailure()) return;
+  startHeldImport(writePhoto("second.png", 300, 200));
+  if (HasFatalFailure()) return;
+  StatusSpinner* spinner = main->statusSpinner();
+  ASSERT_NE(spinner, nullptr);
+  // What the start of the import changed is on screen once the spinner has turned twice.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->framesDrawn() >= 2; }, test::kHangMs));
+
+  CIEAGLView* view = shell->view();
+  int compositions = 0;
+  const auto composed = QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++compositions; });
+  const quint64 frames = view->frameCount();
+  PaintCounter paints;
+  const int turns = spinner->framesDrawn();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->framesDrawn() >= turns + 6; }, test::kHangMs));
+  QObject::disconnect(composed);
+  EXPECT_EQ(paints.paints, 0) << "widgets repainted while the spinner turned";
+  EXPECT_EQ(view->frameCount() - frames, 0u) << "the painting view drew frames while the spinner turned";
+  EXPECT_EQ(compositions, 0) << "the window was composed again while the spinner turned";
+  gate.open();
+}

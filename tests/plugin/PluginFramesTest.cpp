@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
 
@@ -145,7 +146,6 @@ TEST_F(PluginFrames, ScribbleCutZoomAndUndoShowAndThenTheWindowIdles) {
   EXPECT_NE(stroked, before);
 
   PaintCounter<ShowImageView> resultPaints;
-  PaintCounter<StatusSpinner> spinnerPaints;
   ShowImageView* result = main->showImageView();
   const SharedFocusImage cutBefore = result->cutOut();
   QTest::mouseRelease(scribble, Qt::LeftButton, {}, at(kW / 2 + 60, kH / 2 + 24));
@@ -157,12 +157,25 @@ TEST_F(PluginFrames, ScribbleCutZoomAndUndoShowAndThenTheWindowIdles) {
   }
   ASSERT_NE(main->statusSpinner(), nullptr);
   const int resultPaintsAtRelease = resultPaints.paints;
-  ASSERT_TRUE(workerIdle());
+  // The status line makes a new spinner for each text: each is counted while it shows.
+  int spinnerFrames = 0, counted = 0;
+  QPointer<StatusSpinner> spinner;
+  ASSERT_TRUE(waitUntilWorkerIdle(scribble, 180000, [&] {
+    loop->turn();
+    if (main->statusSpinner() != spinner) {
+      spinner = main->statusSpinner();
+      counted = 0;
+    }
+    if (spinner) {
+      spinnerFrames += spinner->framesDrawn() - counted;
+      counted = spinner->framesDrawn();
+    }
+  }));
 
   // ---- the cut: the result view took it, the spinner turned meanwhile ----
   EXPECT_NE(result->cutOut(), cutBefore);
   EXPECT_GT(resultPaints.paints, resultPaintsAtRelease);
-  EXPECT_GE(spinnerPaints.paints, 2);
+  EXPECT_GE(spinnerFrames, 2);
   ASSERT_TRUE(loop->settle());
   EXPECT_EQ(loop->shownFrame(), loop->freshFrame());
   EXPECT_EQ(loop->framesIn(30), 0) << "the window does not fall idle after the cut";
