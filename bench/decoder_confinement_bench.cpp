@@ -38,6 +38,7 @@
 #include "Decoders.h"
 #include "InProcessDecoder.h"
 #include "MemoryCopy.h"
+#include "ShortForm.h"
 #include "SystemCallFilter.h"
 
 namespace {
@@ -76,7 +77,7 @@ const Picture kPictures[] = {
     {"SunRaster", ".sr", CV_8UC3},
 };
 
-// 6000 x 4000 of each, written once to a folder of the program's, removed at its end.
+// 6000 x 4000 of each (a tenth of each side in the short form), written once to a folder of the program's, removed at its end.
 class PictureFiles {
  public:
   PictureFiles() {
@@ -87,7 +88,7 @@ class PictureFiles {
     m_folder = mkdtemp(pattern);
     for (const Picture& picture : kPictures) {
       const std::string path = m_folder + "/picture" + picture.extension;
-      cv::imwrite(path, photo(6000, 4000, picture.type));
+      cv::imwrite(path, photo(bench::inFull(6000, 600), bench::inFull(4000, 400), picture.type));
       m_paths[picture.name] = path;
     }
   }
@@ -251,10 +252,10 @@ const bool g_registered = [] {
       ->Unit(benchmark::kMillisecond);
   for (const char* name : {"JPEG", "PNG", "OpenEXR"}) {
     benchmark::RegisterBenchmark((std::string("Arenas/") + name).c_str(), BM_Arenas, name)
-        ->Iterations(15)
+        ->Iterations(bench::inFull(15, 1))
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("Confine", BM_Confine)->Iterations(200)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Confine", BM_Confine)->Iterations(bench::inFull(200, 2))->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -21,6 +21,7 @@
 
 #include "ImageEncoder.h"
 #include "PeerProgram.h"
+#include "ShortForm.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -83,7 +84,7 @@ void BM_FirstImport(benchmark::State& state) {
   const int gap = int(state.range(0));
   std::vector<double> helper, inProcess;
   for (auto _ : state) {
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < bench::inFull(9); ++round) {
       const double a = probe("helper", gap, path), b = probe("inprocess", gap, path);
       if (a < 0 || b < 0) {
         state.SkipWithError("a probe failed");
