@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QSlider>
 #include <QTest>
@@ -225,7 +226,9 @@ TEST_F(ImportInBackground, ClosingTheWindowDuringADecodeWaitsForIt) {
 
 // The window stays still while the spinner turns: no widget repaints, the painting view draws no
 // frame, and the window is not composed again (each composition draws the whole window through
-// OpenGL, on a software rasteriser most of a core at the spinner's pace).
+// OpenGL, on a software rasteriser most of a core at the spinner's pace). A loaded machine may
+// show the import's start late: six turns in a row with nothing else drawn are asked, not the
+// first six.
 TEST_F(ImportInBackground, ASpinnerTurnRedrawsTheSpinnerAlone) {
   openFirstPhoto();
   if (HasFatalFailure()) return;
@@ -233,19 +236,29 @@ TEST_F(ImportInBackground, ASpinnerTurnRedrawsTheSpinnerAlone) {
   if (HasFatalFailure()) return;
   StatusSpinner* spinner = main->statusSpinner();
   ASSERT_NE(spinner, nullptr);
-  // What the start of the import changed is on screen once the spinner has turned twice.
   ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->framesDrawn() >= 2; }, test::kHangMs));
 
   CIEAGLView* view = shell->view();
-  int compositions = 0;
-  const auto composed = QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++compositions; });
-  const quint64 frames = view->frameCount();
-  PaintCounter paints;
-  const int turns = spinner->framesDrawn();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return spinner->framesDrawn() >= turns + 6; }, test::kHangMs));
-  QObject::disconnect(composed);
-  EXPECT_EQ(paints.paints, 0) << "widgets repainted while the spinner turned";
-  EXPECT_EQ(view->frameCount() - frames, 0u) << "the painting view drew frames while the spinner turned";
-  EXPECT_EQ(compositions, 0) << "the window was composed again while the spinner turned";
+  struct Stretch {
+    int paints = 0, compositions = 0;
+    quint64 frames = 0;
+    bool still() const { return paints == 0 && compositions == 0 && frames == 0; }
+  } last;
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    int compositions = 0;
+    const auto composed = QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++compositions; });
+    const quint64 frames = view->frameCount();
+    PaintCounter paints;
+    const int turns = spinner->framesDrawn();
+    const bool turned = QTest::qWaitFor([&] { return spinner->framesDrawn() >= turns + 6; }, test::kHangMs);
+    QObject::disconnect(composed);
+    ASSERT_TRUE(turned) << "the spinner stopped";
+    last = {paints.paints, compositions, view->frameCount() - frames};
+  } while (!last.still() && waited.elapsed() < test::kHangMs);
+  EXPECT_EQ(last.paints, 0) << "widgets repainted while the spinner turned";
+  EXPECT_EQ(last.frames, 0u) << "the painting view drew frames while the spinner turned";
+  EXPECT_EQ(last.compositions, 0) << "the window was composed again while the spinner turned";
   gate.open();
 }

@@ -95,22 +95,24 @@ class Launcher {
     const Received received = receive(m_control, launch);
     if (received == Received::Gone) return false;
     if (received == Received::Nothing) return true;
-    // The program waits for this: a launcher that does not take its launches is replaced.
-    if (!say(m_control, ControlRecordKind::Accepted)) return false;
-    if (received == Received::OutOfForm) return true;
+    // The program waits for this: a launcher that does not take its launches is replaced. It is
+    // said once the decoder exists, so that a program that gives up on the picture at once finds
+    // the decoder to end (its job socket's hang-up) rather than one forked after it looked.
+    if (received == Received::OutOfForm) return say(m_control, ControlRecordKind::Accepted);
     const int source = launch.fds[0], pixels = launch.fds[1], job = launch.fds[2];
     const pid_t self = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) imageio::detail::runDecoder(launch.record, source, pixels, job, self);
+    const int forkError = errno;
     ::close(source);
     ::close(pixels);
     if (pid < 0) {
-      tell(job, {.kind = JobRecordKind::LaunchFailed, .status = errno});
+      tell(job, {.kind = JobRecordKind::LaunchFailed, .status = forkError});
       ::close(job);
-      return true;
+    } else {
+      m_jobs[pid] = job;
     }
-    m_jobs[pid] = job;
-    return true;
+    return say(m_control, ControlRecordKind::Accepted);
   }
 
   void reap() {
