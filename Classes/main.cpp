@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "GlShaderCacheIndex.h"
 #include "ImageMattingModule.h"
 #include "StartTamlivo.h"
 
@@ -35,6 +36,8 @@ void quitOnTerminationSignals(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before QApplication, which loads GL.
+  GlShaderCacheIndex::reserveOrTurnOff();
   // The tutorial's web view shares GL resources with the painting view's context.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The web view's sandbox refuses to start as root.
