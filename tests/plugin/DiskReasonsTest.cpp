@@ -1,8 +1,10 @@
 // The engine's stroke, preset and undo on a working document whose disk turns read-only or runs
 // out of inodes (a tmpfs of the test's own under the document): each refusal names the disk's real
-// reason with advice that fits it. So does one whose folder was removed.
+// reason with advice that fits it. So does one whose folder was removed, and an import whose scaled
+// copy finds the temporary disk full.
 #include <optional>
 
+#include "CutFixture.h"
 #include "FocusEngineFixture.h"
 #include "PrivateMounts.h"
 
@@ -83,6 +85,32 @@ TEST_F(WorkingDiskTurns, OutOfInodesRefusalsSayToRemoveFiles) {
   expectRefusals(
       "No space left on device (no free inodes). The disk has no room for more files, whatever space is free: "
       "remove files you do not need and try again.");
+}
+
+// A photo over the size limit on a full temporary disk: its scaled copy cannot be written, and the
+// alert says so rather than calling the photo damaged.
+class FullTemporaryDisk : public FocusEngineTest {
+ protected:
+  void SetUp() override {
+    if (!test::privateMountsRefusal().empty()) GTEST_SKIP() << "no tmpfs: " << test::privateMountsRefusal();
+    disk.emplace(privateTemp.path(), std::size_t(4) << 20);
+    ASSERT_TRUE(disk->ok()) << disk->error();
+    FocusEngineTest::SetUp();
+  }
+  std::optional<test::Tmpfs> disk;
+};
+
+TEST_F(FullTemporaryDisk, APhotoWhoseScaledCopyCannotBeWrittenSaysWhy) {
+  const fs::path photo = dir / "big.jpg";
+  writePhoto(photo, test::makeCutFixture(2400, 1600).image, "jpg");
+  ASSERT_FALSE(host->photoResizeFolder().empty());
+  ASSERT_TRUE(disk->useUpBytes()) << disk->error();
+
+  EXPECT_EQ(engine->importImage(photo.string()), -1);
+  EXPECT_EQ(engine->importRefusal(),
+            "The scaled copy of \u201Cbig.jpg\u201D could not be written: No space left on device. Free some disk "
+            "space and try again.");
+  EXPECT_TRUE(fs::is_empty(host->photoResizeFolder())) << "no half copy stays behind";
 }
 
 }  // namespace

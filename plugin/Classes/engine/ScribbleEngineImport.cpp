@@ -153,8 +153,12 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
     if (scaled) {
       const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
       loaded.resizeFolder = folder;
-      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder);
-      if (loaded.path.empty()) return false;
+      int error = 0;
+      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder, &error);
+      if (loaded.path.empty()) {
+        loaded.refusal = ImportRefusal::copyNotWritten(path, error);
+        return false;
+      }
     }
 
     createMattingObjects(loaded.full, loaded.small);
