@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "GlShaderCacheIndex.h"
 #include "ImageMattingModule.h"
 #include "StartTamlivo.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
   // A later start is done here: its files go to the running Tamlivo before any window system.
   std::unique_ptr<InstanceLock> lock;
   if (handOverFiles(argc, argv, &lock)) return 0;
+  // Before QApplication, which loads GL; a later start that handed over never gets there.
+  GlShaderCacheIndex::reserveOrTurnOff();
   // The tutorial's web view shares GL resources with the painting view's context.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The web view's sandbox refuses to start as root.

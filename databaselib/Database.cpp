@@ -52,13 +52,14 @@ CDatabase::CDatabase(const std::string& path, int cacheSizePages) {
 
 CDatabase::~CDatabase() { CloseDB(); }
 
-std::string CDatabase::OpenRefusal(sqlite3* db) {
+std::string CDatabase::OpenRefusal(sqlite3* db, const std::string& path) {
   const int code = sqlite3_extended_errcode(db);
   switch (code & 0xff) {
     case SQLITE_CANTOPEN:
     case SQLITE_FULL:
     case SQLITE_IOERR:
-      return SystemReason(db, code);
+    case SQLITE_READONLY:
+      return SystemReason(db, code, path);
     default:
       return sqlite3_errmsg(db);
   }
@@ -69,7 +70,7 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    m_szRefusal = db ? OpenRefusal(db) : "cannot read";
+    m_szRefusal = db ? OpenRefusal(db, path) : "cannot read";
     sqlite3_close(db);
     return -1;
   }
@@ -120,6 +121,8 @@ void CDatabase::CloseDB() {
   sqlite3_close(m_pDB);
   m_pDB = nullptr;
 }
+
+bool CDatabase::IsReadOnly() const { return m_pDB && sqlite3_db_readonly(m_pDB, "main") == 1; }
 
 // ---- statement helpers -------------------------------------------------------------------------
 

@@ -60,6 +60,8 @@ class CDatabase {
   CDatabase& operator=(const CDatabase&) = delete;
 
   bool IsOpen() const { return m_pDB != nullptr; }
+  // Open, but for reading only: SQLite opens so a file it may not write.
+  bool IsReadOnly() const;
   // Why the file did not open, as one line ("not a painting document", "The document is
   // damaged: ...", "No space left on device", SQLite's message); empty when it opened.
   const std::string& GetOpenRefusal() const { return m_szRefusal; }
@@ -253,10 +255,10 @@ class CDatabase {
   // The reason of a failed statement: the system's error where there is one. Read under the
   // connection's mutex, held since the statement ran.
   std::string FailureReason(int code) const;
-  static std::string SystemReason(sqlite3* db, int code);
+  static std::string SystemReason(sqlite3* db, int code, const std::string& path);
   // Why an open failed on db: the system's reason for a file that could not be made or written
   // ("No space left on device"), SQLite's message for anything else.
-  static std::string OpenRefusal(sqlite3* db);
+  static std::string OpenRefusal(sqlite3* db, const std::string& path);
   // Inside an operation a direct write that fails fails the operation.
   void NoteDirectWriteFailure(const std::string& why);
   // The queued row of a layer, if any (under m_mutexQueue).

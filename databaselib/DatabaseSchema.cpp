@@ -126,12 +126,12 @@ bool CDatabase::UpgradeSchema() {
   // The whole open is one transaction: an open that fails or is interrupted leaves the file as
   // it was, and the next open starts again from its version.
   if (!execSql(m_pDB, "BEGIN TRANSACTION;")) {
-    m_szRefusal = OpenRefusal(m_pDB);
+    m_szRefusal = OpenRefusal(m_pDB, m_szFilePath);
     return false;
   }
   // Records why (SQLite's message when none is given) before the rollback replaces it.
   auto fail = [this](std::string why = {}) {
-    m_szRefusal = why.empty() ? OpenRefusal(m_pDB) : std::move(why);
+    m_szRefusal = why.empty() ? OpenRefusal(m_pDB, m_szFilePath) : std::move(why);
     execSql(m_pDB, "ROLLBACK;");
     return false;
   };

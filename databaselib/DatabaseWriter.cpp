@@ -8,15 +8,18 @@
 // first failure rolls it back, and the operation's owner takes it back.
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Database.h"
 #include "DatabaseInternal.h"
+#include "FileRefusal.h"
 #include "SqlStatement.h"
 
 using dbinternal::ConnectionLock;
@@ -148,18 +151,28 @@ std::string CDatabase::GetStoreFailure() const {
 
 std::string CDatabase::FailureReason(int code) const {
   // The caller holds the connection's mutex since the statement that failed.
-  return SystemReason(m_pDB, code);
+  return SystemReason(m_pDB, code, m_szFilePath);
 }
 
-std::string CDatabase::SystemReason(sqlite3* db, int code) {
+std::string CDatabase::SystemReason(sqlite3* db, int code, const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  // A file SQLite could not make beside the document (its journal), or a document it could open
+  // only to read, leaves no error of the system's that tells why: the folder does.
+  const int primary = code & 0xff;
+  if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
+    std::string why = FileRefusal::besideFile(path);
+    if (!why.empty()) return why;
+    struct stat st = {};
+    if (code == SQLITE_READONLY_DBMOVED && stat(path.c_str(), &st) != 0) return FileRefusal::describe(errno, folder);
+  }
   // SQLite reports a full disk as SQLITE_FULL without the system's error; a file size limit as an
   // I/O error whose errno the statement's own clean-up may have overwritten by then, while the
   // file keeps it.
   int error = sqlite3_system_errno(db);
-  if (error == 0 && (code & 0xff) == SQLITE_IOERR)
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
-  if (error == 0 && (code & 0xff) == SQLITE_FULL) error = ENOSPC;
-  return error != 0 ? std::strerror(error) : sqlite3_errstr(code);
+  if (error == 0 && primary == SQLITE_IOERR) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+  if (error == 0 && primary == SQLITE_FULL) error = ENOSPC;
+  return error != 0 ? FileRefusal::describe(error, folder) : sqlite3_errstr(code);
 }
 
 // ---- operations -----------------------------------------------------------------------------------

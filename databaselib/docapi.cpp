@@ -10,6 +10,7 @@
 #include "Corvelapi.h"
 #include "Database.h"
 #include "DocApiCall.h"
+#include "FileRefusal.h"
 #include "ImageFilterInfo.h"
 
 using namespace docapi;
@@ -50,7 +51,13 @@ int Doc_CreateFile(const char* path, char* reason) {
     std::string why;
     {
       const CDatabase db(file);
-      if (!db.IsOpen()) why = db.GetOpenRefusal().empty() ? "cannot read" : db.GetOpenRefusal();
+      if (!db.IsOpen()) {
+        why = db.GetOpenRefusal().empty() ? "cannot read" : db.GetOpenRefusal();
+      } else if (db.IsReadOnly()) {
+        // SQLite opens a file it may not write for reading: no work could be stored in it.
+        why = FileRefusal::ofWriting(file);
+        if (why.empty()) why = "attempt to write a readonly database";
+      }
     }
     if (why.empty()) return 0;
     // Nothing of a document that could not be made stays behind.

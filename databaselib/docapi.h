@@ -52,6 +52,10 @@ enum {
 /* Room callers give every string buffer; copies write at most DOC_STRING_MAX - 1 bytes. */
 #define DOC_STRING_MAX 512
 
+/* Follows the system's "No space left on device" in a reason when it is the disk's inodes that
+ * are used up: no more files can be made there, whatever bytes are free. */
+#define DOC_NO_FREE_INODES " (no free inodes)"
+
 /* The host's notification function: (code, value). The library ignores the result. (1, 0) and
  * (2, 2) come on the drawing thread, (0, 2) and (0, 100) on a layer's loader thread; it must
  * return promptly and must not call back into the document from a loader thread. */

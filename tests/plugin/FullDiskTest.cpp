@@ -309,7 +309,7 @@ TEST_F(FullDiskKeepsTheWork, AnUndoOrRedoThatCannotItselfBeStoredIsTakenBackAndS
 }
 
 // What the user can do follows the reason: a full disk wants room, a file size limit a higher
-// limit; room would not help there.
+// limit, a read-only disk or one out of inodes something else; room would not help there.
 TEST(NotStoredText, TheAdviceFollowsTheReason) {
   const struct {
     std::string why, advice, notAdvice;
@@ -318,6 +318,13 @@ TEST(NotStoredText, TheAdviceFollowsTheReason) {
       {std::strerror(EFBIG), ". It has reached the file size limit this program runs under (ulimit -f): raise the "
                              "limit and try again.", "Free some disk space"},
       {"", "document. Free some disk space and try again.", "ulimit"},
+      {std::strerror(EROFS), ". The disk it is on is read-only: make it writable and try again.",
+       "Free some disk space"},
+      {std::string(std::strerror(ENOSPC)) + DOC_NO_FREE_INODES,
+       ". The disk has no room for more files, whatever space is free: remove files you do not need and try again.",
+       "Free some disk space"},
+      {std::strerror(ENOENT), ". The folder it was in has been removed: restart the program to go on working.",
+       "Free some disk space"},
   };
   for (const auto& c : cases) {
     const std::string text = ScribbleEngine::notStoredText("The stroke", c.why);

@@ -1,10 +1,13 @@
 #include "ImportRefusal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "DiskAdvice.h"
 
 namespace {
 
@@ -85,6 +88,16 @@ std::string ImportRefusal::shownName(const std::string& path) {
 std::string ImportRefusal::systemError(const std::string& path, int error) {
   char buffer[256];
   return quoted(path) + " could not be opened: " + strerror_r(error, buffer, sizeof buffer) + ".";
+}
+
+std::string ImportRefusal::copyNotWritten(const std::string& path, int error) {
+  const std::string head = "The scaled copy of " + quoted(path) + " could not be written";
+  if (error == 0) return head + ".";
+  char buffer[256];
+  const std::string why = strerror_r(error, buffer, sizeof buffer);
+  // The copies' folder is made again by every import.
+  if (error == ENOENT) return head + ": " + why + ". Try again.";
+  return head + ": " + why + DiskAdvice::after(why);
 }
 
 std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::string& path) {

@@ -13,6 +13,9 @@ struct ImportRefusal {
   static std::string text(const imageio::Refusal& refusal, const std::string& path);
   // The text for a file the system would not open with this errno.
   static std::string systemError(const std::string& path, int error);
+  // The text for a photo whose scaled copy could not be written, for the system's reason (errno,
+  // 0 when there is none); the photo itself is sound.
+  static std::string copyNotWritten(const std::string& path, int error);
   // The last component of a path as UTF-8.
   static std::string shownName(const std::string& path);
 };

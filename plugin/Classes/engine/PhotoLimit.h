@@ -16,6 +16,8 @@ struct PhotoLimit {
   // Writes the photo decoded from path and already scaled (imageio::readFittedImage) as PNG data
   // under the photo's own file name (extension kept) in folder, replacing an earlier copy
   // atomically; path may be the copy itself. A decode of the copy gives back scaled. Returns the
-  // copy's path, or "" when the folder is "" or the copy cannot be written.
-  static std::string writeScaledCopy(const std::string& path, const imageio::Image& scaled, const std::string& folder);
+  // copy's path, or "" when the folder is "" or the copy cannot be written; then error, when given,
+  // holds the system's reason for a write that failed (0 for any other failure).
+  static std::string writeScaledCopy(const std::string& path, const imageio::Image& scaled, const std::string& folder,
+                                     int* error = nullptr);
 };

@@ -1,13 +1,12 @@
 // Photo import and the view geometry over the document.
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "DiskAdvice.h"
 #include "HugePages.h"
 #include "ImageDecoder.h"
 #include "ImportRefusal.h"
@@ -131,12 +130,8 @@ std::string ScribbleEngine::notStoredText(const char* what) const {
 }
 
 std::string ScribbleEngine::notStoredText(const char* what, const std::string& why) {
-  // The reason comes as the system words it, in this process's language.
-  const bool sizeLimit = why == std::strerror(EFBIG);
   return std::string(what) + " could not be stored in the working document" + (why.empty() ? "" : ": " + why) +
-         (sizeLimit ? ". It has reached the file size limit this program runs under (ulimit -f): raise the limit "
-                      "and try again."
-                    : ". Free some disk space and try again.");
+         DiskAdvice::after(why);
 }
 
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
@@ -158,8 +153,12 @@ bool ScribbleEngine::loadPhoto(const std::string& path, LoadedPhoto& loaded) {
     if (scaled) {
       const std::string folder = m_host ? m_host->photoResizeFolder() : std::string();
       loaded.resizeFolder = folder;
-      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder);
-      if (loaded.path.empty()) return false;
+      int error = 0;
+      loaded.path = PhotoLimit::writeScaledCopy(path, photo, folder, &error);
+      if (loaded.path.empty()) {
+        loaded.refusal = ImportRefusal::copyNotWritten(path, error);
+        return false;
+      }
     }
 
     createMattingObjects(loaded.full, loaded.small);

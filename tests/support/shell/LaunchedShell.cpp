@@ -85,9 +85,11 @@ QStringList menuTitles(const QMainWindow* window) {
   return titles;
 }
 
+QString tamlivoExecutable() { return QStringLiteral(TAMLIVO_EXECUTABLE); }
+
 std::unique_ptr<QProcess> startTamlivoProcess(const QStringList& arguments, const QProcessEnvironment& environment,
                                               const QString& workingFolder) {
-  return startProcess(QStringLiteral(TAMLIVO_EXECUTABLE), arguments, environment, workingFolder);
+  return startProcess(tamlivoExecutable(), arguments, environment, workingFolder);
 }
 
 std::unique_ptr<QProcess> startTamlivoProcessWithBytes(const QByteArrayList& arguments,
@@ -99,7 +101,7 @@ std::unique_ptr<QProcess> startTamlivoProcessWithBytes(const QByteArrayList& arg
       "program=$1; shift; count=$#\n"
       "for a do decoded=$(printf '%b.' \"$a\"); set -- \"$@\" \"${decoded%.}\"; done\n"
       "shift \"$count\"; exec \"$program\" \"$@\"");
-  QStringList shellArguments{QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(TAMLIVO_EXECUTABLE)};
+  QStringList shellArguments{QStringLiteral("-c"), script, QStringLiteral("sh"), tamlivoExecutable()};
   for (const QByteArray& argument : arguments) {
     QString escaped;
     for (const char byte : argument) escaped += QStringLiteral("\\0%1").arg(unsigned(std::uint8_t(byte)), 3, 8, QChar('0'));

@@ -50,6 +50,8 @@ QAction* findAction(const QMainWindow* window, const QString& text);
 // The titles of the menu bar's menus, in order.
 QStringList menuTitles(const QMainWindow* window);
 
+// The path of the built tamlivo program.
+QString tamlivoExecutable();
 // The built tamlivo program, started with the arguments in a folder and an environment.
 std::unique_ptr<QProcess> startTamlivoProcess(
     const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
