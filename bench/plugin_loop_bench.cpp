@@ -297,12 +297,26 @@ int main(int argc, char** argv) {
 
   const std::string photo = (home.path() / "loop-photo.png").string();
   writeBenchPhoto(photo);
+  // Into the laid-out view, as a user's import is: fitted, with the marker over the photo.
+  if (!QTest::qWaitFor([&] { return program.scribble->isVisible() && !program.scribble->size().isEmpty(); }, 20000)) {
+    std::fprintf(stderr, "plugin_loop_bench: the scribble view was not laid out\n");
+    return 1;
+  }
   // The import decodes on a thread of its own: its end, then the first cut's chain, is waited out.
   program.main->dealOpenImage(QByteArray::fromStdString(photo));
   const bool ended = QTest::qWaitFor([&] { return !program.main->isImporting(); }, 300000);
   if (!ended || program.scribble->engine().photo().width != kW || !program.idle()) {
     std::fprintf(stderr, "plugin_loop_bench: the photo was not imported at %d x %d\n", kW, kH);
     return 1;
+  }
+  // A marker off the photo cuts a strip of its edge, not the subject: other work than a user's cut.
+  {
+    DocumentGlScope scope;
+    const FocusRect cut = program.scribble->engine().getGrabCutWithRect();
+    if (cut.x < 0 || cut.y < 0 || cut.x + cut.width > kW || cut.y + cut.height > kH) {
+      std::fprintf(stderr, "plugin_loop_bench: the marker does not lie over the photo\n");
+      return 1;
+    }
   }
   g_program = &program;
 
