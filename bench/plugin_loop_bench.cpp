@@ -5,8 +5,8 @@
 //
 // Peer in the same run: the stages behind the preview timed alone, each started by itself on an
 // idle worker (the scribble cut, the working-size regions, the preview blur), from the engine's
-// job hooks. Release to preview should stay within 1.2 x their sum + 0.1 s. Medians, with the
-// load average.
+// job hooks, with the worker's processor time in the cut. Release to preview should stay within
+// 1.2 x their sum + 0.1 s. Medians, with the load average.
 //
 //   plugin_loop_bench [benchmark flags] [--strokes=N]    (default 10; the stages alone N / 2 times,
 //   at least 3, or N times when N is below 3)
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 #include <mutex>
@@ -83,21 +84,31 @@ void writeBenchPhoto(const std::string& path) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The jobs the worker ran, with their spans.
+// The processor time of the calling thread, in seconds.
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The jobs the worker ran, with their spans and the worker thread's processor time in them: on a
+// loaded machine the wall span grows with the load, the processor time far less.
 class JobClock {
  public:
   struct Span {
     int code;
     Clock::time_point start, end;
+    double cpu = 0;
   };
   ScribbleEngine::JobHooks hooks() {
     return {[this](int code, std::uint64_t) {
               std::lock_guard lock(m_mutex);
               m_open[code] = Clock::now();
+              m_openCpu[code] = threadCpuSeconds();
             },
             [this](int code, std::uint64_t) {
               std::lock_guard lock(m_mutex);
-              m_spans.push_back({code, m_open[code], Clock::now()});
+              m_spans.push_back({code, m_open[code], Clock::now(), threadCpuSeconds() - m_openCpu[code]});
             }};
   }
   void clear() {
@@ -111,10 +122,18 @@ class JobClock {
       if (s.code == code) return seconds(s.end - s.start);
     return 0;
   }
+  // The worker's processor time in that job; 0 when none ran.
+  double firstCpu(int code) {
+    std::lock_guard lock(m_mutex);
+    for (const Span& s : m_spans)
+      if (s.code == code) return s.cpu;
+    return 0;
+  }
 
  private:
   std::mutex m_mutex;
   Clock::time_point m_open[16];
+  double m_openCpu[16] = {};
   std::vector<Span> m_spans;
 };
 
@@ -213,7 +232,7 @@ void BM_ReleaseToResult(benchmark::State& state) {
 }
 
 struct StageFigures {
-  std::vector<double> cut, regions, preview;
+  std::vector<double> cut, regions, preview, cutCpu;
 };
 StageFigures g_stages;
 
@@ -226,6 +245,7 @@ void BM_StagesAlone(benchmark::State& state) {
     p.scribble->grabCutWithScribble();
     p.idle();
     const double cut = p.jobs.first(kCutOutOneCutScribble);
+    g_stages.cutCpu.push_back(p.jobs.firstCpu(kCutOutOneCutScribble));
     p.jobs.clear();
     p.scribble->engine().pushCutOutAction(kCutOutWatershedSmall);
     p.idle();
@@ -242,6 +262,7 @@ void BM_StagesAlone(benchmark::State& state) {
   state.counters["cut_median_s"] = median(g_stages.cut);
   state.counters["regions_median_s"] = median(g_stages.regions);
   state.counters["preview_median_s"] = median(g_stages.preview);
+  state.counters["cut_cpu_median_s"] = median(g_stages.cutCpu);
 }
 
 int optionValue(int& argc, char** argv, const char* name, int fallback) {
