@@ -74,23 +74,12 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
     sqlite3_close(db);
     return -1;
   }
-  // Documents come from users: nothing planted in a file may run side effects on our statements.
-  int applied = 0;
-  const bool hardened =
-      sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) == SQLITE_OK &&
-      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) == SQLITE_OK &&
-      sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &applied) == SQLITE_OK;
-  if (!hardened) {
+  if (!ConfigureConnection(db, cacheSizePages)) {
     m_szRefusal = sqlite3_errmsg(db);
     sqlite3_close(db);
     return -1;
   }
-  sqlite3_busy_timeout(db, 2000);
-  execSql(db, "PRAGMA synchronous = OFF");
-  // Pragmas take no bound values: the one number is formatted in.
-  const std::string cacheSize = "PRAGMA cache_size = " + std::to_string(cacheSizePages);
-  execSql(db, cacheSize.c_str());
-
+  m_nCachePages = cacheSizePages;
   m_pDB = db;
   if (!UpgradeSchema()) {
     sqlite3_close(db);
@@ -100,6 +89,22 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
   m_bExit = false;
   m_hWriterThread = std::thread(&CDatabase::WriterThreadProc, this);
   return 0;
+}
+
+bool CDatabase::ConfigureConnection(sqlite3* db, int cacheSizePages) {
+  // Documents come from users: nothing planted in a file may run side effects on our statements.
+  int applied = 0;
+  const bool hardened =
+      sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) == SQLITE_OK &&
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) == SQLITE_OK &&
+      sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &applied) == SQLITE_OK;
+  if (!hardened) return false;
+  sqlite3_busy_timeout(db, 2000);
+  execSql(db, "PRAGMA synchronous = OFF");
+  // Pragmas take no bound values: the one number is formatted in.
+  const std::string cacheSize = "PRAGMA cache_size = " + std::to_string(cacheSizePages);
+  execSql(db, cacheSize.c_str());
+  return true;
 }
 
 void CDatabase::CloseDB() {
@@ -120,6 +125,8 @@ void CDatabase::CloseDB() {
   if (m_hWriterThread.joinable()) m_hWriterThread.join();
   sqlite3_close(m_pDB);
   m_pDB = nullptr;
+  for (sqlite3* retired : m_retiredDBs) sqlite3_close(retired);
+  m_retiredDBs.clear();
 }
 
 bool CDatabase::IsReadOnly() const { return m_pDB && sqlite3_db_readonly(m_pDB, "main") == 1; }
@@ -155,6 +162,7 @@ int CDatabase::RunWrite(const char* sql, std::initializer_list<int> values) {
     if (rc == SQLITE_DONE) return 0;
     why = FailureReason(rc);
   }
+  RemakeIfFolderRemoved(why);
   NoteDirectWriteFailure(why);
   return -1;
 }

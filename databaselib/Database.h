@@ -59,7 +59,7 @@ class CDatabase {
   CDatabase(const CDatabase&) = delete;
   CDatabase& operator=(const CDatabase&) = delete;
 
-  bool IsOpen() const { return m_pDB != nullptr; }
+  bool IsOpen() const { return m_pDB.load() != nullptr; }
   // Open, but for reading only: SQLite opens so a file it may not write.
   bool IsReadOnly() const;
   // Why the file did not open, as one line ("not a painting document", "The document is
@@ -202,6 +202,9 @@ class CDatabase {
   };
 
   int OpenDB(const std::string& path, int cacheSizePages);
+  // The settings every connection on a document gets; false (SQLite's message in db) when one
+  // cannot be applied.
+  static bool ConfigureConnection(sqlite3* db, int cacheSizePages);
   void CloseDB();
   bool UpgradeSchema();
   // An existing database without any of the document's tables: another program's file.
@@ -261,6 +264,13 @@ class CDatabase {
   static std::string OpenRefusal(sqlite3* db, const std::string& path);
   // Inside an operation a direct write that fails fails the operation.
   void NoteDirectWriteFailure(const std::string& why);
+  // After a store failed for why, under m_mutexWrite with no transaction open: when the document
+  // is gone from its path because its folder was removed, makes the folder and the document again
+  // from the open connection (DatabaseRemake.cpp). why becomes the outcome: the reason followed by
+  // DOC_FOLDER_MADE_AGAIN (true), or the reason the document could not be made again.
+  bool RemakeIfFolderRemoved(std::string& why);
+  // The document made again at its path: "" once the connection on it took m_pDB's place, else why not.
+  std::string RemakeDocument();
   // The queued row of a layer, if any (under m_mutexQueue).
   const sk_layer_info* QueuedRowLocked(int layerID) const;
   void QueueRow(const sk_layer_info& row);
@@ -284,7 +294,14 @@ class CDatabase {
   // one takes none before it; rollBackOpenTransaction, under m_mutexQueue, takes the last. Readers
   // take m_mutexQueue and the connection's mutex one after the other, never m_mutexWrite. Nothing
   // waits on m_cvStored (a wait for the writer) while holding m_mutexWrite: the writer needs it.
-  sqlite3* m_pDB = nullptr;
+  //
+  // The connection is replaced only under m_mutexWrite, by RemakeDocument; whoever holds that
+  // lock sees one connection throughout. A reader loads it once per statement, and a statement
+  // stays on the connection it was prepared on: the replaced ones stay open, in m_retiredDBs
+  // (under m_mutexWrite), until the file is closed.
+  std::atomic<sqlite3*> m_pDB{nullptr};
+  std::vector<sqlite3*> m_retiredDBs;
+  int m_nCachePages = 0;
   std::thread m_hWriterThread;
   // Serialises explicit transactions and direct writes on the shared connection, so the
   // writer's transactions never take in another thread's statements. The writer takes, stores

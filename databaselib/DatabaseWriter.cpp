@@ -164,7 +164,9 @@ std::string CDatabase::SystemReason(sqlite3* db, int code, const std::string& pa
     std::string why = FileRefusal::besideFile(path);
     if (!why.empty()) return why;
     struct stat st = {};
-    if (code == SQLITE_READONLY_DBMOVED && stat(path.c_str(), &st) != 0) return FileRefusal::describe(errno, folder);
+    // A statement's result carries only the primary code; the connection keeps the extended one.
+    const bool moved = code == SQLITE_READONLY_DBMOVED || sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED;
+    if (moved && stat(path.c_str(), &st) != 0) return FileRefusal::describe(errno, folder);
   }
   // SQLite reports a full disk as SQLITE_FULL without the system's error; a file size limit as an
   // I/O error whose errno the statement's own clean-up may have overwritten by then, while the
@@ -416,6 +418,7 @@ bool CDatabase::RunNextStep() {
   if (rc == SQLITE_OK) rc = StorePass(pass, why);
   dbinternal::callHook(kHookWriterPass);
   if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
+  const bool remade = rc != SQLITE_OK && RemakeIfFolderRemoved(why);
   std::lock_guard lock(m_mutexQueue);
   if (rc == SQLITE_OK) {
     RemoveStoredLocked(pass);
@@ -430,6 +433,8 @@ bool CDatabase::RunNextStep() {
     m_bOpFailed = true;
   } else {
     NoteFailureLocked(why);
+    // The kept items go into the document made again at once, not after the pause.
+    if (remade) m_bRetryNow = true;
   }
   // Nothing of a failed pass stays half applied.
   if (rc != SQLITE_OK) rollBackOpenTransaction(m_pDB);

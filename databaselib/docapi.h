@@ -55,6 +55,9 @@ enum {
 /* Follows the system's "No space left on device" in a reason when it is the disk's inodes that
  * are used up: no more files can be made there, whatever bytes are free. */
 #define DOC_NO_FREE_INODES " (no free inodes)"
+/* Follows the system's "No such file or directory" in a store's reason when the document's folder
+ * had been removed and the document has been made again there: work can go on. */
+#define DOC_FOLDER_MADE_AGAIN " (folder made again)"
 
 /* The host's notification function: (code, value). The library ignores the result. (1, 0) and
  * (2, 2) come on the drawing thread, (0, 2) and (0, 100) on a layer's loader thread; it must

@@ -1,10 +1,12 @@
 // The document file on a disk that turns read-only, runs out of inodes or fills: real tmpfs
 // mounts of the test's own. A refusal names the
 // system's real reason, not the "No such file or directory" of SQLite's read-only second try.
+// A document whose folder is removed is made again there, with everything stored before.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +100,98 @@ TEST_F(DocumentOnADisk, ADocumentThatCannotBeCreatedNamesTheDisksReason) {
   for (const fs::path& file : {path, earlier, dir / "not made" / "doc.skdb"}) {
     EXPECT_EQ(Doc_CreateFile(file.c_str(), why), -1) << file;
     EXPECT_STREQ(why, "Read-only file system") << file << ": its folder could not be made for the same reason";
+  }
+}
+
+// Stroke s: a cell at (s, 0) with bytes cellPattern(s), and event s.
+void storeStroke(CDatabase& db, int stroke) {
+  const CellBytes cell = docfix::cellPattern(stroke);
+  db.AddCellToQueue(cell.data(), stroke, 0, stroke, 1);
+  db.AddEvent(event(stroke));
+}
+
+bool holdsStroke(docfix::RawDb& file, int stroke) {
+  const CellBytes cell = docfix::cellPattern(stroke);
+  return file.cellBytes(stroke, stroke, 0) == std::vector<std::uint8_t>(cell.begin(), cell.end()) &&
+         file.one("SELECT COUNT(*) FROM EventDataInfo WHERE EventIndex = " + std::to_string(stroke)) == "1";
+}
+
+TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter) {
+  test::TempDir dir;
+  const fs::path folder = dir / "Caches";
+  const fs::path path = folder / "doc.skdb";
+  fs::create_directory(folder);
+  CDatabase db(path.string());
+  ASSERT_TRUE(db.IsOpen());
+  storeStroke(db, 1);
+  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+
+  fs::remove_all(folder);
+  // The store that finds the folder gone is refused, and says the folder is back.
+  ASSERT_EQ(db.BeginOperation(), 0);
+  storeStroke(db, 2);
+  EXPECT_EQ(db.EndOperation(), -1);
+  EXPECT_EQ(db.GetStoreFailure(), "No such file or directory" DOC_FOLDER_MADE_AGAIN);
+  struct stat st = {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  ASSERT_EQ(db.BeginOperation(), 0);
+  storeStroke(db, 3);
+  EXPECT_EQ(db.EndOperation(), 0) << db.GetStoreFailure();
+
+  // Outside an operation the refused items stay queued and go into the document made again.
+  fs::remove_all(folder);
+  storeStroke(db, 4);
+  db.WaitQueuesEmpty();
+  EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
+  EXPECT_EQ(db.GetStoreFailure(), "");
+  EXPECT_EQ(db.GetMaxStrokeID(), 4);
+  storeStroke(db, 5);
+  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+
+  docfix::RawDb file(path);
+  for (int stroke : {1, 3, 4, 5}) EXPECT_TRUE(holdsStroke(file, stroke)) << stroke;
+  EXPECT_EQ(file.one("SELECT COUNT(*) FROM StrokesDataInfo WHERE StrokeID = 2"), "0");
+  EXPECT_EQ(docfix::integrityCheck(path), "ok");
+  // Nothing of the making is left beside the document.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Where the document cannot be made again, the refusal says why.
+TEST(DocumentWhoseFolderIsRemoved, ThatCannotBeMadeAgainNamesTheDisksReason) {
+  if (!test::privateMountsRefusal().empty()) GTEST_SKIP() << "no tmpfs: " << test::privateMountsRefusal();
+  const struct {
+    const char* name;
+    std::function<bool(test::Tmpfs&, const fs::path& disk)> turn;
+    const char* reason;
+  } cases[] = {
+      {"full", [](test::Tmpfs& d, const fs::path&) { return d.useUpBytes(); }, "No space left on device"},
+      {"read-only", [](test::Tmpfs& d, const fs::path& top) { return d.makeReadOnly(top); }, "Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir caseDir;
+    test::Tmpfs caseDisk(caseDir.path(), kDiskBytes, kDiskInodes);
+    ASSERT_TRUE(caseDisk.ok()) << caseDisk.error();
+    const fs::path caseFolder = caseDir / "Caches";
+    fs::create_directory(caseFolder);
+    CDatabase db((caseFolder / "doc.skdb").string());
+    ASSERT_TRUE(db.IsOpen());
+    storeStroke(db, 1);
+    ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+
+    fs::remove_all(caseFolder);
+    ASSERT_TRUE(c.turn(caseDisk, caseDir.path())) << caseDisk.error();
+    for (int stroke : {2, 3}) {
+      ASSERT_EQ(db.BeginOperation(), 0);
+      storeStroke(db, stroke);
+      EXPECT_EQ(db.EndOperation(), -1);
+      EXPECT_EQ(db.GetStoreFailure(), c.reason);
+    }
+    EXPECT_FALSE(fs::exists(caseFolder / "doc.skdb"));
+    // What is still open is read as before.
+    EXPECT_EQ(db.GetMaxStrokeID(), 1);
   }
 }
 

@@ -15,8 +15,9 @@ std::string DiskAdvice::after(const std::string& why) {
     return ". The disk has no room for more files, whatever space is free: remove files you do not need and try "
            "again.";
   if (is(EROFS)) return ". The disk it is on is read-only: make it writable and try again.";
-  // The open document lives on only in a file without a name: making the folder again would not
-  // bring it back.
+  if (why == std::string(std::strerror(ENOENT)) + DOC_FOLDER_MADE_AGAIN)
+    return ". The folder it was in had been removed: it has been made again, try again.";
+  // The document could not be made again where it was: only a new start makes a new one.
   if (is(ENOENT)) return ". The folder it was in has been removed: restart the program to go on working.";
   return ". Free some disk space and try again.";
 }
