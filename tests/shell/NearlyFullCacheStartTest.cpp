@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <optional>
 
 #include "LaunchedShell.h"
@@ -31,6 +33,16 @@ bool namespacesAvailable() {
   QProcess probe;
   probe.start("unshare", {"-rm", "true"});
   return probe.waitForFinished(test::kHangMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+// Whether the process catches SIGTERM (its handler is in place, so asking it to end is not a kill).
+bool catchesTermination(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+  }
+  return false;
 }
 
 std::optional<QString> visibleWindowOf(qint64 pid) {
@@ -65,6 +77,7 @@ TEST(NearlyFullCacheStart, TheWindowShowsAndTheProgramEndsNormally) {
     EXPECT_TRUE(settled && shown) << "no window";
     // Its first frames are drawn through the driver once the window is up.
     QTest::qWait(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catchesTermination(program.processId()); }, test::kHangMs));
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(test::kHangMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
