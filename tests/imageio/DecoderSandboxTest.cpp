@@ -40,6 +40,22 @@ int underFilter(bool landlock, const std::function<bool()>& check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The decoder is built without sanitizers: a sanitizer's runtime in this process needs calls the
+// filter refuses, handles the faults itself and reserves address space past any data limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_A_SANITIZER() GTEST_SKIP() << "the decoder runs unsanitized"
+#else
+#define SKIP_UNDER_A_SANITIZER() (void)0
+#endif
+
+// ThreadSanitizer starts a thread of its own in a forked child, and the confinement refuses to go
+// on beside another thread (it would escape Landlock): no child of this process can be confined.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "the sanitizer's own thread runs in every child"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() (void)0
+#endif
+
 // By the filter, or by Landlock.
 bool refused(int result) { return result == -1 && (errno == EPERM || errno == EACCES); }
 
@@ -49,6 +65,7 @@ struct Escape {
 };
 
 TEST(DecoderSandbox, TheWaysOutOfTheProcessAreRefused) {
+  SKIP_UNDER_THREAD_SANITIZER();
   test::TempDir dir;
   const std::string folder = dir.path().string();
   const std::string existing = folder + "/existing";
@@ -88,6 +105,7 @@ TEST(DecoderSandbox, TheWaysOutOfTheProcessAreRefused) {
 // The formats read by path open the decoder's own copy, a memfd, through /proc/self/fd: that
 // alone, and only for reading.
 TEST(DecoderSandbox, ItsOwnMemfdReopensForReadingAlone) {
+  SKIP_UNDER_THREAD_SANITIZER();
   const int own = memfd_create("picture", MFD_CLOEXEC);
   ASSERT_GE(own, 0);
   ASSERT_EQ(write(own, "bytes", 5), 5);
@@ -120,14 +138,6 @@ TEST(DecoderSandbox, NoneWithAnotherThreadRunning) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
-
-// The decoder is built without sanitizers: a sanitizer's runtime in this process needs calls the
-// filter refuses, handles the faults itself and reserves address space past any data limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SKIP_UNDER_A_SANITIZER() GTEST_SKIP() << "the decoder runs unsanitized"
-#else
-#define SKIP_UNDER_A_SANITIZER() (void)0
-#endif
 
 TEST(DecoderSandbox, WhatDecodingNeedsWorks) {
   SKIP_UNDER_A_SANITIZER();
