@@ -32,18 +32,21 @@ myeventinfo event(int index) {
 }
 
 // A tmpfs of its own with the document's folder on it.
-class DocumentOnADisk : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!test::privateMountsRefusal().empty()) GTEST_SKIP() << "no tmpfs: " << test::privateMountsRefusal();
-    ASSERT_TRUE(disk.ok()) << disk.error();
-    fs::create_directory(folder);
-  }
+struct SmallDisk {
+  SmallDisk() { fs::create_directory(folder); }
 
   test::TempDir dir;
   test::Tmpfs disk{dir.path(), kDiskBytes, kDiskInodes};
   fs::path folder = dir / "Caches";
   fs::path path = folder / "doc.skdb";
+};
+
+class DocumentOnADisk : public testing::Test, protected SmallDisk {
+ protected:
+  void SetUp() override {
+    if (!test::privateMountsRefusal().empty()) GTEST_SKIP() << "no tmpfs: " << test::privateMountsRefusal();
+    ASSERT_TRUE(disk.ok()) << disk.error();
+  }
 };
 
 TEST(DocumentOnAFailingDisk, AStoreThatFailsNamesTheDisksReason) {
@@ -60,17 +63,14 @@ TEST(DocumentOnAFailingDisk, AStoreThatFailsNamesTheDisksReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempDir caseDir;
-    test::Tmpfs caseDisk(caseDir.path(), kDiskBytes, kDiskInodes);
-    ASSERT_TRUE(caseDisk.ok()) << caseDisk.error();
-    const fs::path caseFolder = caseDir / "Caches";
-    fs::create_directory(caseFolder);
-    CDatabase db((caseFolder / "doc.skdb").string());
+    SmallDisk small;
+    ASSERT_TRUE(small.disk.ok()) << small.disk.error();
+    CDatabase db(small.path.string());
     ASSERT_TRUE(db.IsOpen());
     db.AddEvent(event(1));
     ASSERT_EQ(db.WaitQueuesEmpty(), 1);
 
-    ASSERT_TRUE(c.turn(caseDisk, caseFolder)) << caseDisk.error();
+    ASSERT_TRUE(c.turn(small.disk, small.folder)) << small.disk.error();
     const CellBytes cell = docfix::cellPattern(3);
     for (int x = 0; x < 64; ++x) db.AddCellToQueue(cell.data(), x, 0, 2, 1);
     db.AddEvent(event(2));
@@ -171,25 +171,22 @@ TEST(DocumentWhoseFolderIsRemoved, ThatCannotBeMadeAgainNamesTheDisksReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempDir caseDir;
-    test::Tmpfs caseDisk(caseDir.path(), kDiskBytes, kDiskInodes);
-    ASSERT_TRUE(caseDisk.ok()) << caseDisk.error();
-    const fs::path caseFolder = caseDir / "Caches";
-    fs::create_directory(caseFolder);
-    CDatabase db((caseFolder / "doc.skdb").string());
+    SmallDisk small;
+    ASSERT_TRUE(small.disk.ok()) << small.disk.error();
+    CDatabase db(small.path.string());
     ASSERT_TRUE(db.IsOpen());
     storeStroke(db, 1);
     ASSERT_EQ(db.WaitQueuesEmpty(), 1);
 
-    fs::remove_all(caseFolder);
-    ASSERT_TRUE(c.turn(caseDisk, caseDir.path())) << caseDisk.error();
+    fs::remove_all(small.folder);
+    ASSERT_TRUE(c.turn(small.disk, small.dir.path())) << small.disk.error();
     for (int stroke : {2, 3}) {
       ASSERT_EQ(db.BeginOperation(), 0);
       storeStroke(db, stroke);
       EXPECT_EQ(db.EndOperation(), -1);
       EXPECT_EQ(db.GetStoreFailure(), c.reason);
     }
-    EXPECT_FALSE(fs::exists(caseFolder / "doc.skdb"));
+    EXPECT_FALSE(fs::exists(small.path));
     // What is still open is read as before.
     EXPECT_EQ(db.GetMaxStrokeID(), 1);
   }
