@@ -247,15 +247,29 @@ TEST_P(DocumentWriterOperationFailure, LeavesNothingInTheFileNorInTheQueue) {
     event.StrokeID = stroke;
     db.AddEvent(event);
   };
+  // The writer waits until the whole stroke is queued: otherwise a slow queue hands it passes of a
+  // few cells each, and the pass count no longer tells part-way from the commit.
   std::atomic<int> passes{0};
+  std::mutex queuedMutex;
+  std::condition_variable queuedCv;
+  bool queued = false;
   CDatabase::SetTestHook([&](std::string_view at) {
     if (at == CDatabase::kHookWriterPass) ++passes;
+    if (at != CDatabase::kHookWriterWoken) return;
+    std::unique_lock lock(queuedMutex);
+    queuedCv.wait(lock, [&] { return queued; });
   });
+  auto letWriterGo = [&] {
+    std::lock_guard lock(queuedMutex);
+    queued = true;
+    queuedCv.notify_all();
+  };
   {
     // Room for a few cells of the 200, stored 64 a pass.
     test::FileSizeLimit limit = test::FileSizeLimit::Above(path, 64 * 1024);
     ASSERT_EQ(db.BeginOperation(), 0);
     queueStroke(1, 200, 1000);
+    letWriterGo();
     EXPECT_EQ(db.EndOperation(), -1);
     CDatabase::SetTestHook({});
     EXPECT_EQ(passes < 4, GetParam().partWay) << passes << " passes stored";
