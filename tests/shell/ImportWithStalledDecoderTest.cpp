@@ -70,10 +70,11 @@ TEST_F(ImportWithStalledDecoder, TheWindowTurnsWhileTheImportWaitsForItsDecode) 
   const std::uint64_t decodes = imageio::detail::decodesOnThisThread();
   gaps.start();
   const bool imported = shell.controller().openFile(picture);
-  const qint64 returnedAt = gaps.elapsedMs();
+  // Only the timer lets the decoder go on: an import that waited for it returns after the timer.
+  const bool returnedAfterResume = resumed;
   resume();  // a held loop ran no timer
 
-  EXPECT_GE(returnedAt, kStallMs) << "the import did not wait for the stalled decoder";
+  EXPECT_TRUE(returnedAfterResume) << "the import did not wait for the stalled decoder";
   EXPECT_LT(gaps.longestWaitMs(), kLoopWaitMs)
       << "the window's loop waited while the import did; longest between turns " << gaps.longestGapMs() << " ms";
   EXPECT_EQ(imageio::detail::decodesOnThisThread(), decodes) << "the window's thread asked the decoder helper";

@@ -41,7 +41,6 @@ class LoopGaps {
   double longestWaitMs() const { return double(m_longestWait) / 1e6; }
   double longestGapMs() const { return double(m_longestGap) / 1e6; }
   int ticks() const { return m_ticks; }
-  qint64 elapsedMs() const { return m_clock.elapsed(); }
 
  private:
   struct Point {
