@@ -116,18 +116,25 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 // orientation; false for a file libpng cannot read or warns of more than a sound file draws.
 bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
+// Where a format the codecs read wrongly is read by a reader of our own: Codecs when the file is
+// not one it takes, else whether it decoded.
+enum class ReaderRoute { Codecs, Decoded, Failed };
+
 // TIFF with alpha: the codecs' reader multiplies straight colour by alpha and drops a grey
 // picture's alpha, so RGB or grey of 8 or 16 bits with an alpha sample is read here: its samples
 // as stored (grey and alpha as two channels, colour and alpha as four), colour stored
 // premultiplied divided by alpha and rounded, the orientation tag applied. Other TIFFs go to the
 // codecs.
-enum class TiffRoute { Codecs, Decoded, Failed };
-TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
+ReaderRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 // CMYK TIFF (separated, ink set CMYK), which the codecs fail on: 8 or 16 bits as stored, the
 // inks' complement as BGR, an alpha sample kept as a fourth channel (divided out of colour stored
 // premultiplied), the orientation tag applied. Other TIFFs go to the codecs.
-TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
+ReaderRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
+// BMP coded in runs (RLE8, RLE4), whose rows the codecs run together: read as BGR, every run and
+// delta ended at its row's end. Other BMPs go to the codecs.
+ReaderRoute decodeRunLengthBmp(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.
