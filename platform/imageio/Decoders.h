@@ -96,7 +96,8 @@ class HeaderSource;
 // empty when it may, as its main header declares them (image and tiles, coding styles of the
 // picture and of single components); nullopt for a main header cut short, damaged or past what
 // may be read. at: where the codestream begins. packetLimit, when given, is set to the most
-// packets the picture may have when they are the reason.
+// packets the picture may have when they or its layers are the reason: past the layer bound, the
+// packets of that many layers.
 std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& source, std::uint64_t at,
                                                  std::uint64_t* packetLimit = nullptr);
 
