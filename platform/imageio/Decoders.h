@@ -69,8 +69,8 @@ inline constexpr std::size_t kMaxJpegScans = 100;
 // entropy-coded data to its next marker, up to the first end-of-image.
 std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
 
-// Why a JPEG may not be decoded for its scans (one line), or empty when it may or is no JPEG.
-// bytes: the whole file.
+// Why a JPEG may not be decoded for its scans, or for its data ending before its end-of-image
+// marker (one line), or empty when it may or is no JPEG. bytes: the whole file.
 std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
 
 // Most quality layers a JPEG 2000 may have. The decoder passes over every packet of every layer,
