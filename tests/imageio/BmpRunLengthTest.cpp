@@ -116,6 +116,19 @@ TEST_P(BmpRunLength, RunsStayOnTheirRow) {
   EXPECT_EQ(letters(image), *c.pixels);
 }
 
+// A header whose pixel data lies past the file's end: no runs at all.
+TEST_F(BmpRunLength, DataPastTheFilesEndIsRefused) {
+  Bytes bytes = fixtures::runLengthBmp(3, 2, 8, kPalette, {3, 1, 0, 0, 3, 2, 0, 1});
+  const std::uint32_t past = std::uint32_t(bytes.size()) + 100;
+  for (int i = 0; i < 4; ++i) bytes[10 + i] = std::uint8_t(past >> (8 * i));
+  const std::filesystem::path path = dir / "runs.bmp";
+  fixtures::writeBytes(path, bytes);
+  imageio::Image image;
+  imageio::Refusal why;
+  EXPECT_FALSE(imageio::readImage(path.string(), image, &why));
+  EXPECT_EQ(int(why.reason), int(imageio::Refusal::Reason::Undecodable));
+}
+
 INSTANTIATE_TEST_SUITE_P(ImageDecoder, BmpRunLength, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 

@@ -116,6 +116,9 @@ const ScanCase kCases[] = {
     // Cut short, the codecs smear the blocks they do not find from the last they read; a
     // progressive one they read whole before its first row, and refuse themselves.
     {"BaselineCutInHalf", [] { return firstBytes(photo(false), photo(false).size() / 2); }, 1, false},
+    // The thumbnail's end marker lies inside a segment: not the picture's end.
+    {"BaselineCutInHalfWithAThumbnailInAnApp1Segment",
+     [] { return withThumbnail(firstBytes(photo(false), photo(false).size() / 2)); }, 1, false},
     {"ProgressiveCutInHalf", [] { return firstBytes(photo(true), photo(true).size() / 2); }, 6, false},
     {"ProgressiveCutBeforeItsLastScan", [] { return beforeTheLastScan(photo(true)); }, 9, false},
     {"BaselineWhole", [] { return photo(false); }, 1, true},
