@@ -177,8 +177,8 @@ std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& s, std::uint64_t 
     return "a JPEG 2000 of more than " + std::to_string(bound) +
            " packets (quality layers x resolutions x components x precincts)";
   }
-  // Fewer packets than the bound, in too many layers: the most the picture may have is then its
-  // packets of the most layers, which it passes as well.
+  // Within the packet bound but past the layer bound: the most packets it may have are those of
+  // the most layers, and it has more.
   if (layers > kMaxJpeg2000Layers) {
     if (packetLimit) *packetLimit = kMaxJpeg2000Layers * perLayer;
     return "a JPEG 2000 of " + std::to_string(layers) + " quality layers exceeds " +

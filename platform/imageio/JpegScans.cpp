@@ -38,7 +38,7 @@ struct JpegWalk {
 };
 
 JpegWalk walk(Bytes b) {
-  JpegWalk walk;
+  JpegWalk found;
   std::size_t pos = 2;
   // Segments are stepped over by their lengths, so that a thumbnail inside one (EXIF) is not
   // counted; the picture ends at its first end-of-image, as the decoder's does (previews follow).
@@ -47,16 +47,16 @@ JpegWalk walk(Bytes b) {
     pos += code == 0xFF ? 1 : 2;
     if (code == 0xFF || jpegStandsAlone(code)) continue;
     if (code == kJpegEndOfImage) {
-      walk.ended = true;
+      found.ended = true;
       break;
     }
     if (pos + 2 > b.size()) break;
     pos += be16(b, pos);
     if (code != kJpegStartOfScan) continue;
-    ++walk.scans;
+    ++found.scans;
     pos = endOfScanData(b, pos);
   }
-  return walk;
+  return found;
 }
 
 }  // namespace
