@@ -1,5 +1,6 @@
-// The ordinary codecs: OpenCV imgcodecs, libpng itself for PNG (PngDecoder.cpp), and libtiff itself
-// for TIFFs with alpha (TiffAlpha.cpp) and in CMYK (TiffCmyk.cpp).
+// The ordinary codecs: OpenCV imgcodecs, libpng itself for PNG (PngDecoder.cpp), libtiff itself
+// for TIFFs with alpha (TiffAlpha.cpp) and in CMYK (TiffCmyk.cpp), and our own reader of BMPs
+// coded in runs (BmpRunLength.cpp).
 
 #include <climits>
 #include <opencv2/imgcodecs.hpp>
@@ -25,13 +26,13 @@ bool isTiff(std::span<const std::uint8_t> b) {
   return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4));
 }
 
-// PNG through libpng, TIFF with alpha or in CMYK through libtiff, everything else through the
-// codecs.
+// PNG through libpng, TIFF with alpha or in CMYK through libtiff, BMP coded in runs by our own
+// reader, everything else through the codecs.
 bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
   if (isPng(bytes)) return decodePng(bytes, decoded);
-  TiffRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : TiffRoute::Codecs;
-  if (route == TiffRoute::Codecs && isTiff(bytes)) route = decodeTiffCmyk(bytes, decoded);
-  if (route != TiffRoute::Codecs) return route == TiffRoute::Decoded;
+  ReaderRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : decodeRunLengthBmp(bytes, decoded);
+  if (route == ReaderRoute::Codecs && isTiff(bytes)) route = decodeTiffCmyk(bytes, decoded);
+  if (route != ReaderRoute::Codecs) return route == ReaderRoute::Decoded;
   // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
   // else unchanged, keeping alpha and 16 bits.
   const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;

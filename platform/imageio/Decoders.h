@@ -69,8 +69,8 @@ inline constexpr std::size_t kMaxJpegScans = 100;
 // entropy-coded data to its next marker, up to the first end-of-image.
 std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
 
-// Why a JPEG may not be decoded for its scans (one line), or empty when it may or is no JPEG.
-// bytes: the whole file.
+// Why a JPEG may not be decoded for its scans, or for its data ending before its end-of-image
+// marker (one line), or empty when it may or is no JPEG. bytes: the whole file.
 std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
 
 // Most quality layers a JPEG 2000 may have. The decoder passes over every packet of every layer,
@@ -96,7 +96,8 @@ class HeaderSource;
 // empty when it may, as its main header declares them (image and tiles, coding styles of the
 // picture and of single components); nullopt for a main header cut short, damaged or past what
 // may be read. at: where the codestream begins. packetLimit, when given, is set to the most
-// packets the picture may have when they are the reason.
+// packets the picture may have when they or its layers are the reason: past the layer bound, the
+// packets of that many layers.
 std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& source, std::uint64_t at,
                                                  std::uint64_t* packetLimit = nullptr);
 
@@ -116,18 +117,25 @@ bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
 // orientation; false for a file libpng cannot read or warns of more than a sound file draws.
 bool decodePng(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
+// Where a format the codecs read wrongly is read by a reader of our own: Codecs when the file is
+// not one it takes, else whether it decoded.
+enum class ReaderRoute { Codecs, Decoded, Failed };
+
 // TIFF with alpha: the codecs' reader multiplies straight colour by alpha and drops a grey
 // picture's alpha, so RGB or grey of 8 or 16 bits with an alpha sample is read here: its samples
 // as stored (grey and alpha as two channels, colour and alpha as four), colour stored
 // premultiplied divided by alpha and rounded, the orientation tag applied. Other TIFFs go to the
 // codecs.
-enum class TiffRoute { Codecs, Decoded, Failed };
-TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
+ReaderRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 // CMYK TIFF (separated, ink set CMYK), which the codecs fail on: 8 or 16 bits as stored, the
 // inks' complement as BGR, an alpha sample kept as a fourth channel (divided out of colour stored
 // premultiplied), the orientation tag applied. Other TIFFs go to the codecs.
-TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
+ReaderRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
+// BMP coded in runs (RLE8, RLE4), whose rows the codecs run together: read as BGR, every run and
+// delta ended at its row's end. Other BMPs go to the codecs.
+ReaderRoute decodeRunLengthBmp(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 enum class RawResult { Decoded, NotRaw, Failed };
 // NotRaw: the camera raw decoder does not know the data, so the codecs may try it.

@@ -36,7 +36,7 @@ struct Refusal {
     MemoryLimit,    // the decoder needed more than limit bytes of memory
     TimeLimit,      // the decoder ran out of time
     TooManyPackets, // a JPEG 2000 of more packets than limit, the most the decoder takes for a
-                    // picture of its declared size
+                    // picture of its declared size (of its coding too, past 1000 quality layers)
     DecoderFailed,  // the decoder crashed, or its reply did not fit: a damaged file, most likely
     NoDecoder,      // no decoder helper could be started: error is the errno
     Unconfined,     // a format the codecs read only by path, where the kernel cannot confine

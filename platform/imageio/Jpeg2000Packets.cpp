@@ -154,10 +154,6 @@ std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& s, std::uint64_t 
     pos += 2 + length;
   }
   if (!coding) return std::nullopt;
-  if (layers > kMaxJpeg2000Layers) {
-    return "a JPEG 2000 of " + std::to_string(layers) + " quality layers exceeds " +
-           std::to_string(kMaxJpeg2000Layers) + " layers";
-  }
 
   const std::uint64_t bound = std::max(kMaxJpeg2000Packets, (across.end - across.start) *
                                                                  (down.end - down.start) / kJpeg2000PixelsPerPacket);
@@ -166,21 +162,27 @@ std::optional<std::string> jpeg2000PacketRefusal(HeaderSource& s, std::uint64_t 
     return "a JPEG 2000 of " + std::to_string(componentCount) + " components in " +
            std::to_string(across.tiles() * down.tiles()) + " tiles is too large to judge";
   }
-  std::uint64_t packets = 0;
-  for (std::uint32_t c = 0; c < componentCount && packets <= bound; ++c) {
+  // A layer has a packet for each precinct of each resolution of each component.
+  std::uint64_t perLayer = 0;
+  for (std::uint32_t c = 0; c < componentCount && perLayer <= bound; ++c) {
     const Coding& own = ownCoding[c] ? *ownCoding[c] : *coding;
-    for (std::uint32_t r = 0; r <= own.levels && packets <= bound; ++r) {
+    for (std::uint32_t r = 0; r <= own.levels && perLayer <= bound; ++r) {
       const std::uint32_t shift = own.levels - r;
-      const std::uint64_t precincts =
-          boundedProduct(precinctsAlong(across, subsampling[c].first, shift, own.precincts[r] & 0x0F),
-                         precinctsAlong(down, subsampling[c].second, shift, own.precincts[r] >> 4), bound);
-      packets += boundedProduct(layers, precincts, bound);
+      perLayer += boundedProduct(precinctsAlong(across, subsampling[c].first, shift, own.precincts[r] & 0x0F),
+                                 precinctsAlong(down, subsampling[c].second, shift, own.precincts[r] >> 4), bound);
     }
   }
-  if (packets > bound) {
+  if (boundedProduct(layers, perLayer, bound) > bound) {
     if (packetLimit) *packetLimit = bound;
     return "a JPEG 2000 of more than " + std::to_string(bound) +
            " packets (quality layers x resolutions x components x precincts)";
+  }
+  // Within the packet bound but past the layer bound: the most packets it may have are those of
+  // the most layers, and it has more.
+  if (layers > kMaxJpeg2000Layers) {
+    if (packetLimit) *packetLimit = kMaxJpeg2000Layers * perLayer;
+    return "a JPEG 2000 of " + std::to_string(layers) + " quality layers exceeds " +
+           std::to_string(kMaxJpeg2000Layers) + " layers";
   }
   return std::string();
 }

@@ -17,7 +17,7 @@ namespace imageio::detail {
 void configureCodecs();
 
 // Every format the codecs read has a known header; anything else (GIF included) is not read.
-// A JPEG's scans are judged from the whole file, which only this sees. May throw.
+// A JPEG's scans and end are judged from the whole file, which only this sees. May throw.
 bool decodeWithHeader(std::span<const std::uint8_t> bytes, cv::Mat& decoded);
 
 }  // namespace imageio::detail

@@ -39,20 +39,20 @@ std::optional<TiffSamples> alphaLayout(TIFF* tif, bool& associated) {
 
 }  // namespace
 
-TiffRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out) {
+ReaderRoute decodeTiffWithAlpha(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   TiffMemoryFile file(bytes);
   const std::unique_ptr<TIFF, void (*)(TIFF*)> handle(file.open("rm"), TIFFClose);
   TIFF* tif = handle.get();
-  if (!tif) return TiffRoute::Codecs;
+  if (!tif) return ReaderRoute::Codecs;
   bool associated = false;
   const std::optional<TiffSamples> layout = alphaLayout(tif, associated);
-  if (!layout) return TiffRoute::Codecs;
-  if (!withinPixelCap(layout->width, layout->height)) return TiffRoute::Failed;
+  if (!layout) return ReaderRoute::Codecs;
+  if (!withinPixelCap(layout->width, layout->height)) return ReaderRoute::Failed;
   cv::Mat picture;
-  if (!readTiffSamples(tif, *layout, picture)) return TiffRoute::Failed;
+  if (!readTiffSamples(tif, *layout, picture)) return ReaderRoute::Failed;
   if (associated) unpremultiply(picture);
   out = oriented(picture, layout->orientation);
-  return TiffRoute::Decoded;
+  return ReaderRoute::Decoded;
 }
 
 }  // namespace imageio::detail

@@ -52,17 +52,17 @@ void toBgr(const cv::Mat& cmyk, cv::Mat& bgr) {
 
 }  // namespace
 
-TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out) {
+ReaderRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   TiffMemoryFile file(bytes);
   const std::unique_ptr<TIFF, void (*)(TIFF*)> handle(file.open("rm"), TIFFClose);
   TIFF* tif = handle.get();
-  if (!tif) return TiffRoute::Codecs;
+  if (!tif) return ReaderRoute::Codecs;
   bool alpha = false, associated = false;
   const std::optional<TiffSamples> layout = cmykLayout(tif, alpha, associated);
-  if (!layout) return TiffRoute::Codecs;
-  if (!withinPixelCap(layout->width, layout->height)) return TiffRoute::Failed;
+  if (!layout) return ReaderRoute::Codecs;
+  if (!withinPixelCap(layout->width, layout->height)) return ReaderRoute::Failed;
   cv::Mat cmyk;
-  if (!readTiffSamples(tif, *layout, cmyk)) return TiffRoute::Failed;
+  if (!readTiffSamples(tif, *layout, cmyk)) return ReaderRoute::Failed;
   if (associated) unpremultiply(cmyk);
   cv::Mat bgr;
   bgr.allocator = hugePageAllocator();
@@ -71,7 +71,7 @@ TiffRoute decodeTiffCmyk(std::span<const std::uint8_t> bytes, cv::Mat& out) {
   else toBgr<std::uint8_t>(cmyk, bgr);
   cmyk.release();
   out = oriented(bgr, layout->orientation);
-  return TiffRoute::Decoded;
+  return ReaderRoute::Decoded;
 }
 
 }  // namespace imageio::detail

@@ -137,6 +137,34 @@ std::vector<std::uint8_t> progressiveGreyJpeg(std::uint16_t width, std::uint16_t
   return v;
 }
 
+std::vector<std::uint8_t> runLengthBmp(int width, int height, int bits,
+                                       const std::vector<std::array<std::uint8_t, 3>>& palette,
+                                       const std::vector<std::uint8_t>& runs,
+                                       std::optional<std::uint32_t> coloursUsed) {
+  const auto le = [](std::vector<std::uint8_t>& v, std::uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(std::uint8_t(x >> (8 * i)));
+  };
+  const std::uint32_t offset = 14 + 40 + 4 * std::uint32_t(palette.size());
+  std::vector<std::uint8_t> v = {'B', 'M'};
+  le(v, offset + std::uint32_t(runs.size()), 4);
+  le(v, 0, 4);
+  le(v, offset, 4);
+  le(v, 40, 4);  // BITMAPINFOHEADER
+  le(v, std::uint32_t(width), 4);
+  le(v, std::uint32_t(height), 4);
+  le(v, 1, 2);
+  le(v, std::uint32_t(bits), 2);
+  le(v, bits == 8 ? 1 : 2, 4);  // RLE8 or RLE4
+  le(v, std::uint32_t(runs.size()), 4);
+  le(v, 2835, 4);  // 72 dpi
+  le(v, 2835, 4);
+  le(v, coloursUsed.value_or(std::uint32_t(palette.size())), 4);
+  le(v, 0, 4);
+  for (const auto& c : palette) v.insert(v.end(), {c[2], c[1], c[0], 0});
+  v.insert(v.end(), runs.begin(), runs.end());
+  return v;
+}
+
 std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> v = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> ihdr;

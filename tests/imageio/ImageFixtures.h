@@ -1,9 +1,11 @@
 #pragma once
 // Picture files made by the tests themselves.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,14 @@ std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientatio
 // more): a DC scan, then AC scans that each code every block as empty in runs of up to 32767
 // blocks. Valid and small whatever its size.
 std::vector<std::uint8_t> progressiveGreyJpeg(std::uint16_t width, std::uint16_t height, int scans);
+
+// A BMP of a palette (R, G, B entries) whose pixels are coded in runs: RLE8 at 8 bits, RLE4 at 4.
+// A negative height puts the top row first; coloursUsed, when given, is what the header says of
+// the palette's size in place of its own (0: as many as the depth indexes).
+std::vector<std::uint8_t> runLengthBmp(int width, int height, int bits,
+                                       const std::vector<std::array<std::uint8_t, 3>>& palette,
+                                       const std::vector<std::uint8_t>& runs,
+                                       std::optional<std::uint32_t> coloursUsed = std::nullopt);
 
 // A PNG header (signature, IHDR, IEND) that claims a size and holds no pixels.
 std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height);

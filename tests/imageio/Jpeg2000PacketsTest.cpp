@@ -1,17 +1,22 @@
 // A JPEG 2000's quality layers and packets are counted from its main header before it is decoded:
 // the decoder passes over every packet however little it holds, so a tiny file of tens of
-// thousands of layers costs seconds. Codestreams built here hold no coded data: only their
-// headers are judged.
+// thousands of layers costs seconds. Either bound is told the user as too many packets, with the
+// most the picture may have. Codestreams built here hold no coded data: only their headers are
+// judged.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Decoders.h"
+#include "HeaderSource.h"
 #include "ImageDecoder.h"
+#include "ImageFixtures.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -199,51 +204,84 @@ struct PacketCase {
   const char* name;
   Bytes bytes;
   std::string refusal;  // empty: judged by its size alone
+  std::uint64_t limit = 0;  // the most packets the user is told of, when refused
 };
 
 std::vector<PacketCase> packetCases() {
   return {
       {"EncodersDefault", codestream({}), ""},
       {"LayersAtTheBound", codestream(withLayers(1000)), ""},
-      {"LayersOneOver", codestream(withLayers(1001)), kLayersOver},
+      // 18 packets a layer (6 resolutions of 3 components): 18018 of the 18000 that 1000 layers have.
+      {"LayersOneOver", codestream(withLayers(1001)), kLayersOver, 18000},
+      // 1,179,630 packets: over the packet bound before the layer bound.
+      {"MostLayersTheSyntaxAllows", codestream(withLayers(65535)), kPacketsOver, 250000},
       {"PacketsAtTheBound", codestream(precinctAPixel(250000, 1)), ""},
-      {"PacketsOneOver", codestream(precinctAPixel(250001, 1)), kPacketsOver},
+      {"PacketsOneOver", codestream(precinctAPixel(250001, 1)), kPacketsOver, 250000},
       {"PacketsOfEveryTile", codestream(tiled(500)), ""},
-      {"PacketsOfARowOfTilesMore", codestream(tiled(501)), kPacketsOver},
+      {"PacketsOfARowOfTilesMore", codestream(tiled(501)), kPacketsOver, 250000},
       {"SubsampledComponentHasFewerPrecincts", codestream(subsampled()), ""},
-      {"ComponentsOwnPrecincts", codestream(ownPrecinctsOnOneComponent()), kPacketsOver},
+      {"ComponentsOwnPrecincts", codestream(ownPrecinctsOnOneComponent()), kPacketsOver, 250000},
       {"LargestPictureAtItsBound", codestream(largestPicture(3)), ""},
       {"LargestPictureOver",  codestream(largestPicture(2)),
-       "a JPEG 2000 of more than 4194304 packets (quality layers x resolutions x components x precincts)"},
+       "a JPEG 2000 of more than 4194304 packets (quality layers x resolutions x components x precincts)", 4194304},
       // 250,000 precincts of 4 x 1 along 1,000,000 samples, a million of 1 x 4.
       {"PrecinctsWideAcrossAtTheBound", codestream(precinctsOf(1000000, 1, 2, 0)), ""},
-      {"PrecinctsWideAcrossOneOver", codestream(precinctsOf(1000004, 1, 2, 0)), kPacketsOver},
+      {"PrecinctsWideAcrossOneOver", codestream(precinctsOf(1000004, 1, 2, 0)), kPacketsOver, 250000},
       {"PrecinctsTallDownAtTheBound", codestream(precinctsOf(1, 1000000, 0, 2)), ""},
-      {"PrecinctsTallDownOneOver", codestream(precinctsOf(1, 1000004, 0, 2)), kPacketsOver},
+      {"PrecinctsTallDownOneOver", codestream(precinctsOf(1, 1000004, 0, 2)), kPacketsOver, 250000},
       {"SubsampledAcrossAtTheBound", codestream(subsampledBy(1000000, 1, 4, 1)), ""},
-      {"SubsampledAcrossOneOver", codestream(subsampledBy(1000004, 1, 4, 1)), kPacketsOver},
+      {"SubsampledAcrossOneOver", codestream(subsampledBy(1000004, 1, 4, 1)), kPacketsOver, 250000},
       {"SubsampledDownAtTheBound", codestream(subsampledBy(1, 1000000, 1, 4)), ""},
-      {"SubsampledDownOneOver", codestream(subsampledBy(1, 1000004, 1, 4)), kPacketsOver},
+      {"SubsampledDownOneOver", codestream(subsampledBy(1, 1000004, 1, 4)), kPacketsOver, 250000},
       {"NarrowTallTiles", codestream(narrowTallTiles()), ""},
       {"UnknownMarkerSteppedOver", codestream(afterAnUnknownMarker(1)), ""},
-      {"LayersOneOverAfterAnUnknownMarker", codestream(afterAnUnknownMarker(1001)), kLayersOver},
+      {"LayersOneOverAfterAnUnknownMarker", codestream(afterAnUnknownMarker(1001)), kLayersOver, 18000},
       {"Jp2LayersAtTheBound", inJp2(withLayers(1000)), ""},
-      {"Jp2LayersOneOver", inJp2(withLayers(1001)), kLayersOver},
+      {"Jp2LayersOneOver", inJp2(withLayers(1001)), kLayersOver, 18000},
+      {"Jp2MostLayersTheSyntaxAllows", inJp2(withLayers(65535)), kPacketsOver, 250000},
   };
 }
+
+void PrintTo(const PacketCase& c, std::ostream* os) { *os << c.name; }
 
 class Jpeg2000Packets : public testing::TestWithParam<PacketCase> {};
 
 TEST_P(Jpeg2000Packets, RefusedFromTheMainHeaderOverTheBound) {
   const PacketCase& c = GetParam();
   std::string why;
-  const auto size = headerSize(c.bytes, &why);
+  imageio::Refusal refusal;
+  imageio::detail::HeaderSource source(c.bytes);
+  const auto size = headerSize(source, &why, &refusal);
   EXPECT_EQ(why, c.refusal);
   EXPECT_EQ(size.has_value(), c.refusal.empty());
+  EXPECT_EQ(int(refusal.reason), int(c.limit ? imageio::Refusal::Reason::TooManyPackets : imageio::Refusal::Reason::None));
+  EXPECT_EQ(refusal.limit, c.limit);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageDecoder, Jpeg2000Packets, testing::ValuesIn(packetCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the user is told of a file refused for its layers: the packet reason, with the picture's
+// size and the most packets it may have.
+TEST(Jpeg2000Packets, TooManyLayersAreToldAsTooManyPackets) {
+  const struct {
+    std::uint16_t layers;
+    std::uint64_t limit;
+  } cases[] = {{65535, 250000}, {1001, 18000}};
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.layers) + " layers");
+    const std::string path = dir / "layers.jp2";
+    fixtures::writeBytes(path, inJp2(withLayers(c.layers)));
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_FALSE(imageio::readImage(path, image, &why));
+    EXPECT_EQ(int(why.reason), int(imageio::Refusal::Reason::TooManyPackets));
+    EXPECT_EQ(why.width, 48u);
+    EXPECT_EQ(why.height, 40u);
+    EXPECT_EQ(why.limit, c.limit);
+  }
+}
 
 TEST(Jpeg2000Packets, DamagedOrCutMainHeadersAreNoPicture) {
   Codestream tooManyTiles;

@@ -1,9 +1,11 @@
 // A JPEG's scans are counted before it is decoded: a progressive decoder passes over every block
 // of the picture at each scan, so thousands of tiny scans cost minutes. They are counted as the
-// decoder meets them, and a picture of more than the bound is refused on every path.
+// decoder meets them, and a picture of more than the bound is refused on every path; so is one
+// whose data ends before its end-of-image marker, which the codecs decode without a word.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -67,6 +69,29 @@ Bytes largePreview() {
   return bytes;
 }
 
+// A photo of the encoders' own: gradients under fixed noise, so that its scans hold data all along.
+Bytes photo(bool progressive) {
+  cv::Mat bgr(96, 128, CV_8UC3);
+  cv::RNG(7).fill(bgr, cv::RNG::UNIFORM, 0, 64);
+  for (int y = 0; y < bgr.rows; ++y)
+    for (int x = 0; x < bgr.cols; ++x) bgr.at<cv::Vec3b>(y, x) += cv::Vec3b(std::uint8_t(2 * x), std::uint8_t(2 * y), 90);
+  Bytes bytes;
+  cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_PROGRESSIVE, progressive ? 1 : 0});
+  return bytes;
+}
+
+Bytes firstBytes(Bytes jpeg, std::size_t count) {
+  jpeg.resize(count);
+  return jpeg;
+}
+
+// Up to its last scan's marker: the scans before it whole.
+Bytes beforeTheLastScan(const Bytes& jpeg) {
+  const Bytes marker = {0xFF, 0xDA};
+  const auto last = std::find_end(jpeg.begin(), jpeg.end(), marker.begin(), marker.end());
+  return Bytes(jpeg.begin(), last);
+}
+
 // Counts are written out: the bound is 100 scans, whatever the constant says.
 struct ScanCase {
   const char* name;
@@ -88,6 +113,19 @@ const ScanCase kCases[] = {
     {"AtTheBoundWithAPreviewOfMoreThan64KiBAfterTheEndOfImage",
      [] { return withPreviewAfterTheEnd(progressive(100), largePreview()); }, 100, true},
     {"ColourWithRestartMarkersAndStuffedBytes", progressiveColourWithRestarts, 10, true},
+    // Cut short, the codecs smear the blocks they do not find from the last they read; a
+    // progressive one they read whole before its first row, and refuse themselves.
+    {"BaselineCutInHalf", [] { return firstBytes(photo(false), photo(false).size() / 2); }, 1, false},
+    // The thumbnail's end marker lies inside a segment: not the picture's end.
+    {"BaselineCutInHalfWithAThumbnailInAnApp1Segment",
+     [] { return withThumbnail(firstBytes(photo(false), photo(false).size() / 2)); }, 1, false},
+    {"ProgressiveCutInHalf", [] { return firstBytes(photo(true), photo(true).size() / 2); }, 6, false},
+    {"ProgressiveCutBeforeItsLastScan", [] { return beforeTheLastScan(photo(true)); }, 9, false},
+    {"BaselineWhole", [] { return photo(false); }, 1, true},
+    {"ProgressiveWhole", [] { return photo(true); }, 10, true},
+    {"WholeWithZerosAfterTheEndOfImage", [] { return withPreviewAfterTheEnd(photo(false), Bytes(4096, 0)); }, 1, true},
+    // Whole data without its end marker reads as data cut after its last scan.
+    {"WholeButForItsEndMarker", [] { return firstBytes(photo(false), photo(false).size() - 2); }, 1, false},
 };
 
 class JpegScans : public testing::TestWithParam<ScanCase> {
@@ -95,7 +133,7 @@ class JpegScans : public testing::TestWithParam<ScanCase> {
   test::TempDir dir;
 };
 
-TEST_P(JpegScans, CountedAsTheDecoderMeetsThemAndRefusedOverTheBound) {
+TEST_P(JpegScans, CountedAsTheDecoderMeetsThemAndRefusedOverTheBoundOrCutShort) {
   const ScanCase& c = GetParam();
   const Bytes bytes = c.make();
   EXPECT_EQ(imageio::detail::jpegScanCount(bytes), c.scans);

@@ -108,6 +108,13 @@ const Row kRows[] = {
        return write(d / "half.png", half);
      },
      {.reason = Reason::Undecodable}},
+    {"JpegCutInHalf",
+     [](const fs::path& d) {
+       Bytes half = fixtures::encode(".jpg", cv::Mat(300, 400, CV_8UC3, cv::Scalar(1, 2, 3)));
+       half.resize(half.size() / 2);
+       return write(d / "half.jpg", half);
+     },
+     {.reason = Reason::Undecodable}},
     {"NoPicture", [](const fs::path& d) { return text(d / "notes.png", "Shopping list: bread, milk.\n"); },
      {.reason = Reason::Undecodable}},
     {"SizeOfNothing", [](const fs::path& d) { return write(d / "empty.png", fixtures::pngHeaderOnly(0, 5)); },
