@@ -113,8 +113,9 @@ void CDatabase::CloseDB() {
   // A writer that cannot store what is queued gets one more try; what it still cannot store is
   // lost with the process, and said so.
   if (WaitQueuesEmpty() == 0) {
-    std::printf("database: closing with cells, events or layer rows not stored: %s\n",
-                GetStoreFailure().c_str());
+    std::lock_guard lock(m_mutexQueue);
+    std::printf("database: closing with %zu cells, %zu events and %zu layer rows not stored: %s\n",
+                m_mapCellQueue.size(), m_listEventQueue.size(), m_mapRowQueue.size(), m_szStoreFailure.c_str());
     std::fflush(stdout);
   }
   {

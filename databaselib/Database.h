@@ -85,7 +85,9 @@ class CDatabase {
   int AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, int strokeID, int layerID);
   int AddEvent(const myeventinfo& event);
   // 1 once everything queued is stored; 0 when the writer could not store it (see
-  // GetStoreFailure), after one more try: the wait never outlasts a failing writer.
+  // GetStoreFailure), after one more try: the wait never outlasts a failing writer. A try that
+  // made the document again (its folder was removed) is followed by one in it, whose result ends
+  // the wait.
   int WaitQueuesEmpty();
   bool IsQueueEmpty();
   // Why the writer last failed to store what is queued (the system's reason, "No space left on
@@ -316,9 +318,12 @@ class CDatabase {
   std::map<int, QueuedRow> m_mapRowQueue;
   std::uint64_t m_nRowVersions = 0;
   // The writer's failures, under m_mutexQueue: failing while queued items could not be stored;
-  // every failed try counts, so that a wait can tell a try made after it began.
+  // every failed try counts, so that a wait can tell a try made after it began; but not one that
+  // made the document again: the try in that document follows at once (m_bRetryAfterRemake), and
+  // counts.
   bool m_bFailing = false;
   bool m_bRetryNow = false;
+  bool m_bRetryAfterRemake = false;
   std::uint64_t m_nFailedTries = 0;
   std::string m_szStoreFailure;
   // The open operation, under m_mutexQueue.
