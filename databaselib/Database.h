@@ -287,7 +287,8 @@ class CDatabase {
   // The first column of the first row; whenNone when there is no row or it is NULL; -1 when
   // the statement fails.
   int QueryInt(const char* sql, std::initializer_list<int> values, int whenNone);
-  // A direct write: 0, or -1 when the statement fails (or an open operation already failed).
+  // A direct write: 0, or -1 when the statement fails (or an open operation already failed). One
+  // refused because the folder was removed is written once more in the document made again.
   int RunWrite(const char* sql, std::initializer_list<int> values);
 
   // Lock order, on every thread (the caller's, the writer, layer loaders, the plug-in's worker):

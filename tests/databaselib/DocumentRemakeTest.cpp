@@ -1,6 +1,6 @@
 // A document whose folder is removed while it is open (a cache cleaner) is made again at its path
 // at the next store: what is queued then is stored in it, also when the store is a close or a save
-// right after the removal.
+// right after the removal, or a direct write.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +120,33 @@ TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheNextTryEndsTheWait) {
   EXPECT_EQ(db.GetStoreFailure(), "No such file or directory" DOC_FOLDER_MADE_AGAIN);
   EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
   EXPECT_EQ(strokesIn(path), "1 2");
+}
+
+// A direct write (an undo's cut of the redo tail) that finds the folder removed goes into the
+// document made again, alone or as the first write of an operation, which goes on there.
+TEST(DocumentWhoseFolderIsRemoved, ADirectWriteIsStoredInTheDocumentMadeAgain) {
+  for (const bool inOperation : {false, true}) {
+    SCOPED_TRACE(inOperation ? "in an operation" : "alone");
+    test::TempDir dir;
+    const fs::path path = dir / "Caches" / "doc.skdb";
+    fs::create_directory(path.parent_path());
+    CDatabase db(path.string());
+    for (int stroke : {1, 2, 3}) storeStroke(db, stroke);
+    ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+    fs::remove_all(path.parent_path());
+
+    if (inOperation) {
+      ASSERT_EQ(db.BeginOperation(), 0);
+    }
+    EXPECT_EQ(db.DeleteStrokesAbove(1), 0) << db.GetStoreFailure();
+    EXPECT_EQ(db.DeleteEventsAbove(1), 0) << db.GetStoreFailure();
+    storeStroke(db, 4);
+    if (inOperation) {
+      EXPECT_EQ(db.EndOperation(), 0) << db.GetStoreFailure();
+    }
+    EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
+    EXPECT_EQ(strokesIn(path), "1 4");
+  }
 }
 
 }  // namespace
