@@ -128,6 +128,7 @@ void CDatabase::CloseDB() {
   m_pDB = nullptr;
   for (sqlite3* retired : m_retiredDBs) sqlite3_close(retired);
   m_retiredDBs.clear();
+  m_heldFolders.clear();
 }
 
 bool CDatabase::IsReadOnly() const { return m_pDB && sqlite3_db_readonly(m_pDB, "main") == 1; }

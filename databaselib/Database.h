@@ -20,6 +20,7 @@
 
 #include "DocumentRecords.h"
 #include "ImageFilterInfo.h"
+#include "OwnedFolder.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,9 +32,9 @@ using CellPixelsMap = std::map<STROKE_POS, std::unique_ptr<CellBytes>, stroke_cm
 
 class CDatabase {
  public:
-  // Named points where the test hook is called: each step of opening a file and, in the writer,
-  // once it has work and before it takes its pass, and after a pass is stored and before it is
-  // committed.
+  // Named points where the test hook is called: each step of opening a file; in the writer, once
+  // it has work and before it takes its pass, and after a pass is stored and before it is
+  // committed; and, in making a removed document again, before its copy takes the document's name.
   static constexpr const char* kHookOpenVersion = "open.version";
   static constexpr const char* kHookOpenColumns = "open.columns";
   static constexpr const char* kHookOpenSchema = "open.schema";
@@ -44,6 +45,7 @@ class CDatabase {
   static constexpr const char* kHookOpenPurged = "open.purged";
   static constexpr const char* kHookWriterWoken = "writer.woken";
   static constexpr const char* kHookWriterPass = "writer.pass";
+  static constexpr const char* kHookRemakeRename = "remake.rename";
   using TestHook = std::function<void(std::string_view point)>;
   // Process-wide; an empty function removes it.
   static void SetTestHook(TestHook hook);
@@ -301,9 +303,11 @@ class CDatabase {
   // The connection is replaced only under m_mutexWrite, by RemakeDocument; whoever holds that
   // lock sees one connection throughout. A reader loads it once per statement, and a statement
   // stays on the connection it was prepared on: the replaced ones stay open, in m_retiredDBs
-  // (under m_mutexWrite), until the file is closed.
+  // (under m_mutexWrite), until the file is closed. A document made again is reached through its
+  // folder as checked then: the folders stay held, in m_heldFolders, as long as the connections.
   std::atomic<sqlite3*> m_pDB{nullptr};
   std::vector<sqlite3*> m_retiredDBs;
+  std::vector<OwnedFolder> m_heldFolders;
   int m_nCachePages = 0;
   std::thread m_hWriterThread;
   // Serialises explicit transactions and direct writes on the shared connection, so the
