@@ -116,8 +116,9 @@ TEST(DocumentWhoseFolderIsRemoved, AWaitRightAfterTheRemovalFindsEverythingStore
 }
 
 // A cleaner that removes the folder once more as soon as it is made again: the try in the document
-// made again finds it removed too, and the wait ends with that rather than following the cleaner.
-TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheNextTryEndsTheWait) {
+// made again finds it removed too, and that counts as a failure, said as one, so that a wait ends
+// with it rather than following a cleaner that goes on.
+TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheTryInTheDocumentMadeAgainIsAFailure) {
   test::TempDir dir;
   const fs::path folder = dir / "Caches";
   const fs::path path = folder / "doc.skdb";
@@ -134,10 +135,16 @@ TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheNextTryEndsTheWait) {
       removedAgain = true;
     }
   });
+  testing::internal::CaptureStdout();
   storeStroke(db, 2);
-  EXPECT_EQ(db.WaitQueuesEmpty(), 0);
-  EXPECT_EQ(db.GetStoreFailure(), "No such file or directory" DOC_FOLDER_MADE_AGAIN);
-  EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
+  // Ended by that failure, unless the writer met it before the wait began; the next stores.
+  db.WaitQueuesEmpty();
+  const int next = db.WaitQueuesEmpty();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("failed: No such file or directory" DOC_FOLDER_MADE_AGAIN "; kept to be stored later"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(next, 1) << db.GetStoreFailure();
   EXPECT_EQ(strokesIn(path), "1 2");
 }
 
@@ -181,9 +188,13 @@ TEST(DocumentWhoseFolderIsRemoved, AFileThatTookTheNameMeanwhileIsNotReplaced) {
   const HookScope hook([&](std::string_view point) {
     if (point == CDatabase::kHookRemakeRename) std::ofstream(path) << "someone's";
   });
+  testing::internal::CaptureStdout();
   storeStroke(db, 2);
   EXPECT_EQ(db.WaitQueuesEmpty(), 0);
-  EXPECT_EQ(db.GetStoreFailure(), std::strerror(EEXIST));
+  // Said as the making's refusal: a try after it, made before the wait began, fails for the file.
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find(std::string("could not be made again: ") + std::strerror(EEXIST) + "\n"), std::string::npos)
+      << printed;
   std::stringstream kept;
   kept << std::ifstream(path).rdbuf();
   EXPECT_EQ(kept.str(), "someone's");
@@ -203,7 +214,7 @@ enum class When {
 struct Planting {
   const char* name;
   When when;
-  // As root: plants for other in dir; the folder that must stay empty of ours (or empty).
+  // Plants, as root, for other in dir: the folder that must get nothing of ours, or an empty path.
   fs::path (*plant)(const fs::path& dir, uid_t user, uid_t other);
   const char* refusal;  // "" when made again
   const char* madeIn;   // where the document is made again, under dir
