@@ -113,8 +113,9 @@ void CDatabase::CloseDB() {
   // A writer that cannot store what is queued gets one more try; what it still cannot store is
   // lost with the process, and said so.
   if (WaitQueuesEmpty() == 0) {
-    std::printf("database: closing with cells, events or layer rows not stored: %s\n",
-                GetStoreFailure().c_str());
+    std::lock_guard lock(m_mutexQueue);
+    std::printf("database: closing with %zu cells, %zu events and %zu layer rows not stored: %s\n",
+                m_mapCellQueue.size(), m_listEventQueue.size(), m_mapRowQueue.size(), m_szStoreFailure.c_str());
     std::fflush(stdout);
   }
   {
@@ -127,6 +128,7 @@ void CDatabase::CloseDB() {
   m_pDB = nullptr;
   for (sqlite3* retired : m_retiredDBs) sqlite3_close(retired);
   m_retiredDBs.clear();
+  m_heldFolders.clear();
 }
 
 bool CDatabase::IsReadOnly() const { return m_pDB && sqlite3_db_readonly(m_pDB, "main") == 1; }
@@ -146,23 +148,41 @@ int CDatabase::QueryInt(const char* sql, std::initializer_list<int> values, int 
 int CDatabase::RunWrite(const char* sql, std::initializer_list<int> values) {
   if (!m_pDB) return -1;
   std::lock_guard writeLock(m_mutexWrite);
+  bool inOperation;
   {
     // After a failure the operation's transaction is gone: a write now would stand alone.
     std::lock_guard lock(m_mutexQueue);
     if (m_bOpOpen && m_bOpFailed) return -1;
+    inOperation = m_bOpOpen;
   }
-  SqlStatement statement(m_pDB, sql);
-  if (!statement.ok()) return -1;
-  int index = 1;
-  for (int value : values) statement.bind(index++, value);
   std::string why;
-  {
+  // 1 written, 0 refused (why says why), -1 not even prepared.
+  auto write = [&] {
+    SqlStatement statement(m_pDB, sql);
+    if (!statement.ok()) return -1;
+    int index = 1;
+    for (int value : values) statement.bind(index++, value);
     const dbinternal::ConnectionLock connection(m_pDB);
     const int rc = statement.step();
-    if (rc == SQLITE_DONE) return 0;
+    if (rc == SQLITE_DONE) return 1;
     why = FailureReason(rc);
+    return 0;
+  };
+  int written = write();
+  // Refused because the folder was removed: once more, in the document made again. Only a
+  // transaction's first write finds the removal (SQLite checks the path as it makes the journal),
+  // so an operation's transaction, rolled back by the remake, held nothing: it begins again there.
+  if (written == 0 && RemakeIfFolderRemoved(why)) {
+    int rc = SQLITE_OK;
+    if (inOperation) {
+      const dbinternal::ConnectionLock connection(m_pDB);
+      rc = sqlite3_exec(m_pDB, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) why = FailureReason(rc);
+    }
+    if (rc == SQLITE_OK) written = write();
   }
-  RemakeIfFolderRemoved(why);
+  if (written == 1) return 0;
+  if (written < 0) return -1;
   NoteDirectWriteFailure(why);
   return -1;
 }

@@ -20,6 +20,7 @@
 
 #include "DocumentRecords.h"
 #include "ImageFilterInfo.h"
+#include "OwnedFolder.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,9 +32,9 @@ using CellPixelsMap = std::map<STROKE_POS, std::unique_ptr<CellBytes>, stroke_cm
 
 class CDatabase {
  public:
-  // Named points where the test hook is called: each step of opening a file and, in the writer,
-  // once it has work and before it takes its pass, and after a pass is stored and before it is
-  // committed.
+  // Named points where the test hook is called: each step of opening a file; in the writer, once
+  // it has work and before it takes its pass, and after a pass is stored and before it is
+  // committed; and, in making a removed document again, before its copy takes the document's name.
   static constexpr const char* kHookOpenVersion = "open.version";
   static constexpr const char* kHookOpenColumns = "open.columns";
   static constexpr const char* kHookOpenSchema = "open.schema";
@@ -44,6 +45,7 @@ class CDatabase {
   static constexpr const char* kHookOpenPurged = "open.purged";
   static constexpr const char* kHookWriterWoken = "writer.woken";
   static constexpr const char* kHookWriterPass = "writer.pass";
+  static constexpr const char* kHookRemakeRename = "remake.rename";
   using TestHook = std::function<void(std::string_view point)>;
   // Process-wide; an empty function removes it.
   static void SetTestHook(TestHook hook);
@@ -85,7 +87,9 @@ class CDatabase {
   int AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, int strokeID, int layerID);
   int AddEvent(const myeventinfo& event);
   // 1 once everything queued is stored; 0 when the writer could not store it (see
-  // GetStoreFailure), after one more try: the wait never outlasts a failing writer.
+  // GetStoreFailure), after one more try: the wait never outlasts a failing writer. A try that
+  // made the document again (its folder was removed) is followed by one in it, whose result ends
+  // the wait.
   int WaitQueuesEmpty();
   bool IsQueueEmpty();
   // Why the writer last failed to store what is queued (the system's reason, "No space left on
@@ -285,7 +289,8 @@ class CDatabase {
   // The first column of the first row; whenNone when there is no row or it is NULL; -1 when
   // the statement fails.
   int QueryInt(const char* sql, std::initializer_list<int> values, int whenNone);
-  // A direct write: 0, or -1 when the statement fails (or an open operation already failed).
+  // A direct write: 0, or -1 when the statement fails (or an open operation already failed). One
+  // refused because the folder was removed is written once more in the document made again.
   int RunWrite(const char* sql, std::initializer_list<int> values);
 
   // Lock order, on every thread (the caller's, the writer, layer loaders, the plug-in's worker):
@@ -298,9 +303,11 @@ class CDatabase {
   // The connection is replaced only under m_mutexWrite, by RemakeDocument; whoever holds that
   // lock sees one connection throughout. A reader loads it once per statement, and a statement
   // stays on the connection it was prepared on: the replaced ones stay open, in m_retiredDBs
-  // (under m_mutexWrite), until the file is closed.
+  // (under m_mutexWrite), until the file is closed. A document made again is reached through its
+  // folder as checked then: the folders stay held, in m_heldFolders, as long as the connections.
   std::atomic<sqlite3*> m_pDB{nullptr};
   std::vector<sqlite3*> m_retiredDBs;
+  std::vector<OwnedFolder> m_heldFolders;
   int m_nCachePages = 0;
   std::thread m_hWriterThread;
   // Serialises explicit transactions and direct writes on the shared connection, so the
@@ -316,9 +323,12 @@ class CDatabase {
   std::map<int, QueuedRow> m_mapRowQueue;
   std::uint64_t m_nRowVersions = 0;
   // The writer's failures, under m_mutexQueue: failing while queued items could not be stored;
-  // every failed try counts, so that a wait can tell a try made after it began.
+  // every failed try counts, so that a wait can tell a try made after it began; but not one that
+  // made the document again: the try in that document follows at once (m_bRetryAfterRemake), and
+  // counts.
   bool m_bFailing = false;
   bool m_bRetryNow = false;
+  bool m_bRetryAfterRemake = false;
   std::uint64_t m_nFailedTries = 0;
   std::string m_szStoreFailure;
   // The open operation, under m_mutexQueue.

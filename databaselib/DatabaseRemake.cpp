@@ -4,10 +4,15 @@
 // a file whose path no longer leads to it, even once the folder is there again. The folder is made
 // again, the open file copied to a new one beside its path and renamed to it (a crash half-way
 // leaves no half document at the path), and a connection on it takes the old one's place.
+//
+// The folders above may have been removed too, and made again by someone else meanwhile: the
+// folder is reached only through folders this user or root owns, and the copy, the rename and
+// the new connection, journals included, go through the folder so checked, not by the path.
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +25,7 @@
 #include "Database.h"
 #include "DatabaseInternal.h"
 #include "FileRefusal.h"
+#include "OwnedFolder.h"
 #include "docapi.h"
 
 namespace fs = std::filesystem;
@@ -29,20 +35,6 @@ namespace {
 fs::path folderOf(const std::string& file) {
   const fs::path folder = fs::path(file).parent_path();
   return folder.empty() ? fs::path(".") : folder;
-}
-
-// mkdir -p with 0700 for what it makes: 0, or the errno. A folder someone else made there in the
-// meantime is not taken for ours.
-int makeFolder(const fs::path& folder) {
-  fs::path made;
-  for (const fs::path& part : folder) {
-    made /= part;
-    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st = {};
-  if (lstat(folder.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return st.st_uid == geteuid() ? 0 : EACCES;
 }
 
 }  // namespace
@@ -69,19 +61,22 @@ bool CDatabase::RemakeIfFolderRemoved(std::string& why) {
 
 std::string CDatabase::RemakeDocument() {
   const fs::path folder = folderOf(m_szFilePath);
-  if (const int error = makeFolder(folder)) return FileRefusal::describe(error, folder.string());
-  std::string temp = m_szFilePath + ".remade-XXXXXX";
-  const int fd = mkstemp(temp.data());
+  const std::string name = fs::path(m_szFilePath).filename();
+  OwnedFolder held;
+  if (const int error = OwnedFolder::open(folder.string(), held)) return FileRefusal::describe(error, folder.string());
+  std::string temp = held.reach(name + ".remade-XXXXXX");
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return FileRefusal::describe(errno, folder.string());
   close(fd);
+  const std::string tempName = fs::path(temp).filename();
   sqlite3* copy = nullptr;
   auto fail = [&](const std::string& why) {
     sqlite3_close(copy);
-    unlink(temp.c_str());
+    unlinkat(held.fd(), tempName.c_str(), 0);
     return why;
   };
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(temp.c_str(), &copy, flags, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(temp.c_str(), &copy, flags, OwnedFolder::vfs()) != SQLITE_OK)
     return fail(copy ? OpenRefusal(copy, temp) : "cannot read");
   // The whole file in one step: the source cannot change half-way.
   sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_pDB, "main");
@@ -90,18 +85,21 @@ std::string CDatabase::RemakeDocument() {
   if (const int rc = sqlite3_backup_finish(backup); rc != SQLITE_OK)
     return fail(SystemReason(copy, sqlite3_extended_errcode(copy) ? sqlite3_extended_errcode(copy) : rc, temp));
   // SQLite keeps the name a connection opened: one on the temporary name would refuse to write
-  // once it is renamed. The copy is closed and the path opened.
+  // once it is renamed. The copy is closed and the document's name opened.
   sqlite3_close(copy);
   copy = nullptr;
-  // Only where nothing came to stand at the path since.
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, m_szFilePath.c_str(), RENAME_NOREPLACE) != 0)
+  dbinternal::callHook(kHookRemakeRename);
+  // Only where nothing came to stand at the name since.
+  if (renameat2(held.fd(), tempName.c_str(), held.fd(), name.c_str(), RENAME_NOREPLACE) != 0)
     return fail(FileRefusal::describe(errno, folder.string()));
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(m_szFilePath.c_str(), &db, flags, nullptr) != SQLITE_OK || !ConfigureConnection(db, m_nCachePages)) {
-    const std::string why = db ? OpenRefusal(db, m_szFilePath) : "cannot read";
+  const std::string reached = held.reach(name);
+  if (sqlite3_open_v2(reached.c_str(), &db, flags, OwnedFolder::vfs()) != SQLITE_OK || !ConfigureConnection(db, m_nCachePages)) {
+    const std::string why = db ? OpenRefusal(db, reached) : "cannot read";
     sqlite3_close(db);
     return why;
   }
   m_retiredDBs.push_back(m_pDB.exchange(db));
+  m_heldFolders.push_back(std::move(held));
   return "";
 }

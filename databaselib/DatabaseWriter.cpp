@@ -422,6 +422,7 @@ bool CDatabase::RunNextStep() {
   std::lock_guard lock(m_mutexQueue);
   if (rc == SQLITE_OK) {
     RemoveStoredLocked(pass);
+    if (!inOperation) m_bRetryAfterRemake = false;
     if (!inOperation && m_bFailing && StoredLocked(Wait::All)) {
       m_bFailing = false;
       m_szStoreFailure.clear();
@@ -432,8 +433,12 @@ bool CDatabase::RunNextStep() {
     if (!m_bOpFailed) m_szStoreFailure = why;
     m_bOpFailed = true;
   } else {
-    NoteFailureLocked(why);
-    // The kept items go into the document made again at once, not after the pause.
+    // The kept items go into the document made again at once, not after the pause; that try,
+    // not this one, ends a wait for them, so a close or a save right after the removal stores
+    // them. A removal found again by that try counts.
+    const bool retryFirst = remade && !m_bRetryAfterRemake;
+    m_bRetryAfterRemake = retryFirst;
+    if (!retryFirst) NoteFailureLocked(why);
     if (remade) m_bRetryNow = true;
   }
   // Nothing of a failed pass stays half applied.

@@ -143,7 +143,6 @@ TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter
   // Outside an operation the refused items stay queued and go into the document made again.
   fs::remove_all(folder);
   storeStroke(db, 4);
-  db.WaitQueuesEmpty();
   EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
   EXPECT_EQ(db.GetStoreFailure(), "");
   EXPECT_EQ(db.GetMaxStrokeID(), 4);

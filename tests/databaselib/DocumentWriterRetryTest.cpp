@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +69,36 @@ TEST_F(FailingWriter, StoresTheKeptWorkByItselfOnceThereIsRoom) {
   const CellBytes cell = docfix::cellPattern(7);
   docfix::RawDb raw(path);
   EXPECT_EQ(raw.cellBytes(1, 1, 2), std::vector<std::uint8_t>(cell.begin(), cell.end()));
+}
+
+// A close that cannot store what is queued says what it leaves out, and why.
+TEST(ClosingFailingWriter, NamesWhatItLeavesOut) {
+  test::TempDir dir;
+  auto db = std::make_unique<CDatabase>((dir / "doc.skdb").string());
+  ASSERT_TRUE(db->IsOpen());
+  test::FileSizeLimit limit(0);
+  const auto cell = docfix::cellPattern(7);
+  for (int x : {1, 2}) db->AddCellToQueue(cell.data(), x, 2, 1, 1);
+  myeventinfo event;
+  event.EventIndex = 1;
+  db->AddEvent(event);
+  // Into a pipe: a file to capture it in could not grow either.
+  int lines[2];
+  ASSERT_EQ(pipe(lines), 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(lines[1], STDOUT_FILENO);
+  db.reset();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(lines[1]);
+  std::string printed;
+  char buffer[512];
+  for (ssize_t n; (n = read(lines[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+  close(lines[0]);
+  EXPECT_NE(printed.find("database: closing with 2 cells, 1 events and 0 layer rows not stored: File too large\n"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace

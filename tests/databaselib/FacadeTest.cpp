@@ -195,6 +195,32 @@ TEST_F(FacadeTest, FacadeLoggedCallWhileEarlierWorkIsNotStoredFailsAndChangesNot
   EXPECT_EQ(EventClassesFrom(logged + 1), std::vector<int>{kEventLayerSetVisible});
 }
 
+// A cache cleaner removes the document's folder after an undo: the next stroke, whose start cuts
+// off the undone one, is stored in the document made again rather than refused.
+TEST_F(FacadeTest, FacadeStrokeAfterAnUndoAndTheFoldersRemovalIsStored) {
+  Stroke(20, 20, 5);
+  Stroke(40, 40, 5);
+  ASSERT_EQ(Doc_UndoStroke(doc), 0);
+  ASSERT_EQ(Doc_Flush(doc), 0);
+  std::filesystem::remove_all(dir.path());
+
+  testing::internal::CaptureStdout();
+  Stroke(60, 60, 7);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("Error4"), std::string::npos) << printed;
+  EXPECT_EQ(Doc_Flush(doc), 0);
+  char why[DOC_STRING_MAX] = "";
+  Doc_GetStoreFailure(doc, why);
+  EXPECT_STREQ(why, "");
+  // The first stroke and the new one are in the file, points (5) and all; the undone one is cut off.
+  EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10"), "2");
+  EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 5"), "12");
+  EXPECT_EQ(QueryOne(path, "SELECT EventClass FROM EventDataInfo ORDER BY EventIndex DESC LIMIT 1"), "11");
+  EXPECT_NE(QueryOne(path, "SELECT COUNT(*) FROM StrokesDataInfo WHERE StrokeID = "
+                           "(SELECT StrokeID FROM EventDataInfo ORDER BY EventIndex DESC LIMIT 1)"),
+            "0");
+}
+
 TEST_F(FacadeTest, FacadeCreateRefusesUnopenableFilesAndOpensExistingOnes) {
   const std::string missing = (dir / "no-such-folder" / "doc.skdb").string();
   EXPECT_EQ(Open(missing), nullptr);

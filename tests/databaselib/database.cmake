@@ -4,6 +4,7 @@ add_executable(databaselib_tests
   DocumentEventLogTest.cpp
   DocumentFileTest.cpp
   DocumentHelpersTest.cpp
+  DocumentRemakeTest.cpp
   DocumentStringsTest.cpp
   DocumentWriterRetryTest.cpp
   DocumentWriterTest.cpp
