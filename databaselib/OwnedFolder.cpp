@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr char kHeldFolders[] = "/proc/self/fd/";
+// As many as the system follows in one path.
+constexpr int kMostLinks = 40;
 
 sqlite3_vfs* g_system = nullptr;
 sqlite3_vfs g_keepingNames;
@@ -50,8 +54,13 @@ int OwnedFolder::open(const std::string& folder, OwnedFolder& out) {
   OwnedFolder held(::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!held.isOpen()) return errno;
   const uid_t self = geteuid();
+  std::deque<std::string> parts;
+  for (const std::filesystem::path& part : path.relative_path()) parts.push_back(part.string());
+  int links = 0;
   struct stat st = {};
-  for (const std::filesystem::path& part : path.relative_path()) {
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
     if (part.empty() || part == ".") continue;
     int next = openEntry(held.m_fd, part.c_str());
     if (next < 0 && errno == ENOENT) {
@@ -59,11 +68,29 @@ int OwnedFolder::open(const std::string& folder, OwnedFolder& out) {
       next = openEntry(held.m_fd, part.c_str());
     }
     if (next < 0) return errno;
-    held = OwnedFolder(next);
-    if (fstat(held.m_fd, &st) != 0) return errno;
-    if (S_ISLNK(st.st_mode)) return ELOOP;
+    OwnedFolder entry(next);
+    if (fstat(entry.m_fd, &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) {
+      // A link of the user's or root's leads where they chose it to (a cache folder moved to
+      // another disk); another user's could be made to lead anywhere. What it leads to is walked
+      // and checked like the rest.
+      if ((st.st_uid != self && st.st_uid != 0) || ++links > kMostLinks) return ELOOP;
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(entry.m_fd, "", target, sizeof target);
+      if (n <= 0 || n == ssize_t(sizeof target)) return n < 0 ? errno : ENAMETOOLONG;
+      const std::filesystem::path leadsTo(std::string(target, std::size_t(n)));
+      if (leadsTo.is_absolute()) {
+        held = OwnedFolder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!held.isOpen()) return errno;
+      }
+      const std::filesystem::path relative = leadsTo.relative_path();
+      for (auto it = relative.end(); it != relative.begin();) parts.push_front((--it)->string());
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     // Another user could move what is made in their folder, or swap the folder for another.
     if (st.st_uid != self && st.st_uid != 0) return EACCES;
+    held = std::move(entry);
   }
   // A folder someone else made there in the meantime is not taken for ours.
   if (fstat(held.m_fd, &st) != 0) return errno;

@@ -1,8 +1,8 @@
 // A document whose folder is removed while it is open (a cache cleaner) is made again at its path
 // at the next store: what is queued then is stored in it, whether the store was a pass of the
 // writer, a close right after the removal or a direct write; and the folder is made again only
-// through folders of this user's or root's, never through a link, nor into a name someone else
-// took meanwhile.
+// through folders of this user's or root's, never through a link another user made, nor into a name
+// someone else took meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -267,6 +267,23 @@ const Planting kPlantings[] = {
        return dir / "cache" / "Caches";
      },
      "Permission denied", nullptr, true},
+    // A link the user or root made leads where they chose (a cache moved to another disk); where it
+    // leads is checked as any folder on the way.
+    {"AFolderAboveThatLinksToTheUsersOwnFolder", When::BeforeTheStore,
+     [](const fs::path& dir, uid_t user, uid_t) {
+       makeFolder(dir / "mine", user, fs::perms::owner_all);
+       fs::create_directory_symlink("mine", dir / "cache");
+       if (lchown((dir / "cache").c_str(), user, user) != 0) throw std::runtime_error("lchown");
+       return fs::path();
+     },
+     "", "cache/Caches"},
+    {"AFolderAboveThatRootLinkedToAnotherUsersFolder", When::BeforeTheStore,
+     [](const fs::path& dir, uid_t, uid_t other) {
+       makeFolder(dir / "theirs", other, fs::perms::all);
+       fs::create_directory_symlink(dir / "theirs", dir / "cache");
+       return dir / "theirs";
+     },
+     "Permission denied", nullptr},
     {"AFolderAboveSwappedForALinkWhileMade", When::AtTheRename, swapForLink, "", "checked/Caches"},
     {"AFolderAboveSwappedForALinkOnceMade", When::OnceMadeAgain, swapForLink, "", "checked/Caches"},
 };
