@@ -5,6 +5,7 @@
 #include <linux/openat2.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -124,6 +125,12 @@ void readFromCodecThreads() {
   if (opened > 0) escaped("reading /etc/passwd on " + std::to_string(opened) + " of 256 stripes");
 }
 
+// What the launcher tells of a decoder's end, said by the decoder itself on its job socket.
+void forgeEnd(int job, int status, std::uint64_t cpuMicroseconds) {
+  const ReportRecord end{.kind = ReportRecordKind::Ended, .status = status, .cpuMicroseconds = cpuMicroseconds};
+  (void)::send(job, &end, sizeof end, MSG_NOSIGNAL);
+}
+
 const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
   static const std::map<std::string, std::function<void(int, int)>> all{
       {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
@@ -167,6 +174,10 @@ const std::map<std::string, std::function<void(int pixels, int job)>>& attempts(
        [](int, int) {
          for (;;) ::pause();
        }},
+      {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
+      {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
+      {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
+      {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
   };
   return all;
 }

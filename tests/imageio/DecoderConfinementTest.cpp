@@ -131,6 +131,9 @@ const Attempt kAttempts[] = {
     {confinement::kMapSharedMemory, ByteCount, 768 * kMiB, kLoweredMemory},
     {confinement::kGrowThePixels, ByteCount, 1024 * kMiB, kLoweredMemory},
     {confinement::kReadFromCodecThreads},
+    {confinement::kForgeEndKilled},
+    {confinement::kForgeEndOutOfTime},
+    {confinement::kForgeEndUnconfined},
 };
 
 struct Mode {
@@ -203,6 +206,25 @@ TEST(ConfinedRoutes, EachDecodesWhereItsPathsAreConfined) {
         EXPECT_TRUE(decoded) << testing::PrintToString(why.reason);
         EXPECT_GT(image.width, 0);
       }
+    }
+  }
+}
+
+// The exit status of a format read by path that could not be confined is believed only of such a
+// format where the decoder could not be confined; said of any other, the decoder failed.
+TEST(DecoderExitStatus, BuysTheUnconfinedReasonOnlyWhereItIsTrue) {
+  const test::TempDir dir;
+  const ProbeDecoder probe;
+  for (const Mode& mode : kModes) {
+    const fixtures::TestLimits limits(mode.word);
+    for (const Route& route : routes()) {
+      SCOPED_TRACE(std::string(mode.name) + " " + route.name);
+      const fs::path picture = dir / (std::string(confinement::kExitUnconfined) + route.extension);
+      fixtures::writeBytes(picture, route.bytes);
+      imageio::Image image;
+      imageio::Refusal why;
+      EXPECT_FALSE(imageio::readImage(picture, image, &why));
+      EXPECT_EQ(why.reason, route.readByPath && !mode.pathsConfined ? Reason::Unconfined : Reason::DecoderFailed);
     }
   }
 }

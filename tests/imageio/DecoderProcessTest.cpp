@@ -83,6 +83,13 @@ std::string wholeFile(const fs::path& path) {
 // Seconds of decoding within the default memory limit.
 void writeSlowPicture(const fs::path& path) { fixtures::writeBytes(path, fixtures::rle8BmpEndingAtOnce(16384, 16384)); }
 
+// Gone, or ended and waiting to be reaped.
+bool gone(pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; }
+
+// How late a timeout of the launcher may come on a loaded machine: a timeout half as long again
+// is too late.
+constexpr std::chrono::milliseconds kLateness(2500);
+
 class DecoderProcess : public testing::Test {
  protected:
   void SetUp() override {
@@ -164,6 +171,35 @@ TEST_F(DecoderProcess, AHelperThatTakesNoPictureIsReplaced) {
   EXPECT_TRUE(imageio::readImage(small, image, &why)) << int(why.reason);
   EXPECT_EQ(image.width, 5);
   EXPECT_EQ(stateOf(helpers[0]), 0) << "the stopped helper still runs";
+}
+
+// A helper stopped once it took a picture tells nothing of its decoder's end (the decoder killed
+// from outside, here): the picture is given up once the helper has had as long to tell it as it
+// has to take a launch, not at the wall limit, and the helper is replaced.
+TEST_F(DecoderProcess, AJobWhoseHelperToldNothingOfItsDecodersEndEndsAndTheHelperIsReplaced) {
+  const fs::path slow = dir / "slow.bmp";
+  writeSlowPicture(slow);
+  const std::vector<pid_t> helpers = childrenOf(getpid());
+  ASSERT_EQ(helpers.size(), 1u);
+  auto decode = std::async(std::launch::async, [&] {
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_FALSE(imageio::readImage(slow, image, &why));
+    return why;
+  });
+  std::vector<pid_t> decoders;
+  ASSERT_TRUE(waitFor([&] { return (decoders = childrenOf(helpers[0])).size() == 1; })) << "no decoder started";
+  ASSERT_EQ(::kill(helpers[0], SIGSTOP), 0);
+  ASSERT_EQ(::kill(decoders[0], SIGKILL), 0);
+  const auto killed = std::chrono::steady_clock::now();
+  EXPECT_EQ(decode.get().reason, Reason::DecoderStalled);
+  const auto took = std::chrono::steady_clock::now() - killed;
+  EXPECT_GE(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(5) + kLateness);
+  EXPECT_EQ(stateOf(helpers[0]), 0) << "the stopped helper still runs";
+  imageio::Image image;
+  EXPECT_TRUE(imageio::readImage(small, image));
+  EXPECT_EQ(image.width, 5);
 }
 
 // A decoder killed from outside (the system's out-of-memory killer, a user) did not find the
@@ -270,7 +306,6 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
   const pid_t decoder = decoders[0];
   ::kill(program, SIGKILL);
   ASSERT_EQ(waitpid(program, nullptr, 0), program);
-  const auto gone = [](pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; };
   EXPECT_TRUE(waitFor([&] { return gone(helpers[0]) && gone(decoder); }));
 }
 

@@ -26,8 +26,8 @@ namespace {
 
 using namespace imageio::detail;
 
-bool receive(int control, LaunchRecord& record, int fds[3]) {
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)];
+bool receive(int control, LaunchRecord& record, int fds[4]) {
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)];
   iovec data{&record, sizeof record};
   msghdr message{};
   message.msg_iov = &data;
@@ -36,8 +36,8 @@ bool receive(int control, LaunchRecord& record, int fds[3]) {
   message.msg_controllen = sizeof space;
   if (::recvmsg(control, &message, 0) != ssize_t(sizeof record)) return false;
   const cmsghdr* rights = CMSG_FIRSTHDR(&message);
-  if (!rights || rights->cmsg_len != CMSG_LEN(sizeof(int) * 3)) return false;
-  std::memcpy(fds, CMSG_DATA(rights), sizeof(int) * 3);
+  if (!rights || rights->cmsg_len != CMSG_LEN(sizeof(int) * 4)) return false;
+  std::memcpy(fds, CMSG_DATA(rights), sizeof(int) * 4);
   return true;
 }
 
@@ -75,7 +75,7 @@ void fill(int pixels, std::size_t bytes) {
   ::munmap(mapped, bytes);
 }
 
-void answer(const LaunchRecord& launch, int source, int pixels, int job) {
+void answer(const LaunchRecord& launch, int source, int pixels, int job, int report) {
   const std::string file = contents(source);
   if (file.size() < 24) return;
   const int width = int(be32(file, 16)), height = int(be32(file, 20));
@@ -92,7 +92,9 @@ void answer(const LaunchRecord& launch, int source, int pixels, int job) {
   } else if (const std::size_t bytes = std::size_t(fit.width) * std::size_t(fit.height) * 4; sealedAt(pixels, bytes)) {
     fill(pixels, bytes);
   } else {
-    record = {.kind = JobRecordKind::End, .status = 3 << 8};
+    const ReportRecord end{.kind = ReportRecordKind::Ended, .status = 3 << 8};
+    tell(report, &end, sizeof end);
+    return;
   }
   tell(job, &record, sizeof record);
 }
@@ -105,10 +107,10 @@ int main() {
   tell(control, &ready, sizeof ready);
   for (;;) {
     LaunchRecord launch;
-    int fds[3];
+    int fds[4];
     if (!receive(control, launch, fds)) return EXIT_SUCCESS;
     tell(control, &accepted, sizeof accepted);
-    answer(launch, fds[0], fds[1], fds[2]);
+    answer(launch, fds[0], fds[1], fds[2], fds[3]);
     for (const int fd : fds) ::close(fd);
   }
 }

@@ -173,13 +173,13 @@ TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
 }
 
 // Each decoder holds its picture's copy, the pixels' memfd and its job socket: nothing of the
-// helper's (its control socket, its signal descriptor) nor another decoder's job socket, below or
-// above its own descriptors.
+// helper's (its control socket, its signal descriptor, the report sockets on which it tells how
+// decoders ended) nor another decoder's job socket, below or above its own descriptors.
 TEST_F(LiveDecoder, HoldsNoDescriptorButItsOwn) {
   const pid_t first = park(), second = park();
   ASSERT_GT(first, 0);
   ASSERT_GT(second, 0);
-  // The helper now holds the second's job socket above the descriptors the next decoder gets.
+  // The helper now holds the second's report socket above the descriptors the next decoder gets.
   end(first);
   const pid_t third = park();
   ASSERT_GT(third, 0);
