@@ -237,11 +237,14 @@ bool sameSize(int width, int height, std::uint64_t judgedWidth, std::uint64_t ju
 }
 
 // The answer holds only for the picture that was judged, as it was fitted, or turned a quarter
-// by its orientation, in memory that holds it whole; any other answer is a failure.
-bool answeredAsJudged(const JobRecord& answer, const PixelSize& judged, const Fit& fit, const DecodedPixels& pixels) {
+// where its header's orientation turns it, in memory that holds it whole; any other answer is a
+// failure.
+bool answeredAsJudged(const JobRecord& answer, const JudgedPicture& picture, const Fit& fit,
+                      const DecodedPixels& pixels) {
+  const PixelSize& judged = picture.size;
   const bool straight = sameSize(answer.fullWidth, answer.fullHeight, judged.width, judged.height) &&
                         sameSize(answer.width, answer.height, fit.width, fit.height);
-  const bool turned = sameSize(answer.fullWidth, answer.fullHeight, judged.height, judged.width) &&
+  const bool turned = picture.turns && sameSize(answer.fullWidth, answer.fullHeight, judged.height, judged.width) &&
                       sameSize(answer.width, answer.height, fit.height, fit.width);
   const std::uint64_t bytes = std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4;
   if ((straight || turned) && pixels.size() == bytes) return true;
@@ -278,7 +281,7 @@ HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayou
   const JobStory& story = job.story;
   Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits, picture.readByPath);
   if (story.answered && story.answer.kind == JobRecordKind::Answer &&
-      answeredAsJudged(story.answer, judged, fit, pixels)) {
+      answeredAsJudged(story.answer, picture, fit, pixels)) {
     reason = Reason::None;
   }
   result.refusal = {.reason = reason};

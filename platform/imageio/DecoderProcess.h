@@ -27,6 +27,7 @@ struct JudgedPicture {
   // develops it, turned already.
   PixelSize size;
   bool rawRoute = false;    // identified as camera raw
+  bool turns = false;       // its header's orientation swaps its sides as it is decoded
   bool readByPath = false;  // a format the codecs read only from a file
 };
 

@@ -10,6 +10,7 @@
 #include "HeaderSource.h"
 #include "HugePages.h"
 #include "HeaderJudgement.h"
+#include "HeaderOrientation.h"
 #include "SourceFile.h"
 
 namespace imageio {
@@ -65,6 +66,7 @@ std::optional<JudgedPicture> judgeFile(const std::string& path, SourceFile& file
   const auto declared = detail::judged(source, &refusal);
   if (!declared) return std::nullopt;
   picture.size = *declared;
+  picture.turns = detail::turnedAQuarter(source);
   return picture;
 }
 

@@ -34,5 +34,7 @@ inline constexpr const char* kForgeEndOutOfTime = "ForgeEndOutOfTime";
 inline constexpr const char* kForgeEndUnconfined = "ForgeEndUnconfined";
 // Ends with the exit status of a format read by path that could not be confined.
 inline constexpr const char* kExitUnconfined = "ExitUnconfined";
+// Answers its picture turned a quarter (camera raw identified as the raw decoder develops it).
+inline constexpr const char* kAnswerTurned = "AnswerTurned";
 
 }  // namespace confinement
