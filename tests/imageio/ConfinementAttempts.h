@@ -36,5 +36,7 @@ inline constexpr const char* kForgeEndUnconfined = "ForgeEndUnconfined";
 inline constexpr const char* kExitUnconfined = "ExitUnconfined";
 // Answers its picture turned a quarter (camera raw identified as the raw decoder develops it).
 inline constexpr const char* kAnswerTurned = "AnswerTurned";
+// Ignores SIGXCPU and spins until the CPU limit's hard end kills it.
+inline constexpr const char* kSpinPastTheCpuLimit = "SpinPastTheCpuLimit";
 
 }  // namespace confinement

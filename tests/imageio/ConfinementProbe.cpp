@@ -161,6 +161,12 @@ void answerTurned(int pixels, int job) {
   std::_Exit(EXIT_SUCCESS);
 }
 
+void spinPastTheCpuLimit() {
+  ::signal(SIGXCPU, SIG_IGN);
+  volatile std::uint64_t turns = 0;
+  for (;;) turns = turns + 1;
+}
+
 const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
   static const std::map<std::string, std::function<void(int, int)>> all{
       {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
@@ -209,6 +215,7 @@ const std::map<std::string, std::function<void(int pixels, int job)>>& attempts(
       {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
       {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
       {kAnswerTurned, [](int pixels, int job) { answerTurned(pixels, job); }},
+      {kSpinPastTheCpuLimit, [](int, int) { spinPastTheCpuLimit(); }},
   };
   return all;
 }

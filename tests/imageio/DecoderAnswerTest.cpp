@@ -64,6 +64,18 @@ TEST_F(DecoderAnswer, ThePixelsMemoryIsSealedAtTheJudgedSize) {
   EXPECT_TRUE(scaled);
 }
 
+// A helper that ends as it is handed a picture, before or after it says it took it, took nothing
+// of it: the picture goes to another helper.
+TEST_F(DecoderAnswer, APictureWhoseHelperEndedAsItWasHandedOverGoesToAnother) {
+  for (const char* told : {"die before taking", "die after taking"}) {
+    SCOPED_TRACE(told);
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_TRUE(imageio::readImage(picture(3, 2, told), image, &why)) << int(why.reason);
+    EXPECT_EQ(image.width, 3);
+  }
+}
+
 struct Answer {
   const char* name;
   int width, height, fitSide;

@@ -304,6 +304,20 @@ TEST_P(TurnedAnswer, IsTakenOnlyWhereTheHeaderTurnsThePicture) {
 INSTANTIATE_TEST_SUITE_P(Pictures, TurnedAnswer, testing::ValuesIn(kTurnedPictures),
                          [](const testing::TestParamInfo<TurnedPicture>& info) { return std::string(info.param.name); });
 
+// A decoder that ignores the CPU limit's warning is killed at its hard end, a second later: it
+// ran out of time, it was not ended from outside.
+TEST(DecoderCpuLimit, ADecoderKilledAtItsHardEndRanOutOfTime) {
+  const test::TempDir dir;
+  const ProbeDecoder probe;
+  const fixtures::TestLimits limits("cpu=1");
+  const fs::path picture = dir / (std::string(confinement::kSpinPastTheCpuLimit) + ".png");
+  fixtures::writeBytes(picture, routes().front().bytes);
+  imageio::Image image;
+  imageio::Refusal why;
+  EXPECT_FALSE(imageio::readImage(picture, image, &why));
+  EXPECT_EQ(why.reason, Reason::TimeLimit);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryAttempt, ConfinedDecoder,
                          testing::Combine(testing::ValuesIn(kAttempts), testing::ValuesIn(kModes)),
                          [](const testing::TestParamInfo<std::tuple<Attempt, Mode>>& info) {
