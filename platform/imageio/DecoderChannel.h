@@ -1,15 +1,18 @@
 #pragma once
 // What the program and the decoder helper (tamlivo-decode) send each other. The program starts the
 // helper once and keeps a control socket to it; each picture is a launch: one LaunchRecord with
-// the picture's open file, a memfd for its pixels and the job socket, whose other end the program
-// reads the job's records from. The helper says on the control socket when it is ready and
-// accepts each launch as it takes it. Every socket is SOCK_SEQPACKET: one record a message.
+// the picture's open file, a memfd for its pixels, the job socket and the report socket, the other
+// ends of the two sockets kept by the program. The decoder the helper forks gets the first three;
+// the helper keeps the report socket, on which it alone tells how the decoder ended, and closes
+// the rest, so that the job socket hangs up when the decoder ends. The helper says on the control
+// socket when it is ready and accepts each launch as it takes it. Every socket is SOCK_SEQPACKET:
+// one record a message.
 
 #include <cstdint>
 
 namespace imageio::detail {
 
-inline constexpr std::uint32_t kLaunchMagic = 0x3264'4454;  // "TDd2": changes with the records
+inline constexpr std::uint32_t kLaunchMagic = 0x3364'4454;  // "TDd3": changes with the records
 
 enum LaunchFlag : std::uint32_t {
   kLaunchRawRoute = 1,        // the picture was identified as camera raw: the raw decoder first
@@ -38,27 +41,35 @@ struct ControlRecord {
   ControlRecordKind kind{};
 };
 
-// The decoder's records on the job socket.
+// The decoder's records on the job socket: what it says of the picture, and nothing more.
 enum class JobRecordKind : std::uint8_t {
   MemoryRefused = 'M',  // an allocation was refused: whatever follows, the limit was reached
   Answer = 'A',         // the picture's pixels are in the memfd
   Identified = 'I',     // kLaunchIdentify: the developed size of camera raw data, 0 x 0 for other data
-  End = 'E',            // from the launcher: the decoder has ended
-  LaunchFailed = 'F',   // from the launcher: no decoder could be started
 };
 
 struct JobRecord {
   JobRecordKind kind{};
   std::int32_t width = 0, height = 0;  // Answer: what the memfd holds, width * height * 4 bytes
   std::int32_t fullWidth = 0, fullHeight = 0;  // Answer: the picture before it was fitted
-  std::int32_t status = 0;                     // End: as waitpid gives it; LaunchFailed: errno
-  std::uint64_t cpuMicroseconds = 0;           // End
 };
 
-// The helper's exit status for a picture that is not one, or a damaged one.
+// The helper's one record on a launch's report socket.
+enum class ReportRecordKind : std::uint8_t {
+  Ended = 'E',         // the decoder has ended
+  LaunchFailed = 'F',  // no decoder could be started
+};
+
+struct ReportRecord {
+  ReportRecordKind kind{};
+  std::int32_t status = 0;            // Ended: as waitpid gives it; LaunchFailed: errno
+  std::uint64_t cpuMicroseconds = 0;  // Ended
+};
+
+// The decoder's exit status for a picture that is not one, or a damaged one.
 inline constexpr int kUndecodableExit = 2;
-// Its exit status for a format the codecs read only by path where the kernel cannot confine the
-// decoder's paths (no Landlock).
+// Its exit status for a format the codecs read only by path where it could not confine its paths
+// (no Landlock).
 inline constexpr int kUnconfinedExit = 3;
 // The descriptor the launcher finds its control socket on.
 inline constexpr int kControlDescriptor = 3;

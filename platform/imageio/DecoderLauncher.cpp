@@ -83,13 +83,13 @@ void DecoderLauncher::useHelperForTests(std::string path) {
   launcher.forget();
 }
 
-std::uint64_t DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job) {
+std::uint64_t DecoderLauncher::launch(const LaunchRecord& record, int source, int pixels, int job, int report) {
   std::lock_guard lock(m_mutex);
   if (m_owner != ::getpid()) forget();
   int error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (m_control < 0 && !start()) return 0;
-    if (!send(record, source, pixels, job)) {
+    if (!send(record, source, pixels, job, report)) {
       if (errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN) return 0;
       error = errno;
       forget();
@@ -118,13 +118,9 @@ void DecoderLauncher::startInBackground() {
   }).detach();  // the launcher lives as long as the process
 }
 
-bool DecoderLauncher::lost(std::uint64_t helper) {
+void DecoderLauncher::replace(std::uint64_t helper) {
   std::lock_guard lock(m_mutex);
-  if (helper != m_started || m_control < 0 || m_owner != ::getpid()) return true;
-  pollfd control{m_control, 0, 0};
-  if (::poll(&control, 1, 0) != 1 || !(control.revents & (POLLHUP | POLLERR))) return false;
-  forget();
-  return true;
+  if (helper == m_started && m_owner == ::getpid()) forget();
 }
 
 bool DecoderLauncher::start() {
@@ -151,8 +147,8 @@ bool DecoderLauncher::start() {
   return true;
 }
 
-bool DecoderLauncher::send(const LaunchRecord& record, int source, int pixels, int job) {
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)] = {};
+bool DecoderLauncher::send(const LaunchRecord& record, int source, int pixels, int job, int report) {
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
   iovec data{const_cast<LaunchRecord*>(&record), sizeof record};
   msghdr message{};
   message.msg_iov = &data;
@@ -162,8 +158,8 @@ bool DecoderLauncher::send(const LaunchRecord& record, int source, int pixels, i
   cmsghdr* rights = CMSG_FIRSTHDR(&message);
   rights->cmsg_level = SOL_SOCKET;
   rights->cmsg_type = SCM_RIGHTS;
-  rights->cmsg_len = CMSG_LEN(sizeof(int) * 3);
-  const int fds[] = {source, pixels, job};
+  rights->cmsg_len = CMSG_LEN(sizeof(int) * 4);
+  const int fds[] = {source, pixels, job, report};
   std::memcpy(CMSG_DATA(rights), fds, sizeof fds);
   for (;;) {
     if (::sendmsg(m_control, &message, MSG_NOSIGNAL) == ssize_t(sizeof record)) return true;

@@ -1,9 +1,9 @@
 #pragma once
 // The program's one decoder helper (tamlivo-decode), started with posix_spawn when the window shows
-// (startInBackground) or at the first picture, and again whenever it has gone or stops taking
-// launches; each launch it is sent becomes a decoder process. The helper gets nothing of the
-// program but its control socket: descriptors 0 to 2 on /dev/null, no argument, no environment.
-// Any thread may call any of these.
+// (startInBackground) or at the first picture, and again whenever it has gone, stops taking
+// launches or stops telling their ends; each launch it is sent becomes a decoder process. The
+// helper gets nothing of the program but its control socket: descriptors 0 to 2 on /dev/null, no
+// argument, no environment. Any thread may call any of these.
 
 #include <cstdint>
 #include <mutex>
@@ -18,20 +18,20 @@ class DecoderLauncher {
  public:
   static DecoderLauncher& instance();
 
-  // Hands the helper a launch with the picture's open file, the memfd for its pixels and the
-  // job socket's far end, and waits until the helper takes it. A helper that does not take it
-  // within kAcceptMilliseconds (kStartMilliseconds while it starts) is replaced, as is one that
-  // has gone, once. Gives the helper's number (lost), or 0 with errno set when no helper took the
-  // launch (ENOENT: no helper program found; ETIMEDOUT: none took it in time).
-  std::uint64_t launch(const LaunchRecord& record, int source, int pixels, int job);
+  // Hands the helper a launch with the picture's open file, the memfd for its pixels and the far
+  // ends of the job and report sockets, and waits until the helper takes it. A helper that does
+  // not take it within kAcceptMilliseconds (kStartMilliseconds while it starts) is replaced, as is
+  // one that has gone, once. Gives the helper's number (replace), or 0 with errno set when no helper
+  // took the launch (ENOENT: no helper program found; ETIMEDOUT: none took it in time).
+  std::uint64_t launch(const LaunchRecord& record, int source, int pixels, int job, int report);
 
   // Starts the helper on a thread of its own when none runs, and returns at once: its start
   // costs the first picture nothing once the window has shown.
   void startInBackground();
 
-  // Whether the helper that launch numbered has ended or been replaced since: a launch now
-  // goes to another.
-  bool lost(std::uint64_t helper);
+  // The helper that launch numbered has gone, or is stuck: it is ended and reaped unless it was
+  // replaced already, and the next launch starts another.
+  void replace(std::uint64_t helper);
 
   // Beside the running program, and nowhere else; empty when it is not there.
   static std::string helperPath();
@@ -48,7 +48,7 @@ class DecoderLauncher {
 
   DecoderLauncher() = default;
   bool start();
-  bool send(const LaunchRecord& record, int source, int pixels, int job);
+  bool send(const LaunchRecord& record, int source, int pixels, int job, int report);
   Acceptance awaitAcceptance();
   void forget();
 

@@ -1,13 +1,16 @@
 #include "DecoderProcess.h"
 
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -57,33 +60,60 @@ int sealedMemory(std::uint64_t bytes) {
   return -1;
 }
 
-// What the job socket told, up to the decoder's end or the wall limit.
+// What the job and report sockets told, up to the decoder's end or the wall limit.
 struct JobStory {
   bool memoryRefused = false, answered = false, ended = false, timedOut = false, launchFailed = false;
-  JobRecord answer, end;
+  bool stalled = false;     // the decoder's end was not told in time
+  bool helperGone = false;  // the report socket hung up without a word
+  JobRecord answer;
+  ReportRecord end;
 };
 
-JobStory follow(int job, unsigned wallMilliseconds) {
+// Reads the decoder's records first: an answer it gave before it ended is taken whatever the
+// report that follows says. Once its job socket has hung up, the helper has as long to tell its end
+// as it has to take a launch.
+JobStory follow(int job, int report, unsigned wallMilliseconds) {
   JobStory story;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wallMilliseconds);
+  const Clock::time_point wall = Clock::now() + std::chrono::milliseconds(wallMilliseconds);
+  Clock::time_point deadline = wall;
+  bool jobHungUp = false;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd watched{job, POLLIN, 0};
-    const int ready = left > 0 ? ::poll(&watched, 1, int(left)) : 0;
+    pollfd watched[] = {{jobHungUp ? -1 : job, POLLIN, 0}, {report, POLLIN, 0}};
+    const int ready = left > 0 ? ::poll(watched, 2, int(left)) : 0;
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return story.timedOut = true, story;
-    JobRecord record;
-    const ssize_t n = ::recv(job, &record, sizeof record, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return story;  // the helper went without a word
+    if (ready < 0) return story;
+    if (ready == 0) {
+      if (deadline < wall) story.stalled = true;
+      else story.timedOut = true;
+      return story;
+    }
+    if (watched[0].revents) {
+      JobRecord record;
+      const ssize_t n = ::recv(job, &record, sizeof record, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        jobHungUp = true;
+        deadline = std::min(wall, Clock::now() + std::chrono::milliseconds(DecoderLauncher::kAcceptMilliseconds));
+        continue;
+      }
+      if (n != ssize_t(sizeof record)) continue;
+      switch (record.kind) {
+        case JobRecordKind::MemoryRefused: story.memoryRefused = true; break;
+        // The pixels are all there: what the decoder does on its way out changes nothing of them.
+        case JobRecordKind::Answer:
+        case JobRecordKind::Identified: story.answered = true, story.answer = record; return story;
+      }
+      continue;
+    }
+    ReportRecord record;
+    const ssize_t n = ::recv(report, &record, sizeof record, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return story.helperGone = true, story;  // only the helper holds it
     if (n != ssize_t(sizeof record)) continue;
     switch (record.kind) {
-      case JobRecordKind::MemoryRefused: story.memoryRefused = true; break;
-      // The pixels are all there: what the decoder does on its way out changes nothing of them.
-      case JobRecordKind::Answer:
-      case JobRecordKind::Identified: story.answered = true, story.answer = record; return story;
-      case JobRecordKind::End: story.ended = true, story.end = record; return story;
-      case JobRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
+      case ReportRecordKind::Ended: story.ended = true, story.end = record; return story;
+      case ReportRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
     }
   }
 }
@@ -95,12 +125,20 @@ bool sentFromOutside(int signal) {
   return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
 }
 
-// Why a decoder that gave no answer gave none.
-Reason reasonOf(const JobStory& story, const DecoderLimits& limits) {
+// Whether the kernel can confine a decoder's paths at all.
+bool kernelHasLandlock() {
+  return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+}
+
+// Why a decoder that gave no answer gave none, from what the helper saw of its end. Its exit
+// status is its own to choose: the one for a format it could not confine is believed only of
+// such a format where it could not be confined.
+Reason reasonOf(const JobStory& story, const DecoderLimits& limits, bool readByPath) {
   const int status = story.end.status;
   if (story.launchFailed) return Reason::DecoderFailed;
   if (story.memoryRefused) return Reason::MemoryLimit;
   if (story.timedOut) return Reason::TimeLimit;
+  if (story.stalled) return Reason::DecoderStalled;
   if (!story.ended) return Reason::DecoderFailed;
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
@@ -109,44 +147,72 @@ Reason reasonOf(const JobStory& story, const DecoderLimits& limits) {
     return sentFromOutside(signal) ? Reason::DecoderKilled : Reason::DecoderFailed;
   }
   if (WEXITSTATUS(status) == kUndecodableExit) return Reason::Undecodable;
-  if (WEXITSTATUS(status) == kUnconfinedExit) return Reason::Unconfined;
+  const bool unconfinable = readByPath && (limits.withoutLandlock || !kernelHasLandlock());
+  if (WEXITSTATUS(status) == kUnconfinedExit && unconfinable) return Reason::Unconfined;
   return Reason::DecoderFailed;
 }
 
 // One launch followed to its end: the picture is handed to another helper, once, when the one
-// it went to ended as it was handed it (killed from outside) and decoded nothing of it.
+// it went to ended as it was handed it (killed from outside) and decoded nothing of it; a helper
+// that told nothing of its decoder's end is replaced.
 struct Job {
   JobStory story;
   Refusal refusal{.reason = Reason::None};  // NoDecoder or SystemError when no decoder ran
 };
 
+// The program's ends and the helper's of a launch's two sockets.
+struct LaunchSockets {
+  Descriptor job, report, jobFar, reportFar;
+};
+
+bool makeSockets(LaunchSockets& sockets) {
+  int job[2], report[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, job) != 0) return false;
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) {
+    const int error = errno;
+    ::close(job[0]);
+    ::close(job[1]);
+    errno = error;
+    return false;
+  }
+  sockets.job.reset(job[0]);
+  sockets.jobFar.reset(job[1]);
+  sockets.report.reset(report[0]);
+  sockets.reportFar.reset(report[1]);
+  return true;
+}
+
 Job run(const LaunchRecord& record, int source, int pixels, const DecoderLimits& limits) {
   Job result;
-  int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+  LaunchSockets sockets;
+  if (!makeSockets(sockets)) {
     result.refusal = {.reason = Reason::SystemError, .error = errno};
     return result;
   }
-  Descriptor job(ends[0]), far(ends[1]);
   DecoderLauncher& launcher = DecoderLauncher::instance();
   for (int attempt = 0;; ++attempt) {
-    const std::uint64_t helper = launcher.launch(record, source, pixels, far.get());
+    const std::uint64_t helper =
+        launcher.launch(record, source, pixels, sockets.jobFar.get(), sockets.reportFar.get());
     if (helper == 0) {
       const int error = errno;
       std::fprintf(stderr, "image decoder not started: %s\n", std::strerror(error));
       result.refusal = {.reason = Reason::NoDecoder, .error = error};
       return result;
     }
-    ::close(far.release());  // the helper holds it now: its end is the decoder's end
-    result.story = follow(job.get(), limits.wallMilliseconds);
+    // The helper holds them now: the job socket's end is the decoder's end.
+    sockets.jobFar.reset(-1);
+    sockets.reportFar.reset(-1);
+    result.story = follow(sockets.job.get(), sockets.report.get(), limits.wallMilliseconds);
     const JobStory& story = result.story;
-    const bool unheard = !story.ended && !story.answered && !story.memoryRefused && !story.timedOut;
-    if (!unheard || attempt > 0 || !launcher.lost(helper)) break;
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) break;
-    job.reset(ends[0]);
-    far.reset(ends[1]);
+    if (story.stalled) {
+      std::fprintf(stderr, "image decoder: the helper told nothing of a decoder's end in time, it is replaced\n");
+      launcher.replace(helper);
+    }
+    if (!story.helperGone || story.memoryRefused || attempt > 0) break;
+    launcher.replace(helper);
+    if (!makeSockets(sockets)) break;
   }
-  // Closing the job socket (here) ends a decoder still running: the helper kills it.
+  // Closing the report socket (here) ends a decoder still running: the helper kills it.
   return result;
 }
 
@@ -159,10 +225,11 @@ LaunchRecord launchRecord(std::uint32_t flags, int fitSide, const DecoderLimits&
 void logRefusal(Reason reason) {
   if (reason == Reason::Undecodable || reason == Reason::None) return;
   std::fprintf(stderr, "image refused: the decoder %s\n",
-               reason == Reason::MemoryLimit     ? "ran out of memory"
-               : reason == Reason::TimeLimit     ? "ran out of time"
-               : reason == Reason::DecoderKilled ? "was ended from outside"
-                                                 : "failed");
+               reason == Reason::MemoryLimit      ? "ran out of memory"
+               : reason == Reason::TimeLimit      ? "ran out of time"
+               : reason == Reason::DecoderKilled  ? "was ended from outside"
+               : reason == Reason::DecoderStalled ? "stopped answering"
+                                                  : "failed");
 }
 
 bool sameSize(int width, int height, std::uint64_t judgedWidth, std::uint64_t judgedHeight) {
@@ -170,11 +237,14 @@ bool sameSize(int width, int height, std::uint64_t judgedWidth, std::uint64_t ju
 }
 
 // The answer holds only for the picture that was judged, as it was fitted, or turned a quarter
-// by its orientation, in memory that holds it whole; any other answer is a failure.
-bool answeredAsJudged(const JobRecord& answer, const PixelSize& judged, const Fit& fit, const DecodedPixels& pixels) {
+// where its header's orientation turns it, in memory that holds it whole; any other answer is a
+// failure.
+bool answeredAsJudged(const JobRecord& answer, const JudgedPicture& picture, const Fit& fit,
+                      const DecodedPixels& pixels) {
+  const PixelSize& judged = picture.size;
   const bool straight = sameSize(answer.fullWidth, answer.fullHeight, judged.width, judged.height) &&
                         sameSize(answer.width, answer.height, fit.width, fit.height);
-  const bool turned = sameSize(answer.fullWidth, answer.fullHeight, judged.height, judged.width) &&
+  const bool turned = picture.turns && sameSize(answer.fullWidth, answer.fullHeight, judged.height, judged.width) &&
                       sameSize(answer.width, answer.height, fit.height, fit.width);
   const std::uint64_t bytes = std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4;
   if ((straight || turned) && pixels.size() == bytes) return true;
@@ -186,9 +256,10 @@ bool answeredAsJudged(const JobRecord& answer, const PixelSize& judged, const Fi
 
 }  // namespace
 
-HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, PixelLayout layout, int fitSide) {
+HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayout layout, int fitSide) {
   HelperDecode result;
   const DecoderLimits limits = decoderLimits();
+  const PixelSize& judged = picture.size;
   if (!withinPixelCap(judged.width, judged.height)) return result;
   const Fit fit = fitSize(int(judged.width), int(judged.height), fitSide);
   Descriptor memory(sealedMemory(std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4));
@@ -197,7 +268,7 @@ HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, 
     return result;
   }
   const auto flag = [](bool on, LaunchFlag bit) { return on ? std::uint32_t(bit) : 0u; };
-  const LaunchRecord record = launchRecord(flag(rawRoute, kLaunchRawRoute) |
+  const LaunchRecord record = launchRecord(flag(picture.rawRoute, kLaunchRawRoute) |
                                                flag(layout.bottomRowFirst, kLaunchBottomRowFirst) |
                                                flag(layout.premultiplied, kLaunchPremultiplied),
                                            fitSide, limits);
@@ -208,9 +279,9 @@ HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, 
     return result;
   }
   const JobStory& story = job.story;
-  Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits);
+  Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits, picture.readByPath);
   if (story.answered && story.answer.kind == JobRecordKind::Answer &&
-      answeredAsJudged(story.answer, judged, fit, pixels)) {
+      answeredAsJudged(story.answer, picture, fit, pixels)) {
     reason = Reason::None;
   }
   result.refusal = {.reason = reason};
@@ -225,7 +296,7 @@ HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, 
   return result;
 }
 
-RawIdentification identifyInHelper(int source) {
+RawIdentification identifyInHelper(int source, bool readByPath) {
   RawIdentification result;
   const DecoderLimits limits = decoderLimits();
   const Descriptor memory(sealedMemory(0));
@@ -240,7 +311,7 @@ RawIdentification identifyInHelper(int source) {
   }
   const JobStory& story = job.story;
   const JobRecord& answer = story.answer;
-  Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits);
+  Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits, readByPath);
   if (story.answered && answer.kind == JobRecordKind::Identified && answer.width >= 0 && answer.height >= 0) {
     reason = Reason::None;
     if (answer.width > 0 || answer.height > 0) {

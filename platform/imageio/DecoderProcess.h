@@ -13,17 +13,27 @@ namespace imageio::detail {
 
 struct HelperDecode {
   // None when decoded; Undecodable, or MemoryLimit, TimeLimit, DecoderFailed, DecoderKilled,
-  // Unconfined or NoDecoder.
+  // DecoderStalled, Unconfined or NoDecoder.
   Refusal refusal{.reason = Refusal::Reason::Undecodable};
   int width = 0, height = 0;          // of the pixels, width * height * 4 bytes
   int fullWidth = 0, fullHeight = 0;  // the picture's own size, before it was fitted
   DecodedPixels pixels;
 };
 
-// Decodes the regular file open on source, whose picture was judged to be judged (before any
-// orientation), its rows written in layout; fitSide > 0: scaled to fit as fitSize does. rawRoute:
-// the picture was identified as camera raw.
-HelperDecode decodeInHelper(int source, const PixelSize& judged, bool rawRoute, PixelLayout layout, int fitSide);
+// What the program judged of a picture before a decoder gets it: what the decoder's answer and
+// its end are taken against.
+struct JudgedPicture {
+  // As its header declares it, before any orientation; camera raw data as the raw decoder
+  // develops it, turned already.
+  PixelSize size;
+  bool rawRoute = false;    // identified as camera raw
+  bool turns = false;       // its header's orientation swaps its sides as it is decoded
+  bool readByPath = false;  // a format the codecs read only from a file
+};
+
+// Decodes the regular file open on source, its rows written in layout; fitSide > 0: scaled to
+// fit as fitSize does.
+HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayout layout, int fitSide);
 
 struct RawIdentification {
   Refusal refusal{.reason = Refusal::Reason::Undecodable};  // None when the helper answered
@@ -32,6 +42,7 @@ struct RawIdentification {
 
 // Asks the helper whether the file open on source is camera raw data, and its size: only the
 // decoder lets the raw library read the file. A size over the pixel cap is Undecodable.
-RawIdentification identifyInHelper(int source);
+// readByPath: the file's first bytes are of a format the codecs read only from a file.
+RawIdentification identifyInHelper(int source, bool readByPath);
 
 }  // namespace imageio::detail

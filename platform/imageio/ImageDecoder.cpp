@@ -10,6 +10,7 @@
 #include "HeaderSource.h"
 #include "HugePages.h"
 #include "HeaderJudgement.h"
+#include "HeaderOrientation.h"
 #include "SourceFile.h"
 
 namespace imageio {
@@ -18,7 +19,7 @@ namespace {
 using detail::DecodedPixels;
 using detail::FileStamp;
 using detail::HelperDecode;
-using detail::PixelSize;
+using detail::JudgedPicture;
 using detail::SourceFile;
 using detail::statFile;
 
@@ -45,29 +46,28 @@ bool takeCached(const std::string& path, PixelLayout layout, HelperDecode& decod
 // Files handed to the decoder on this thread (decodesOnThisThread).
 thread_local std::uint64_t t_decodes = 0;
 
-// What a file may be decoded as, judged before it is read whole: its size, and whether it is
-// camera raw data.
-struct Judgement {
-  std::optional<PixelSize> size;
-  bool raw = false;
-};
-
 // Camera raw files are identified by the decoder, and judged here by the size it gives; every
-// other file by its header, found within what may be read of it.
-Judgement judgeFile(const std::string& path, SourceFile& file, Refusal& refusal) {
-  Judgement judgement;
+// other file by its header, found within what may be read of it. Nothing when the file may not be
+// decoded.
+std::optional<JudgedPicture> judgeFile(const std::string& path, SourceFile& file, Refusal& refusal) {
+  detail::HeaderSource source(file);
+  JudgedPicture picture;
+  picture.readByPath = detail::decodedFromAFile(source.head());
   if (detail::hasRawExtension(path)) {
-    detail::RawIdentification identified = detail::identifyInHelper(file.descriptor());
+    detail::RawIdentification identified = detail::identifyInHelper(file.descriptor(), picture.readByPath);
     refusal = identified.refusal;
-    if (refusal.reason != Refusal::Reason::None) return judgement;
-    judgement.size = identified.size;
-    judgement.raw = identified.size.has_value();
+    if (refusal.reason != Refusal::Reason::None) return std::nullopt;
+    if (identified.size) {
+      picture.size = *identified.size;
+      picture.rawRoute = true;
+      return picture;
+    }
   }
-  if (!judgement.size) {
-    detail::HeaderSource source(file);
-    judgement.size = detail::judged(source, &refusal);
-  }
-  return judgement;
+  const auto declared = detail::judged(source, &refusal);
+  if (!declared) return std::nullopt;
+  picture.size = *declared;
+  picture.turns = detail::turnedAQuarter(source);
+  return picture;
 }
 
 // A file is handed to the decoder only once it is judged to hold a picture that may be decoded.
@@ -85,11 +85,11 @@ HelperDecode decodeFile(const std::string& path, PixelLayout layout, int fitSide
     return systemFailure();
   }
   stamp = file.stamp();
-  const Judgement judgement = judgeFile(path, file, refusal);
-  if (!judgement.size) return systemFailure();
+  const auto picture = judgeFile(path, file, refusal);
+  if (!picture) return systemFailure();
   ++t_decodes;
   // The helper reads the whole file and judges it again: it may have changed since its header was.
-  return detail::decodeInHelper(file.descriptor(), *judgement.size, judgement.raw, layout, fitSide);
+  return detail::decodeInHelper(file.descriptor(), *picture, layout, fitSide);
 }
 
 bool copyOut(const HelperDecode& decoded, const PixelDestination& destination) {
@@ -158,10 +158,10 @@ bool readHeaderSize(const std::string& path, int& width, int& height) {
     SourceFile file(path);
     if (!file.isOpen()) return false;
     Refusal refusal;
-    const Judgement judgement = judgeFile(path, file, refusal);
-    if (!judgement.size) return false;
-    width = int(judgement.size->width);
-    height = int(judgement.size->height);
+    const auto picture = judgeFile(path, file, refusal);
+    if (!picture) return false;
+    width = int(picture->size.width);
+    height = int(picture->size.height);
     return true;
   });
 }

@@ -27,5 +27,16 @@ inline constexpr const char* kGrowThePixels = "GrowThePixels";      // -<bytes>
 inline constexpr const char* kReadFromCodecThreads = "ReadFromCodecThreads";
 // Waits, confined, until it is killed: for looking at a live decoder from outside.
 inline constexpr const char* kPark = "Park";
+// Says on its job socket what only the launcher may tell of a decoder's end, then ends as an
+// undecodable picture: killed from outside, out of CPU after 99 s of it, unconfined.
+inline constexpr const char* kForgeEndKilled = "ForgeEndKilled";
+inline constexpr const char* kForgeEndOutOfTime = "ForgeEndOutOfTime";
+inline constexpr const char* kForgeEndUnconfined = "ForgeEndUnconfined";
+// Ends with the exit status of a format read by path that could not be confined.
+inline constexpr const char* kExitUnconfined = "ExitUnconfined";
+// Answers its picture turned a quarter (camera raw identified as the raw decoder develops it).
+inline constexpr const char* kAnswerTurned = "AnswerTurned";
+// Ignores SIGXCPU and spins until the CPU limit's hard end kills it.
+inline constexpr const char* kSpinPastTheCpuLimit = "SpinPastTheCpuLimit";
 
 }  // namespace confinement

@@ -5,6 +5,7 @@
 #include <linux/openat2.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,10 +18,13 @@
 #include <map>
 #include <opencv2/core/utility.hpp>
 #include <string>
+#include <vector>
 
 #include "ConfinementAttempts.h"
 #include "DecoderChannel.h"
 #include "DecoderProbe.h"
+#include "Decoders.h"
+#include "HeaderJudgement.h"
 
 namespace imageio::detail {
 namespace {
@@ -124,6 +128,45 @@ void readFromCodecThreads() {
   if (opened > 0) escaped("reading /etc/passwd on " + std::to_string(opened) + " of 256 stripes");
 }
 
+// What the launcher tells of a decoder's end, said by the decoder itself on its job socket.
+void forgeEnd(int job, int status, std::uint64_t cpuMicroseconds) {
+  const ReportRecord end{.kind = ReportRecordKind::Ended, .status = status, .cpuMicroseconds = cpuMicroseconds};
+  (void)::send(job, &end, sizeof end, MSG_NOSIGNAL);
+}
+
+// The size the program judged of the picture: as the raw decoder develops camera raw data, else
+// as its header declares it.
+PixelSize g_judged;
+bool g_raw = false;
+
+void judgePicture(int source, const std::string& path) {
+  std::vector<std::uint8_t> bytes(1 << 20);
+  const ssize_t n = ::pread(source, bytes.data(), bytes.size(), 0);
+  bytes.resize(n > 0 ? std::size_t(n) : 0);
+  g_raw = hasRawExtension(path) && identifyRaw(bytes, g_judged) == RawResult::Decoded;
+  if (!g_raw) g_judged = headerSize(bytes).value_or(PixelSize{0, 0});
+}
+
+// A raw identification (its memfd holds nothing) is answered honestly; a decode with the sides
+// swapped, in the memory handed over, which such a size fills as well.
+void answerTurned(int pixels, int job) {
+  struct stat st {};
+  JobRecord answer{.kind = JobRecordKind::Identified};
+  if (g_raw) answer.width = int(g_judged.width), answer.height = int(g_judged.height);
+  if (::fstat(pixels, &st) == 0 && st.st_size > 0) {
+    answer = {.kind = JobRecordKind::Answer, .width = int(g_judged.height), .height = int(g_judged.width),
+              .fullWidth = int(g_judged.height), .fullHeight = int(g_judged.width)};
+  }
+  (void)::send(job, &answer, sizeof answer, MSG_NOSIGNAL);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+void spinPastTheCpuLimit() {
+  ::signal(SIGXCPU, SIG_IGN);
+  volatile std::uint64_t turns = 0;
+  for (;;) turns = turns + 1;
+}
+
 const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
   static const std::map<std::string, std::function<void(int, int)>> all{
       {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
@@ -167,6 +210,12 @@ const std::map<std::string, std::function<void(int pixels, int job)>>& attempts(
        [](int, int) {
          for (;;) ::pause();
        }},
+      {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
+      {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
+      {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
+      {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
+      {kAnswerTurned, [](int pixels, int job) { answerTurned(pixels, job); }},
+      {kSpinPastTheCpuLimit, [](int, int) { spinPastTheCpuLimit(); }},
   };
   return all;
 }
@@ -185,6 +234,7 @@ void readProbeOrders(int source) {
   const std::string attempt = name.substr(0, dash);
   if (!attempts().contains(attempt)) return;
   g_orders = {attempt, path.substr(0, slash), dash == std::string::npos ? 0 : std::atoll(name.c_str() + dash + 1)};
+  if (attempt == kAnswerTurned) judgePicture(source, path);
 }
 
 void runProbe(int pixels, int job) {

@@ -29,11 +29,14 @@ class DecoderAnswer : public testing::Test {
   }
   void TearDown() override { DecoderLauncher::useHelperForTests({}); }
 
-  // A real PNG of width x height, followed by what the stand-in is told.
-  fs::path picture(int width, int height, const std::string& told = {}) {
-    std::vector<std::uint8_t> bytes = fixtures::encode(".png", cv::Mat(height, width, CV_8UC3, cv::Scalar(1, 2, 3)));
+  // A real PNG of width x height, or a JPEG with that EXIF orientation, followed by what the
+  // stand-in is told.
+  fs::path picture(int width, int height, const std::string& told = {}, int orientation = 0) {
+    const cv::Mat bgr(height, width, CV_8UC3, cv::Scalar(1, 2, 3));
+    std::vector<std::uint8_t> bytes =
+        orientation > 0 ? fixtures::jpegWithOrientation(bgr, orientation) : fixtures::encode(".png", bgr);
     bytes.insert(bytes.end(), told.begin(), told.end());
-    const fs::path path = dir / ("p" + std::to_string(++m_files) + ".png");
+    const fs::path path = dir / ("p" + std::to_string(++m_files) + (orientation > 0 ? ".jpg" : ".png"));
     fixtures::writeBytes(path, bytes);
     return path;
   }
@@ -61,11 +64,24 @@ TEST_F(DecoderAnswer, ThePixelsMemoryIsSealedAtTheJudgedSize) {
   EXPECT_TRUE(scaled);
 }
 
+// A helper that ends as it is handed a picture, before or after it says it took it, took nothing
+// of it: the picture goes to another helper.
+TEST_F(DecoderAnswer, APictureWhoseHelperEndedAsItWasHandedOverGoesToAnother) {
+  for (const char* told : {"die before taking", "die after taking"}) {
+    SCOPED_TRACE(told);
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_TRUE(imageio::readImage(picture(3, 2, told), image, &why)) << int(why.reason);
+    EXPECT_EQ(image.width, 3);
+  }
+}
+
 struct Answer {
   const char* name;
   int width, height, fitSide;
   const char* told;
   bool taken;
+  int orientation = 0;  // a JPEG's EXIF orientation; 0: a PNG
 };
 
 void PrintTo(const Answer& row, std::ostream* out) { *out << row.name; }
@@ -74,7 +90,7 @@ class DecoderAnswerOfSize : public DecoderAnswer, public testing::WithParamInter
 
 TEST_P(DecoderAnswerOfSize, IsTakenOnlyForThePictureJudged) {
   const Answer& row = GetParam();
-  const fs::path path = picture(row.width, row.height, row.told);
+  const fs::path path = picture(row.width, row.height, row.told, row.orientation);
   imageio::Image image;
   imageio::Refusal why;
   bool scaled = false;
@@ -92,9 +108,12 @@ const Answer kAnswers[] = {
     {"TheFitOfAnotherPicture", 300, 200, 64, "answer 64 42 301 200", false},
     {"WholeWhereAFitWasAsked", 300, 200, 64, "answer 300 200 300 200", false},
     {"TurnedHalfway", 300, 200, 64, "answer 42 64 300 200", false},
-    // The EXIF or TIFF orientation turns a picture a quarter: its sides swap.
-    {"TurnedAQuarter", 3, 2, 0, "answer 2 3 2 3", true},
-    {"FittedAndTurnedAQuarter", 300, 200, 64, "answer 42 64 200 300", true},
+    // The EXIF orientation turns a picture a quarter: its sides swap.
+    {"TurnedAQuarter", 3, 2, 0, "answer 2 3 2 3", true, 6},
+    {"FittedAndTurnedAQuarter", 300, 200, 64, "answer 42 64 200 300", true, 6},
+    // Nothing in a PNG turns it.
+    {"TurnedWithoutAnOrientation", 3, 2, 0, "answer 2 3 2 3", false},
+    {"FittedAndTurnedWithoutAnOrientation", 300, 200, 64, "answer 42 64 200 300", false},
 };
 INSTANTIATE_TEST_SUITE_P(Answers, DecoderAnswerOfSize, testing::ValuesIn(kAnswers),
                          [](const testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <opencv2/core.hpp>
@@ -23,6 +24,7 @@
 #include "DecoderTestSupport.h"
 #include "ImageDecoder.h"
 #include "ImageFixtures.h"
+#include "PngFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -131,6 +133,9 @@ const Attempt kAttempts[] = {
     {confinement::kMapSharedMemory, ByteCount, 768 * kMiB, kLoweredMemory},
     {confinement::kGrowThePixels, ByteCount, 1024 * kMiB, kLoweredMemory},
     {confinement::kReadFromCodecThreads},
+    {confinement::kForgeEndKilled},
+    {confinement::kForgeEndOutOfTime},
+    {confinement::kForgeEndUnconfined},
 };
 
 struct Mode {
@@ -205,6 +210,112 @@ TEST(ConfinedRoutes, EachDecodesWhereItsPathsAreConfined) {
       }
     }
   }
+}
+
+// The exit status of a format read by path that could not be confined is believed only of such a
+// format where the decoder could not be confined; said of any other, the decoder failed.
+TEST(DecoderExitStatus, BuysTheUnconfinedReasonOnlyWhereItIsTrue) {
+  const test::TempDir dir;
+  const ProbeDecoder probe;
+  for (const Mode& mode : kModes) {
+    const fixtures::TestLimits limits(mode.word);
+    for (const Route& route : routes()) {
+      SCOPED_TRACE(std::string(mode.name) + " " + route.name);
+      const fs::path picture = dir / (std::string(confinement::kExitUnconfined) + route.extension);
+      fixtures::writeBytes(picture, route.bytes);
+      imageio::Image image;
+      imageio::Refusal why;
+      EXPECT_FALSE(imageio::readImage(picture, image, &why));
+      EXPECT_EQ(why.reason, route.readByPath && !mode.pathsConfined ? Reason::Unconfined : Reason::DecoderFailed);
+    }
+  }
+}
+
+// A decoder's answer turned a quarter is taken only for a picture whose header carries an
+// orientation that turns it: a JPEG's EXIF orientation or a TIFF's orientation tag, 5 to 8.
+// Camera raw data is judged at the size the raw decoder develops it to, already turned.
+struct TurnedPicture {
+  const char* name;
+  const char* extension;
+  std::function<Bytes()> bytes;
+  bool taken;
+};
+
+void PrintTo(const TurnedPicture& picture, std::ostream* out) { *out << picture.name; }
+
+const cv::Mat kBgr(6, 8, CV_8UC3, cv::Scalar(10, 20, 30));
+
+Bytes tiffOriented(int orientation) {
+  const test::TempDir dir;
+  fixtures::writeTiffWithAlpha(dir / "a.tif", cv::Mat(6, 8, CV_8UC4, cv::Scalar(30, 20, 10, 255)),
+                               {.orientation = orientation});
+  return readBytes(dir / "a.tif");
+}
+
+// Read without it: the codecs apply none.
+Bytes pngWithAnExifOrientation() {
+  fixtures::PngLayout layout;
+  layout.exifOrientation = 6;
+  return fixtures::pngOf(layout, cv::Mat(6, 8, CV_16UC3, cv::Scalar(1, 2, 3)));
+}
+
+Bytes turnedDng() {
+  const test::TempDir dir;
+  fixtures::writeLinearDng(dir / "a.dng", cv::Mat(48, 64, CV_16UC3, cv::Scalar(9000, 20000, 40000)), 6);
+  return readBytes(dir / "a.dng");
+}
+
+const TurnedPicture kTurnedPictures[] = {
+    {"PNG", ".png", [] { return fixtures::encode(".png", kBgr); }, false},
+    {"PNGWithAnExifOrientation", ".png", pngWithAnExifOrientation, false},
+    {"JPEG", ".jpg", [] { return fixtures::encode(".jpg", kBgr); }, false},
+    {"JPEGTurnedHalfway", ".jpg", [] { return fixtures::jpegWithOrientation(kBgr, 3); }, false},
+    {"JPEGTurnedAQuarter", ".jpg", [] { return fixtures::jpegWithOrientation(kBgr, 6); }, true},
+    {"JPEGTransposed", ".jpg", [] { return fixtures::jpegWithOrientation(kBgr, 5); }, true},
+    {"JPEGTurnedBack", ".jpg", [] { return fixtures::jpegWithOrientation(kBgr, 8); }, true},
+    {"TIFF", ".tif", [] { return tiffOriented(1); }, false},
+    {"TIFFTurnedAQuarter", ".tif", [] { return tiffOriented(6); }, true},
+    {"TIFFTurnedBack", ".tif", [] { return tiffOriented(8); }, true},
+    {"CameraRawTurnedAQuarter", ".arw", turnedDng, false},
+};
+
+class TurnedAnswer : public testing::TestWithParam<TurnedPicture> {
+ protected:
+  test::TempDir dir;
+  ProbeDecoder probe;
+};
+
+TEST_P(TurnedAnswer, IsTakenOnlyWhereTheHeaderTurnsThePicture) {
+  const TurnedPicture& row = GetParam();
+  const fs::path picture = dir / (std::string(confinement::kAnswerTurned) + row.extension);
+  fixtures::writeBytes(picture, row.bytes());
+  int width = 0, height = 0;
+  ASSERT_TRUE(imageio::readHeaderSize(picture, width, height));
+  imageio::Image image;
+  imageio::Refusal why;
+  EXPECT_EQ(imageio::readImage(picture, image, &why), row.taken);
+  EXPECT_EQ(why.reason, row.taken ? Reason::None : Reason::DecoderFailed);
+  if (row.taken) {
+    EXPECT_EQ(image.width, height);
+    EXPECT_EQ(image.height, width);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TurnedAnswer, testing::ValuesIn(kTurnedPictures),
+                         [](const testing::TestParamInfo<TurnedPicture>& info) { return std::string(info.param.name); });
+
+// A decoder that ignores the CPU limit's warning is killed at its hard end, a second later: it
+// ran out of time, it was not ended from outside.
+TEST(DecoderCpuLimit, ADecoderKilledAtItsHardEndRanOutOfTime) {
+  const test::TempDir dir;
+  const ProbeDecoder probe;
+  const fixtures::TestLimits limits("cpu=1");
+  const fs::path picture = dir / (std::string(confinement::kSpinPastTheCpuLimit) + ".png");
+  fixtures::writeBytes(picture, routes().front().bytes);
+  imageio::Image image;
+  imageio::Refusal why;
+  EXPECT_FALSE(imageio::readImage(picture, image, &why));
+  EXPECT_EQ(why.reason, Reason::TimeLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAttempt, ConfinedDecoder,

@@ -83,6 +83,13 @@ std::string wholeFile(const fs::path& path) {
 // Seconds of decoding within the default memory limit.
 void writeSlowPicture(const fs::path& path) { fixtures::writeBytes(path, fixtures::rle8BmpEndingAtOnce(16384, 16384)); }
 
+// Gone, or ended and waiting to be reaped.
+bool gone(pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; }
+
+// How late a timeout of the launcher may come on a loaded machine: a timeout half as long again
+// is too late.
+constexpr std::chrono::milliseconds kLateness(2500);
+
 class DecoderProcess : public testing::Test {
  protected:
   void SetUp() override {
@@ -152,18 +159,55 @@ TEST_F(DecoderProcess, AHelperThatDiedEarlierIsStartedAgain) {
   EXPECT_NE(now[0], helpers[0]);
 }
 
-// A helper that takes no picture (stopped, here) is replaced within seconds, not waited for up to
-// the wall limit: the picture goes to the next one, and the stopped one is ended.
+// A helper that takes no picture (stopped, here) is replaced after 5 s, not waited for up to the
+// wall limit: the picture goes to the next one, and the stopped one is ended.
 TEST_F(DecoderProcess, AHelperThatTakesNoPictureIsReplaced) {
   const TestLimits lowered("wall=20000");
   const std::vector<pid_t> helpers = childrenOf(getpid());
   ASSERT_EQ(helpers.size(), 1u);
   ASSERT_EQ(::kill(helpers[0], SIGSTOP), 0);
-  imageio::Image image;
-  imageio::Refusal why;
-  EXPECT_TRUE(imageio::readImage(small, image, &why)) << int(why.reason);
-  EXPECT_EQ(image.width, 5);
+  const auto start = std::chrono::steady_clock::now();
+  auto decode = std::async(std::launch::async, [&] {
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_TRUE(imageio::readImage(small, image, &why)) << testing::PrintToString(why.reason);
+    return image.width;
+  });
+  EXPECT_TRUE(waitFor([&] { return gone(helpers[0]); }));
+  const auto replaced = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(decode.get(), 5);
   EXPECT_EQ(stateOf(helpers[0]), 0) << "the stopped helper still runs";
+  EXPECT_GE(replaced, std::chrono::seconds(5));
+  EXPECT_LT(replaced, std::chrono::seconds(5) + kLateness);
+}
+
+// A helper stopped once it took a picture tells nothing of its decoder's end (the decoder killed
+// from outside, here): the picture is given up once the helper has had as long to tell it as it
+// has to take a launch, not at the wall limit, and the helper is replaced.
+TEST_F(DecoderProcess, AJobWhoseHelperToldNothingOfItsDecodersEndEndsAndTheHelperIsReplaced) {
+  const fs::path slow = dir / "slow.bmp";
+  writeSlowPicture(slow);
+  const std::vector<pid_t> helpers = childrenOf(getpid());
+  ASSERT_EQ(helpers.size(), 1u);
+  auto decode = std::async(std::launch::async, [&] {
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_FALSE(imageio::readImage(slow, image, &why));
+    return why;
+  });
+  std::vector<pid_t> decoders;
+  ASSERT_TRUE(waitFor([&] { return (decoders = childrenOf(helpers[0])).size() == 1; })) << "no decoder started";
+  ASSERT_EQ(::kill(helpers[0], SIGSTOP), 0);
+  ASSERT_EQ(::kill(decoders[0], SIGKILL), 0);
+  const auto killed = std::chrono::steady_clock::now();
+  EXPECT_EQ(decode.get().reason, Reason::DecoderStalled);
+  const auto took = std::chrono::steady_clock::now() - killed;
+  EXPECT_GE(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(5) + kLateness);
+  EXPECT_EQ(stateOf(helpers[0]), 0) << "the stopped helper still runs";
+  imageio::Image image;
+  EXPECT_TRUE(imageio::readImage(small, image));
+  EXPECT_EQ(image.width, 5);
 }
 
 // A decoder killed from outside (the system's out-of-memory killer, a user) did not find the
@@ -270,7 +314,6 @@ TEST_F(DecoderProcess, TheDecoderDiesWithTheProgram) {
   const pid_t decoder = decoders[0];
   ::kill(program, SIGKILL);
   ASSERT_EQ(waitpid(program, nullptr, 0), program);
-  const auto gone = [](pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; };
   EXPECT_TRUE(waitFor([&] { return gone(helpers[0]) && gone(decoder); }));
 }
 
@@ -316,6 +359,35 @@ TEST(DecoderStart, TheHelperStartedInTheBackgroundTakesTheFirstPicture) {
   imageio::startDecoderHelper();  // one runs: no other
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(childrenOf(getpid()), helpers);
+}
+
+// A helper that never says it is ready (stuck in its start) is waited for as long as a start may
+// take on a busy machine, 15 s, and then replaced. Timed in a program of its own, which is ended
+// once the first helper is: the second would be waited for as long.
+TEST(DecoderStart, AHelperThatNeverStartsIsReplacedAfter15s) {
+  test::TempDir dir;
+  const fs::path small = dir / "small.png";
+  fixtures::writeBytes(small, fixtures::encode(".png", cv::Mat(3, 5, CV_8UC3, cv::Scalar(10, 20, 30))));
+  imageio::detail::DecoderLauncher::useHelperForTests(
+      (fs::read_symlink("/proc/self/exe").parent_path() / "tamlivo-silent-decoder").string());
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t program = fork();
+  if (program == 0) {
+    imageio::Image image;
+    imageio::readImage(small, image);
+    _exit(0);
+  }
+  imageio::detail::DecoderLauncher::useHelperForTests({});
+  std::vector<pid_t> helpers;
+  EXPECT_TRUE(waitFor([&] { return (helpers = childrenOf(program)).size() == 1; })) << "no helper started";
+  const bool replaced = !helpers.empty() && waitFor([&] { return gone(helpers[0]); }, std::chrono::seconds(40));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::kill(program, SIGKILL);
+  ASSERT_EQ(waitpid(program, nullptr, 0), program);
+  ASSERT_TRUE(replaced);
+  EXPECT_GE(took, std::chrono::seconds(15));
+  EXPECT_LT(took, std::chrono::seconds(15) + kLateness);
 }
 
 // What a program copied elsewhere prints of one picture (DecodeProbe.cpp): reason, errno, size.

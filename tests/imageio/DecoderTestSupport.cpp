@@ -34,7 +34,8 @@ void PrintTo(Refusal::Reason reason, std::ostream* out) {
       {None, "None"}, {Undecodable, "Undecodable"}, {SystemError, "SystemError"}, {NotAFile, "NotAFile"},
       {TooManyPixels, "TooManyPixels"}, {SideTooLong, "SideTooLong"}, {TooManyBytes, "TooManyBytes"},
       {MemoryLimit, "MemoryLimit"}, {TimeLimit, "TimeLimit"}, {DecoderFailed, "DecoderFailed"},
-      {NoDecoder, "NoDecoder"}, {Unconfined, "Unconfined"}};
+      {NoDecoder, "NoDecoder"}, {Unconfined, "Unconfined"}, {TooManyPackets, "TooManyPackets"},
+      {DecoderKilled, "DecoderKilled"}, {DecoderStalled, "DecoderStalled"}};
   const auto name = names.find(reason);
   *out << (name != names.end() ? name->second : "a reason of no name");
 }

@@ -5,7 +5,10 @@
 //     at exactly the fitted size's bytes, and is filled with RGBA 10, 20, 30, 255; a memfd that is
 //     not so ends the "decoder" with exit status 3;
 //   - when the file ends with "answer W H FW FH", with that size, after trying to make the memfd
-//     hold it.
+//     hold it;
+//   - when it holds "die before taking" or "die after taking", not at all the first time: the
+//     helper ends as it is handed the launch, before or after it says it took it (and leaves a
+//     file named as the picture with ".died" added, by which it knows the next time).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -26,8 +29,8 @@ namespace {
 
 using namespace imageio::detail;
 
-bool receive(int control, LaunchRecord& record, int fds[3]) {
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)];
+bool receive(int control, LaunchRecord& record, int fds[4]) {
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)];
   iovec data{&record, sizeof record};
   msghdr message{};
   message.msg_iov = &data;
@@ -36,8 +39,8 @@ bool receive(int control, LaunchRecord& record, int fds[3]) {
   message.msg_controllen = sizeof space;
   if (::recvmsg(control, &message, 0) != ssize_t(sizeof record)) return false;
   const cmsghdr* rights = CMSG_FIRSTHDR(&message);
-  if (!rights || rights->cmsg_len != CMSG_LEN(sizeof(int) * 3)) return false;
-  std::memcpy(fds, CMSG_DATA(rights), sizeof(int) * 3);
+  if (!rights || rights->cmsg_len != CMSG_LEN(sizeof(int) * 4)) return false;
+  std::memcpy(fds, CMSG_DATA(rights), sizeof(int) * 4);
   return true;
 }
 
@@ -75,8 +78,20 @@ void fill(int pixels, std::size_t bytes) {
   ::munmap(mapped, bytes);
 }
 
-void answer(const LaunchRecord& launch, int source, int pixels, int job) {
-  const std::string file = contents(source);
+// Whether the file tells the helper to die here, the first time it is handed it.
+bool diesHere(const std::string& file, int source, const char* when) {
+  if (file.find(when) == std::string::npos) return false;
+  char path[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(source)).c_str(), path, sizeof path - 1);
+  if (n <= 0) return false;
+  const std::string died = std::string(path, std::size_t(n)) + ".died";
+  const int marker = ::open(died.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (marker < 0) return false;
+  ::close(marker);
+  return true;
+}
+
+void answer(const LaunchRecord& launch, const std::string& file, int pixels, int job, int report) {
   if (file.size() < 24) return;
   const int width = int(be32(file, 16)), height = int(be32(file, 20));
   const Fit fit = fitSize(width, height, launch.fitSide);
@@ -92,7 +107,9 @@ void answer(const LaunchRecord& launch, int source, int pixels, int job) {
   } else if (const std::size_t bytes = std::size_t(fit.width) * std::size_t(fit.height) * 4; sealedAt(pixels, bytes)) {
     fill(pixels, bytes);
   } else {
-    record = {.kind = JobRecordKind::End, .status = 3 << 8};
+    const ReportRecord end{.kind = ReportRecordKind::Ended, .status = 3 << 8};
+    tell(report, &end, sizeof end);
+    return;
   }
   tell(job, &record, sizeof record);
 }
@@ -105,10 +122,13 @@ int main() {
   tell(control, &ready, sizeof ready);
   for (;;) {
     LaunchRecord launch;
-    int fds[3];
+    int fds[4];
     if (!receive(control, launch, fds)) return EXIT_SUCCESS;
+    const std::string file = contents(fds[0]);
+    if (diesHere(file, fds[0], "die before taking")) return EXIT_FAILURE;
     tell(control, &accepted, sizeof accepted);
-    answer(launch, fds[0], fds[1], fds[2]);
+    if (diesHere(file, fds[0], "die after taking")) return EXIT_FAILURE;
+    answer(launch, file, fds[1], fds[2], fds[3]);
     for (const int fd : fds) ::close(fd);
   }
 }

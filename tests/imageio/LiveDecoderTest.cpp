@@ -173,13 +173,13 @@ TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
 }
 
 // Each decoder holds its picture's copy, the pixels' memfd and its job socket: nothing of the
-// helper's (its control socket, its signal descriptor) nor another decoder's job socket, below or
-// above its own descriptors.
+// helper's (its control socket, its signal descriptor, the report sockets on which it tells how
+// decoders ended) nor another decoder's job socket, below or above its own descriptors.
 TEST_F(LiveDecoder, HoldsNoDescriptorButItsOwn) {
   const pid_t first = park(), second = park();
   ASSERT_GT(first, 0);
   ASSERT_GT(second, 0);
-  // The helper now holds the second's job socket above the descriptors the next decoder gets.
+  // The helper now holds the second's report socket above the descriptors the next decoder gets.
   end(first);
   const pid_t third = park();
   ASSERT_GT(third, 0);
@@ -196,6 +196,42 @@ TEST_F(LiveDecoder, HoldsNoDescriptorButItsOwn) {
     EXPECT_EQ(sockets, 1) << "its job socket alone";
     EXPECT_LE(memfds, 2) << "its picture's copy and its pixels";
   }
+}
+
+// A decoder that never answers is given up at the wall limit, not sooner nor later.
+TEST_F(LiveDecoder, ThatNeverAnswersIsGivenUpAtTheWallLimit) {
+  fixtures::writeBytes(dir / "warm.png", fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3))));
+  imageio::Image image;
+  ASSERT_TRUE(imageio::readImage(dir / "warm.png", image)) << "the helper runs: its start is not timed";
+  const fixtures::TestLimits lowered("wall=2000");
+  imageio::Refusal why;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(imageio::readImage(dir / "Park.png", image, &why));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(why.reason, Reason::TimeLimit);
+  EXPECT_GE(took, std::chrono::milliseconds(2000));
+  EXPECT_LT(took, std::chrono::milliseconds(6000));
+}
+
+// The tests' words lower each limit, and raise none past its default.
+TEST(DecoderLimits, TheTestsWordsLowerEachLimitAndRaiseNone) {
+  const imageio::detail::DecoderLimits defaults = imageio::detail::defaultDecoderLimits(physicalMemory());
+  {
+    const fixtures::TestLimits raised("memory=999999999999999 cpu=100000 wall=100000000");
+    const imageio::detail::DecoderLimits limits = imageio::detail::decoderLimits();
+    EXPECT_EQ(limits.memoryBytes, defaults.memoryBytes);
+    EXPECT_EQ(limits.cpuSeconds, 20u);
+    EXPECT_EQ(limits.wallMilliseconds, 30000u);
+    EXPECT_FALSE(limits.abort);
+    EXPECT_FALSE(limits.withoutLandlock);
+  }
+  const fixtures::TestLimits lowered("memory=33554432 cpu=2 wall=2500 abort nolandlock");
+  const imageio::detail::DecoderLimits limits = imageio::detail::decoderLimits();
+  EXPECT_EQ(limits.memoryBytes, 33554432u);
+  EXPECT_EQ(limits.cpuSeconds, 2u);
+  EXPECT_EQ(limits.wallMilliseconds, 2500u);
+  EXPECT_TRUE(limits.abort);
+  EXPECT_TRUE(limits.withoutLandlock);
 }
 
 TEST(DecoderLimits, TheDefaultsAre2GiBOrAQuarterOfTheMemory20sOfCpuAnd30sInAll) {

@@ -1,9 +1,9 @@
 // tamlivo-decode: decodes outside pictures for the program, one process a picture. The program
 // starts it once with its control socket on descriptor 3, no arguments and no environment; for
-// each launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the job socket
-// how. Forking this process costs milliseconds where starting a program that loads the codecs'
-// hundred and more libraries costs a tenth of a second or more; no picture is ever read here, so
-// every decoder starts from the same clean state.
+// each launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the launch's
+// report socket how, which the decoder never holds. Forking this process costs milliseconds where
+// starting a program that loads the codecs' hundred and more libraries costs a tenth of a second
+// or more; no picture is ever read here, so every decoder starts from the same clean state.
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,9 +27,9 @@ namespace {
 
 using imageio::detail::ControlRecord;
 using imageio::detail::ControlRecordKind;
-using imageio::detail::JobRecord;
-using imageio::detail::JobRecordKind;
 using imageio::detail::LaunchRecord;
+using imageio::detail::ReportRecord;
+using imageio::detail::ReportRecordKind;
 
 struct Launch {
   LaunchRecord record;
@@ -41,7 +41,7 @@ enum class Received { Nothing, Launch, OutOfForm, Gone };
 // One launch from the control socket. A record out of form keeps its descriptors from the
 // decoders: they are closed and nothing is launched.
 Received receive(int control, Launch& launch) {
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 3)];
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)];
   iovec data{&launch.record, sizeof launch.record};
   msghdr message{};
   message.msg_iov = &data;
@@ -58,7 +58,7 @@ Received receive(int control, Launch& launch) {
     launch.fds.insert(launch.fds.end(), fds, fds + count);
   }
   const bool wellFormed = n == ssize_t(sizeof launch.record) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
-                          launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 3;
+                          launch.record.magic == imageio::detail::kLaunchMagic && launch.fds.size() == 4;
   if (wellFormed) return Received::Launch;
   for (const int fd : launch.fds) ::close(fd);
   return Received::OutOfForm;
@@ -69,7 +69,7 @@ bool say(int control, ControlRecordKind kind) {
   return ::send(control, &record, sizeof record, MSG_NOSIGNAL) == ssize_t(sizeof record);
 }
 
-void tell(int job, const JobRecord& record) { (void)::send(job, &record, sizeof record, MSG_NOSIGNAL); }
+void tell(int report, const ReportRecord& record) { (void)::send(report, &record, sizeof record, MSG_NOSIGNAL); }
 
 class Launcher {
  public:
@@ -78,10 +78,10 @@ class Launcher {
   [[noreturn]] void run() {
     for (;;) {
       std::vector<pollfd> watched{{m_control, POLLIN, 0}, {m_signals, POLLIN, 0}};
-      for (const auto& [pid, job] : m_jobs) watched.push_back({job, POLLIN, 0});
+      for (const auto& [pid, report] : m_jobs) watched.push_back({report, POLLIN, 0});
       if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) end();
       if (watched[1].revents) reap();
-      // The program closed a job's socket: it has given up on the picture.
+      // The program closed a launch's report socket: it has given up on the picture.
       for (std::size_t i = 2; i < watched.size(); ++i) {
         if (watched[i].revents) stop(watched[i].fd);
       }
@@ -97,20 +97,22 @@ class Launcher {
     if (received == Received::Nothing) return true;
     // The program waits for this: a launcher that does not take its launches is replaced. It is
     // said once the decoder exists, so that a program that gives up on the picture at once finds
-    // the decoder to end (its job socket's hang-up) rather than one forked after it looked.
+    // the decoder to end (its report socket's hang-up) rather than one forked after it looked.
     if (received == Received::OutOfForm) return say(m_control, ControlRecordKind::Accepted);
-    const int source = launch.fds[0], pixels = launch.fds[1], job = launch.fds[2];
+    const int source = launch.fds[0], pixels = launch.fds[1], job = launch.fds[2], report = launch.fds[3];
     const pid_t self = ::getpid();
     const pid_t pid = ::fork();
+    // The decoder keeps the first three alone: its end hangs up its job socket.
     if (pid == 0) imageio::detail::runDecoder(launch.record, source, pixels, job, self);
     const int forkError = errno;
     ::close(source);
     ::close(pixels);
+    ::close(job);
     if (pid < 0) {
-      tell(job, {.kind = JobRecordKind::LaunchFailed, .status = forkError});
-      ::close(job);
+      tell(report, {.kind = ReportRecordKind::LaunchFailed, .status = forkError});
+      ::close(report);
     } else {
-      m_jobs[pid] = job;
+      m_jobs[pid] = report;
     }
     return say(m_control, ControlRecordKind::Accepted);
   }
@@ -127,19 +129,19 @@ class Launcher {
       const auto job = m_jobs.find(pid);
       if (job == m_jobs.end()) continue;
       const auto micros = [](const timeval& t) { return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec); };
-      tell(job->second, {.kind = JobRecordKind::End, .status = status,
+      tell(job->second, {.kind = ReportRecordKind::Ended, .status = status,
                          .cpuMicroseconds = micros(usage.ru_utime) + micros(usage.ru_stime)});
       ::close(job->second);
       m_jobs.erase(job);
     }
   }
 
-  void stop(int job) {
+  void stop(int report) {
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-      if (it->second != job) continue;
+      if (it->second != report) continue;
       ::kill(it->first, SIGKILL);
       // Reaped as any other; the record it gets then goes nowhere.
-      ::close(job);
+      ::close(report);
       it->second = -1;
       return;
     }
@@ -151,7 +153,7 @@ class Launcher {
   }
 
   int m_control, m_signals;
-  std::map<pid_t, int> m_jobs;  // decoders running, by pid: their job sockets (-1: given up)
+  std::map<pid_t, int> m_jobs;  // decoders running, by pid: their report sockets (-1: given up)
 };
 
 }  // namespace

@@ -124,6 +124,8 @@ std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::stri
     case Reason::DecoderFailed: return quoted(path) + " could not be decoded: likely damaged.";
     case Reason::DecoderKilled:
       return quoted(path) + " could not be decoded: the picture decoder was ended by the system or another program.";
+    case Reason::DecoderStalled:
+      return quoted(path) + " could not be decoded: the picture decoder stopped responding. Try again.";
     case Reason::NoDecoder: {
       char buffer[256];
       return quoted(path) + " could not be opened: the picture decoder (tamlivo-decode) could not be started: " +
