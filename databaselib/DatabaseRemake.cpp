@@ -73,7 +73,7 @@ std::string CDatabase::RemakeDocument() {
   std::string temp = m_szFilePath + ".remade-XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return FileRefusal::describe(errno, folder.string());
-  close(fd);
+  DocumentLock claim(fd);  // the new file is claimed before it takes the path
   sqlite3* copy = nullptr;
   auto fail = [&](const std::string& why) {
     sqlite3_close(copy);
@@ -103,5 +103,6 @@ std::string CDatabase::RemakeDocument() {
     return why;
   }
   m_retiredDBs.push_back(m_pDB.exchange(db));
+  m_documentLocks.push_back(std::move(claim));
   return "";
 }
