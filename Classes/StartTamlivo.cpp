@@ -8,6 +8,7 @@
 #include "DrawView.h"
 #include "FileNames.h"
 #include "PathHelpers.h"
+#include "TerminationSignals.h"
 #include "docapi.h"
 
 namespace {
@@ -37,7 +38,7 @@ bool workingDocumentCanBeCreated() {
   QMessageBox alert(QMessageBox::Warning, QCoreApplication::applicationName(),
                     QStringLiteral("The working document could not be created."), QMessageBox::Ok);
   alert.setInformativeText(QStringLiteral("%1\n%2").arg(QFile::decodeName(working.c_str()), QString::fromUtf8(why)));
-  alert.exec();
+  if (!TerminationSignals::arrived()) alert.exec();
   return false;
 }
 
@@ -70,7 +71,7 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayL
   if (!lock) lock = std::make_unique<InstanceLock>(QString::fromStdString(getCachesDirectory()));
   if (lock->state() == InstanceLock::State::HeldElsewhere) {
     const bool forwarded = !forwardTried && lock->forward(request);
-    if (!forwarded)
+    if (!forwarded && !TerminationSignals::arrived())
       QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
     if (exitCode) *exitCode = forwarded ? 0 : 1;
     return nullptr;

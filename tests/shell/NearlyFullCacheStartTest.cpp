@@ -2,7 +2,8 @@
 // small tmpfs in a mount namespace of the program's own, filled before the start, and found where
 // the driver looks: XDG_CACHE_HOME, which holds the working document too, or MESA_SHADER_CACHE_DIR,
 // the driver's alone (no byte left). The window shows and the program ends normally when asked:
-// the driver's mapped cache index must not kill it with SIGBUS.
+// the driver's mapped cache index must not kill it with SIGBUS. On a full one the start alerts that
+// the working document cannot be made, and a termination signal ends it there too.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QTest>
 #include <csignal>
-#include <optional>
 
 #include "LaunchedShell.h"
 #include "TempDir.h"
@@ -35,25 +35,6 @@ bool namespacesAvailable() {
   return probe.waitForFinished(test::kHangMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-// Whether the process catches SIGTERM (its handler is in place, so asking it to end is not a kill).
-bool catchesTermination(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-  }
-  return false;
-}
-
-std::optional<QString> visibleWindowOf(qint64 pid) {
-  QProcess search;
-  search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Tamlivo$"});
-  if (!search.waitForFinished(test::kHangMs) || search.exitCode() != 0) return std::nullopt;
-  const QString found = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
-  if (found.isEmpty()) return std::nullopt;
-  return found;
-}
-
 TEST(NearlyFullCacheStart, TheWindowShowsAndTheProgramEndsNormally) {
   if (!namespacesAvailable()) GTEST_SKIP() << "no user and mount namespace to mount a tmpfs in";
   const struct {
@@ -72,17 +53,66 @@ TEST(NearlyFullCacheStart, TheWindowShowsAndTheProgramEndsNormally) {
 
     bool shown = false;
     const bool settled = QTest::qWaitFor(
-        [&] { return program.state() == QProcess::NotRunning || (shown = visibleWindowOf(program.processId()).has_value()); },
+        [&] { return program.state() == QProcess::NotRunning || (shown = test::visibleWindowOf(program.processId()).has_value()); },
         test::kHangMs);
     EXPECT_TRUE(settled && shown) << "no window";
     // Its first frames are drawn through the driver once the window is up.
     QTest::qWait(1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return catchesTermination(program.processId()); }, test::kHangMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::catchesSignal(program.processId(), SIGTERM); }, test::kHangMs));
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(test::kHangMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     EXPECT_EQ(program.exitCode(), 0);
   }
 }
+
+// SIGTERM, SIGINT and SIGHUP end the program at any point of its start: at the alert that the
+// working document cannot be created (a full cache disk), before that alert shows, and in the
+// window. Each ends it through its event loops, not as a kill, with the start's exit code.
+struct Ending {
+  const char* name;
+  int signal;
+  int roomKb;
+  bool atWindow;  // sent once a window or alert shows, else as soon as the signal is caught
+  int exitCode;
+};
+
+void PrintTo(const Ending& row, std::ostream* os) { *os << row.name; }
+
+class EndedBySignal : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(EndedBySignal, TheProgramEndsThroughItsEventLoops) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no user and mount namespace to mount a tmpfs in";
+  const Ending& row = GetParam();
+  test::TempDir mountPoint;
+  QProcess program;
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  // As a user's session starts it: a hangup not ignored (nohup ignores it, and so it stays).
+  program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_DFL); });
+  program.start("unshare", {"-rm", "sh", "-c", kOnNearlyFullCache, "sh",
+                            QString::fromStdString(mountPoint.path().string()), QString::number(row.roomKb * 1024),
+                            "XDG_CACHE_HOME", test::tamlivoExecutable()});
+  ASSERT_TRUE(program.waitForStarted());
+  const qint64 pid = program.processId();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return program.state() == QProcess::NotRunning ||
+               (test::catchesSignal(pid, row.signal) && (!row.atWindow || test::visibleWindowOf(pid)));
+      },
+      test::kHangMs));
+  ASSERT_EQ(program.state(), QProcess::Running) << "ended by itself";
+  ::kill(pid_t(pid), row.signal);
+  ASSERT_TRUE(program.waitForFinished(test::kHangMs)) << "still running long after the signal";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed by the signal";
+  EXPECT_EQ(program.exitCode(), row.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachPoint, EndedBySignal,
+    ::testing::Values(Ending{"SigtermAtTheAlert", SIGTERM, 0, true, 1}, Ending{"SigintAtTheAlert", SIGINT, 0, true, 1},
+                      Ending{"SighupAtTheAlert", SIGHUP, 0, true, 1},
+                      Ending{"SigtermBeforeTheAlert", SIGTERM, 0, false, 1},
+                      Ending{"SighupInTheWindow", SIGHUP, 150, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
