@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
@@ -33,6 +34,11 @@ bool namespacesAvailable() {
   QProcess probe;
   probe.start("unshare", {"-rm", "true"});
   return probe.waitForFinished(test::kHangMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+bool runsTamlivo(qint64 pid) {
+  return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() ==
+         QFileInfo(test::tamlivoExecutable()).canonicalFilePath();
 }
 
 TEST(NearlyFullCacheStart, TheWindowShowsAndTheProgramEndsNormally) {
@@ -94,10 +100,11 @@ TEST_P(EndedBySignal, TheProgramEndsThroughItsEventLoops) {
                             "XDG_CACHE_HOME", test::tamlivoExecutable()});
   ASSERT_TRUE(program.waitForStarted());
   const qint64 pid = program.processId();
+  // The shell before it runs the program may catch the signal too: the program's own handler.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return program.state() == QProcess::NotRunning ||
-               (test::catchesSignal(pid, row.signal) && (!row.atWindow || test::visibleWindowOf(pid)));
+               ((!row.atWindow || test::visibleWindowOf(pid)) && runsTamlivo(pid) && test::catchesSignal(pid, row.signal));
       },
       test::kHangMs));
   ASSERT_EQ(program.state(), QProcess::Running) << "ended by itself";
