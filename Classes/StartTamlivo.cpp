@@ -8,7 +8,6 @@
 #include "DrawView.h"
 #include "FileNames.h"
 #include "PathHelpers.h"
-#include "TerminationSignals.h"
 #include "docapi.h"
 
 namespace {
@@ -43,7 +42,7 @@ bool workingDocumentCanBeCreated() {
   QMessageBox alert(QMessageBox::Warning, QCoreApplication::applicationName(),
                     QStringLiteral("The working document could not be created."), QMessageBox::Ok);
   alert.setInformativeText(QStringLiteral("%1\n%2").arg(QFile::decodeName(working.c_str()), QString::fromUtf8(why)));
-  if (!TerminationSignals::arrived()) alert.exec();
+  alert.exec();
   return false;
 }
 
@@ -80,7 +79,7 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayL
                             Doc_FileHeldElsewhere(DrawView::workingDocumentPath().c_str()) == 1;
   if (lock->state() == InstanceLock::State::HeldElsewhere || documentHeld) {
     const bool forwarded = !documentHeld && !forwardTried && lock->forward(request);
-    if (!forwarded && !TerminationSignals::arrived())
+    if (!forwarded)
       QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
     if (exitCode) *exitCode = forwarded ? 0 : 1;
     return nullptr;

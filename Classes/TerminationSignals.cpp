@@ -12,7 +12,6 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
-bool g_arrived = false;
 bool g_inMainLoop = false;
 
 void forwardSignal(int) {
@@ -28,7 +27,6 @@ void endProgram() {
   char bytes[64];
   while (::read(g_signalPipe[1], bytes, sizeof bytes) > 0) {
   }
-  g_arrived = true;
   if (g_inMainLoop) {
     QCoreApplication::quit();
     return;
@@ -63,11 +61,8 @@ void install(QApplication& app) {
   }
 }
 
-bool arrived() { return g_arrived; }
-
 int runMainLoop(QApplication& app) {
   g_inMainLoop = true;
-  if (g_arrived) QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
   return app.exec();
 }
 

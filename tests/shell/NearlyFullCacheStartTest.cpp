@@ -85,6 +85,27 @@ struct Ending {
 
 void PrintTo(const Ending& row, std::ostream* os) { *os << row.name; }
 
+// Starts the program on a cache disk with that much room, the hangup's disposition as given (a
+// user's session leaves it default, nohup ignores it), and waits until the program itself (not
+// the shell that mounts the disk) catches the signal, once a window or alert shows if asked.
+bool startAndSettle(QProcess& program, const test::TempDir& mountPoint, int roomKb, bool hangupIgnored, int signal,
+                    bool atWindow) {
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.setChildProcessModifier([hangupIgnored] { ::signal(SIGHUP, hangupIgnored ? SIG_IGN : SIG_DFL); });
+  program.start("unshare", {"-rm", "sh", "-c", kOnNearlyFullCache, "sh",
+                            QString::fromStdString(mountPoint.path().string()), QString::number(roomKb * 1024),
+                            "XDG_CACHE_HOME", test::tamlivoExecutable()});
+  if (!program.waitForStarted()) return false;
+  const qint64 pid = program.processId();
+  return QTest::qWaitFor(
+             [&] {
+               return program.state() == QProcess::NotRunning ||
+                      ((!atWindow || test::visibleWindowOf(pid)) && runsTamlivo(pid) && test::catchesSignal(pid, signal));
+             },
+             test::kHangMs) &&
+         program.state() == QProcess::Running;
+}
+
 class EndedBySignal : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(EndedBySignal, TheProgramEndsThroughItsEventLoops) {
@@ -92,26 +113,26 @@ TEST_P(EndedBySignal, TheProgramEndsThroughItsEventLoops) {
   const Ending& row = GetParam();
   test::TempDir mountPoint;
   QProcess program;
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  // As a user's session starts it: a hangup not ignored (nohup ignores it, and so it stays).
-  program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_DFL); });
-  program.start("unshare", {"-rm", "sh", "-c", kOnNearlyFullCache, "sh",
-                            QString::fromStdString(mountPoint.path().string()), QString::number(row.roomKb * 1024),
-                            "XDG_CACHE_HOME", test::tamlivoExecutable()});
-  ASSERT_TRUE(program.waitForStarted());
-  const qint64 pid = program.processId();
-  // The shell before it runs the program may catch the signal too: the program's own handler.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return program.state() == QProcess::NotRunning ||
-               ((!row.atWindow || test::visibleWindowOf(pid)) && runsTamlivo(pid) && test::catchesSignal(pid, row.signal));
-      },
-      test::kHangMs));
-  ASSERT_EQ(program.state(), QProcess::Running) << "ended by itself";
-  ::kill(pid_t(pid), row.signal);
+  ASSERT_TRUE(startAndSettle(program, mountPoint, row.roomKb, false, row.signal, row.atWindow));
+  ::kill(pid_t(program.processId()), row.signal);
   ASSERT_TRUE(program.waitForFinished(test::kHangMs)) << "still running long after the signal";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed by the signal";
   EXPECT_EQ(program.exitCode(), row.exitCode);
+}
+
+// Started by nohup, the program outlives the terminal's hangup, as it always did.
+TEST(EndedBySignalUnlessIgnored, AHangupIgnoredWhenTheProgramStartedStaysIgnored) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no user and mount namespace to mount a tmpfs in";
+  test::TempDir mountPoint;
+  QProcess program;
+  ASSERT_TRUE(startAndSettle(program, mountPoint, 150, true, SIGTERM, true));
+  EXPECT_FALSE(test::catchesSignal(program.processId(), SIGHUP));
+  ::kill(pid_t(program.processId()), SIGHUP);
+  // A hangup it took would end it well within this.
+  EXPECT_FALSE(program.waitForFinished(3000)) << "ended by the hangup";
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(test::kHangMs));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
