@@ -16,10 +16,9 @@
 // A lock left by a dead process is taken over. A lock that cannot be written (nor, left by a
 // process that has ended, taken over) is left out, with one line on stderr; when neither can be
 // taken, or the server cannot listen, the program runs unguarded. Paths travel as the system's
-// bytes, which need not be UTF-8, with the
-// time they were asked. A forwarded message is outside input: more than 64 KiB, more than 100
-// paths, a path that is not absolute or no time of asking drops it with one line on stderr. Main
-// thread only.
+// bytes, which need not be UTF-8, with the time they were asked. A forwarded message is outside
+// input: more than 64 KiB, more than 100 paths, a path that is not absolute or no time of asking
+// drops it with one line on stderr. Main thread only.
 
 #include <QByteArrayList>
 #include <QObject>

@@ -51,8 +51,11 @@ DocumentLock::DocumentLock(const std::string& path) {
 }
 
 DocumentLock::DocumentLock(int fd) {
+  if (fd < 0) return;
+  // A program this one starts (a browser) would share the claim and keep it after this one ends.
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::lock_guard lock(g_mutex);
-  if (fd >= 0) claimLocked(fd);
+  claimLocked(fd);
 }
 
 DocumentLock& DocumentLock::operator=(DocumentLock&& other) noexcept {

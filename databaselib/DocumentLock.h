@@ -20,7 +20,8 @@ class DocumentLock {
   DocumentLock() = default;
   // Claims the file at path; heldElsewhere() when another program holds it.
   explicit DocumentLock(const std::string& path);
-  // Claims the file open at fd, which the claim takes over and closes when it goes.
+  // Claims the file open at fd, which the claim takes over (closed on exec from now on) and closes
+  // when it goes.
   explicit DocumentLock(int fd);
   ~DocumentLock() { release(); }
   DocumentLock(DocumentLock&& other) noexcept { *this = std::move(other); }

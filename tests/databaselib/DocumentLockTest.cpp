@@ -4,6 +4,7 @@
 // document when a removed folder makes it be made again, and it goes with its holder, however
 // that ends.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ namespace {
 class Holder {
  public:
   // Commands: 'o' open one more connection (answers 'y' when it opened), 'c' close the newest,
-  // 's' store an event and wait until it is stored.
+  // 's' store an event and wait until it is stored, 'p' start a program that outlives it.
   explicit Holder(const fs::path& document) {
     int toChild[2], toParent[2];
     if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return;
@@ -77,9 +78,28 @@ class Holder {
         event.EventClass = 5;
         open.back()->AddEvent(event);
         if (open.back()->WaitQueuesEmpty() != 1) answer = 'n';
+      } else if (command == 'p') {
+        startLongerLivedProgram();
       }
       if (::write(answers, &answer, 1) != 1) return;
     }
+  }
+
+  // sleep, off the test's output (which the test runner reads to its end); returns once it runs.
+  static void startLongerLivedProgram() {
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) return;
+    if (::fork() == 0) {
+      const int none = ::open("/dev/null", O_WRONLY);
+      ::dup2(none, STDOUT_FILENO);
+      ::dup2(none, STDERR_FILENO);
+      ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(started[1]);
+    char none;
+    [[maybe_unused]] ssize_t n = ::read(started[0], &none, 1);  // the end of the file at the exec
+    ::close(started[0]);
   }
 
   pid_t m_pid = -1;
@@ -146,6 +166,11 @@ TEST(DocumentLock, TheClaimFollowsTheDocumentMadeAgain) {
   char why[DOC_STRING_MAX] = "";
   EXPECT_EQ(Doc_CreateFile(document.c_str(), why), -1);
   EXPECT_EQ(holder.ask('s'), 'y');
+
+  // A program it started (a browser) lives on: the claim goes with the holder all the same.
+  EXPECT_EQ(holder.ask('p'), 'y');
+  holder.end();
+  EXPECT_FALSE(heldElsewhere(document)) << "a program the holder started kept its claim";
 }
 
 }  // namespace
