@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
@@ -30,8 +34,14 @@ constexpr int kReceiveTimeoutMs = 5000;
 // Nanoseconds since boot for 31 years; more digits could overflow.
 constexpr int kMaxTimeDigits = 18;
 
-QString inFolder(const QString& folder, const char* name) {
-  return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(name));
+// "tamlivo." and a key of the Caches folder: one runtime folder serves programs of several
+// (another HOME, another XDG_CACHE_HOME), each its own instance. The folder as the system finds
+// it, so that two spellings of one folder meet.
+QString runtimeName(const QString& cachesFolder) {
+  const QString canonical = QFileInfo(cachesFolder).canonicalFilePath();
+  const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? cachesFolder : canonical),
+                                                   QCryptographicHash::Sha256);
+  return QStringLiteral("tamlivo.") + QString::fromLatin1(hash.left(8).toHex());
 }
 
 // The socket's address; false when the path does not fit in one.
@@ -56,87 +66,134 @@ bool sendAll(int fd, const QByteArray& message) {
 
 }  // namespace
 
-InstanceLock::InstanceLock(const QString& folder)
-    : m_socketPath(inFolder(folder, "tamlivo.socket")), m_lock(inFolder(folder, "tamlivo.lock")) {
-  if (folder.isEmpty()) {
+struct InstanceLock::Place {
+  Place(const QString& folder, const QString& name)
+      : socketPath(QDir(folder).filePath(name + QStringLiteral(".socket"))),
+        lock(QDir(folder).filePath(name + QStringLiteral(".lock"))),
+        folder(folder) {}
+
+  QString socketPath;
+  QLockFile lock;
+  QString folder;
+  bool owned = false;
+  int socket = -1;  // listening, until listen() hands it to server
+  QLocalServer server;
+};
+
+InstanceLock::InstanceLock(const QString& cachesFolder, const QString& runtimeFolder) {
+  if (cachesFolder.isEmpty()) {
     std::fprintf(stderr, "tamlivo: no Caches folder; running without the single-instance lock\n");
     return;
   }
-  // A live holder's lock never goes stale by age, only when its process has died.
-  m_lock.setStaleLockTime(0);
-  if (m_lock.tryLock(0)) {
-    m_state = State::Owner;
-    openSocket();
-    if (QCoreApplication::instance()) listen();
-  } else if (m_lock.error() != QLockFile::LockFailedError) {
-    std::fprintf(stderr, "tamlivo: cannot write the lock file %s; running without the single-instance lock\n",
-                 qPrintable(m_lock.fileName()));
-  } else if (const int why = stuckStaleLock(folder); why != 0) {
-    // No one holds it, and no one can take it: a start that took it for held would say so
-    // and end, every time, while nothing runs.
-    std::fprintf(stderr,
-                 "tamlivo: the lock file %s, left by a program that has ended, cannot be taken over: %s; running "
-                 "without the single-instance lock\n",
-                 qPrintable(m_lock.fileName()), std::strerror(why));
-  } else {
+  if (!runtimeFolder.isEmpty()) m_places.push_back(std::make_unique<Place>(runtimeFolder, runtimeName(cachesFolder)));
+  m_places.push_back(std::make_unique<Place>(cachesFolder, QStringLiteral("tamlivo")));
+  for (const auto& place : m_places) {
+    const State state = take(*place);
+    place->owned = state == State::Owner;
+    if (state != State::HeldElsewhere) continue;
+    // Another start now must not find this one's lock and wait for a socket it never opens.
+    for (const auto& taken : m_places) {
+      if (taken->owned) taken->lock.unlock();
+      taken->owned = false;
+    }
+    m_heldAt = place.get();
     m_state = State::HeldElsewhere;
+    return;
   }
+  if (std::none_of(m_places.begin(), m_places.end(), [](const auto& place) { return place->owned; })) {
+    std::fprintf(stderr, "tamlivo: running without the single-instance lock\n");
+    return;
+  }
+  m_state = State::Owner;
+  for (const auto& place : m_places) {
+    if (place->owned) openSocket(*place);
+  }
+  if (QCoreApplication::instance()) listen();
 }
 
 InstanceLock::~InstanceLock() {
-  if (m_state != State::Owner) return;
-  m_server.close();
-  if (m_socket >= 0) {
-    ::close(m_socket);
-    ::unlink(QFile::encodeName(m_socketPath).constData());
+  for (const auto& place : m_places) {
+    if (!place->owned) continue;
+    place->server.close();
+    if (place->socket >= 0) {
+      ::close(place->socket);
+      ::unlink(QFile::encodeName(place->socketPath).constData());
+    }
+    place->lock.unlock();
   }
-  m_lock.unlock();
 }
 
-int InstanceLock::stuckStaleLock(const QString& folder) const {
+InstanceLock::State InstanceLock::take(Place& place) {
+  // A live holder's lock never goes stale by age, only when its process has died.
+  place.lock.setStaleLockTime(0);
+  if (place.lock.tryLock(0)) return State::Owner;
+  if (place.lock.error() != QLockFile::LockFailedError) {
+    std::fprintf(stderr, "tamlivo: cannot write the lock file %s\n", qPrintable(place.lock.fileName()));
+    return State::Unguarded;
+  }
+  if (const int why = stuckStaleLock(place); why != 0) {
+    // No one holds it, and no one can take it: a start that took it for held would say so
+    // and end, every time, while nothing runs.
+    std::fprintf(stderr, "tamlivo: the lock file %s, left by a program that has ended, cannot be taken over: %s\n",
+                 qPrintable(place.lock.fileName()), std::strerror(why));
+    return State::Unguarded;
+  }
+  return State::HeldElsewhere;
+}
+
+int InstanceLock::stuckStaleLock(const Place& place) {
   qint64 pid = 0;
   QString host, application;
-  if (m_lock.getLockInfo(&pid, &host, &application)) {
+  if (place.lock.getLockInfo(&pid, &host, &application)) {
     // Another machine's process cannot be judged from here.
     if (!host.isEmpty() && host != QSysInfo::machineHostName()) return 0;
     if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) return 0;
   }
   // A writable folder: another start is taking it over this moment.
-  return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  return ::faccessat(AT_FDCWD, QFile::encodeName(place.folder).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-void InstanceLock::openSocket() {
+bool InstanceLock::isListening() const {
+  return m_state == State::Owner && std::all_of(m_places.begin(), m_places.end(), [](const auto& place) {
+           return !place->owned || place->server.isListening();
+         });
+}
+
+void InstanceLock::openSocket(Place& place) {
   sockaddr_un address;
   const auto fail = [&](const char* why) {
-    std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(m_socketPath), why);
-    if (m_socket >= 0) ::close(m_socket);
-    m_socket = -1;
+    std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(place.socketPath), why);
+    if (place.socket >= 0) ::close(place.socket);
+    place.socket = -1;
   };
-  if (!addressOf(m_socketPath, &address)) return fail("the path is too long for a socket");
+  if (!addressOf(place.socketPath, &address)) return fail("the path is too long for a socket");
   // Only the lock holder gets here, so a socket file left behind is a dead instance's.
   ::unlink(address.sun_path);
-  m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  place.socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   // Linux gives the socket's file the socket's own mode: no moment in which others may connect.
-  if (m_socket < 0 || ::fchmod(m_socket, 0600) != 0 ||
-      ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(m_socket, SOMAXCONN) != 0) {
+  if (place.socket < 0 || ::fchmod(place.socket, 0600) != 0 ||
+      ::bind(place.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(place.socket, SOMAXCONN) != 0) {
     fail(std::strerror(errno));
   }
 }
 
 void InstanceLock::listen() {
-  if (m_socket < 0 || m_server.isListening()) return;
-  if (!m_server.listen(qintptr(m_socket))) {
-    std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(m_socketPath),
-                 qPrintable(m_server.errorString()));
-    return;
+  for (const auto& place : m_places) {
+    Place& p = *place;
+    if (p.socket < 0 || p.server.isListening()) continue;
+    if (!p.server.listen(qintptr(p.socket))) {
+      std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(p.socketPath),
+                   qPrintable(p.server.errorString()));
+      continue;
+    }
+    p.socket = -1;
+    connect(&p.server, &QLocalServer::newConnection, this, [this, &p] { accept(p); });
   }
-  m_socket = -1;
-  connect(&m_server, &QLocalServer::newConnection, this, &InstanceLock::accept);
 }
 
-void InstanceLock::accept() {
-  while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+void InstanceLock::accept(Place& place) {
+  while (QLocalSocket* socket = place.server.nextPendingConnection()) {
     socket->setParent(this);
     auto message = std::make_shared<QByteArray>();
     // Past the limit the rest is read and thrown away: one byte too many already fails decoding.
@@ -223,7 +280,7 @@ bool InstanceLock::decode(const QByteArray& message, Request* request) {
 
 bool InstanceLock::forward(const Request& request) const {
   sockaddr_un address;
-  if (!addressOf(m_socketPath, &address)) return false;
+  if (!m_heldAt || !addressOf(m_heldAt->socketPath, &address)) return false;
   int fd = -1;
   // The holder may have taken the lock a moment ago and not be listening yet.
   for (int waited = 0;; waited += 100) {

@@ -1,34 +1,39 @@
 #pragma once
-// One running Tamlivo per user. The first start takes the lock file "tamlivo.lock" in a folder
-// (Caches) and listens beside it on the local socket "tamlivo.socket", user access only; a later
-// start finds the lock taken and forwards its command-line paths over the socket instead of
-// opening a second window, which would share the first one's working document.
+// One running Tamlivo per user and Caches folder. The first start takes the lock file
+// "tamlivo.<key>.lock" in the user's runtime folder, the key naming the Caches folder, and the
+// lock file "tamlivo.lock" in the Caches folder, and listens beside each on a local socket
+// ("tamlivo.<key>.socket", "tamlivo.socket"), user access only; a later start finds a lock taken
+// and forwards its command-line paths over the socket beside it instead of opening a second
+// window, which would share the first one's working document. The runtime folder's lock outlives
+// a cache cleaner that removes the Caches folder under a running program; the one in the Caches
+// folder is what an older Tamlivo looks for, and what a start with another runtime folder on the
+// same Caches folder finds.
 //
 // Both need no application object, so a start can take the lock or hand its files over before it
 // builds the window system: the owner listens from the moment it holds the lock, and requests
 // wait in the system until listen() takes them into the event loop.
 //
-// A lock left by a dead process is taken over. When the lock cannot be written (nor, left by a
-// process that has ended, taken over) or the server cannot listen, one line goes to stderr and the
-// program runs unguarded. Paths travel as the system's bytes, which need not be UTF-8, with the
-// time they were asked. A forwarded message is outside input: more than 64 KiB, more than 100
-// paths, a path that is not absolute or no time of asking drops it with one line on stderr. Main
-// thread only.
+// A lock left by a dead process is taken over. A lock that cannot be written (nor, left by a
+// process that has ended, taken over) is left out, with one line on stderr; when neither can be
+// taken, or the server cannot listen, the program runs unguarded. Paths travel as the system's
+// bytes, which need not be UTF-8, with the time they were asked. A forwarded message is outside
+// input: more than 64 KiB, more than 100 paths, a path that is not absolute or no time of asking
+// drops it with one line on stderr. Main thread only.
 
 #include <QByteArrayList>
-#include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <vector>
 
 class InstanceLock : public QObject {
   Q_OBJECT
 
  public:
   enum class State {
-    Owner,          // this process holds the lock
-    Unguarded,      // the lock could not be written: this process runs without one
-    HeldElsewhere,  // another live process holds it
+    Owner,          // this process holds the locks that could be written
+    Unguarded,      // no lock could be written: this process runs without one
+    HeldElsewhere,  // another live process holds one
   };
 
   // Files asked to be opened, and when: nanoseconds since the machine booted (startTime).
@@ -40,14 +45,17 @@ class InstanceLock : public QObject {
   static constexpr qint64 kMaxMessageBytes = 64 * 1024;
   static constexpr int kMaxPaths = 100;
 
-  // Tries the lock in the folder; "" runs unguarded. The owner listens at once, and takes
-  // requests in when an application object exists.
-  explicit InstanceLock(const QString& folder);
+  // Tries the locks of the Caches folder, in runtimeFolder too unless that is "" (a Caches folder
+  // of "" runs unguarded). The owner listens at once, and takes requests in when an application
+  // object exists.
+  InstanceLock(const QString& cachesFolder, const QString& runtimeFolder);
+  // The lock of the folder alone, as an older Tamlivo takes it.
+  explicit InstanceLock(const QString& folder) : InstanceLock(folder, QString()) {}
   ~InstanceLock() override;
 
   State state() const { return m_state; }
   // Requests are taken into the event loop and filesReceived is emitted.
-  bool isListening() const { return m_server.isListening(); }
+  bool isListening() const;
   // The owner's requests reach the event loop from now on; needs the application object.
   void listen();
 
@@ -70,16 +78,21 @@ class InstanceLock : public QObject {
   void filesReceived(const QByteArrayList& paths, qint64 askedAt);
 
  private:
-  // Why the lock that could not be taken, left by a process that has ended, cannot be taken over
-  // either: the errno of writing in its folder. 0 when its holder may live or it can be taken over.
-  int stuckStaleLock(const QString& folder) const;
-  void openSocket();
-  void accept();
+  // One lock file and the socket beside it.
+  struct Place;
+
+  // Takes the place's lock: Owner, Unguarded when it cannot be written (nor taken over), or
+  // HeldElsewhere.
+  static State take(Place& place);
+  // Why the place's lock that could not be taken, left by a process that has ended, cannot be
+  // taken over either: the errno of writing in its folder. 0 when its holder may live or it can
+  // be taken over.
+  static int stuckStaleLock(const Place& place);
+  void openSocket(Place& place);
+  void accept(Place& place);
   void receive(const QByteArray& message);
 
-  QString m_socketPath;
-  QLockFile m_lock;
-  int m_socket = -1;  // listening, until listen() hands it to m_server
-  QLocalServer m_server;
+  std::vector<std::unique_ptr<Place>> m_places;
+  Place* m_heldAt = nullptr;  // the place a live process holds, in HeldElsewhere
   State m_state = State::Unguarded;
 };

@@ -1,40 +1,14 @@
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
 #include "GlShaderCacheIndex.h"
 #include "ImageMattingModule.h"
 #include "StartTamlivo.h"
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void forwardSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[0], &byte, 1);
-}
-
-// SIGTERM and SIGINT end the program through the event loop, so windows and GL objects go in order.
-void quitOnTerminationSignals(QApplication& app) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-  struct sigaction action = {};
-  action.sa_handler = forwardSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-}  // namespace
+#include "TerminationSignals.h"
 
 int main(int argc, char** argv) {
   // A later start is done here: its files go to the running Tamlivo before any window system.
@@ -49,7 +23,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // File formats and SQL never see a decimal comma.
   std::setlocale(LC_NUMERIC, "C");
-  quitOnTerminationSignals(app);
+  TerminationSignals::install(app);
 
   int exitCode = 0;
   // From argv, not app.arguments(): Qt decodes names lossily, and one that is not UTF-8 would
@@ -57,5 +31,5 @@ int main(int argc, char** argv) {
   const std::unique_ptr<AppController> controller =
       startTamlivo(app, commandLineFiles(argc, argv), ImageMatting_GetModule, &exitCode, std::move(lock));
   if (!controller) return exitCode;
-  return app.exec();
+  return TerminationSignals::runMainLoop(app);
 }

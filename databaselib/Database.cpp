@@ -74,6 +74,13 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
     sqlite3_close(db);
     return -1;
   }
+  // Another program's working document stays its own: writing it here would mix two pictures.
+  DocumentLock claim(path);
+  if (claim.heldElsewhere()) {
+    m_szRefusal = "The document is in use by another running program";
+    sqlite3_close(db);
+    return -1;
+  }
   if (!ConfigureConnection(db, cacheSizePages)) {
     m_szRefusal = sqlite3_errmsg(db);
     sqlite3_close(db);
@@ -86,6 +93,7 @@ int CDatabase::OpenDB(const std::string& path, int cacheSizePages) {
     m_pDB = nullptr;
     return -1;
   }
+  m_documentLocks.push_back(std::move(claim));
   m_bExit = false;
   m_hWriterThread = std::thread(&CDatabase::WriterThreadProc, this);
   return 0;
@@ -129,6 +137,7 @@ void CDatabase::CloseDB() {
   for (sqlite3* retired : m_retiredDBs) sqlite3_close(retired);
   m_retiredDBs.clear();
   m_heldFolders.clear();
+  m_documentLocks.clear();
 }
 
 bool CDatabase::IsReadOnly() const { return m_pDB && sqlite3_db_readonly(m_pDB, "main") == 1; }

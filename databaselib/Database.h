@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "DocumentLock.h"
 #include "DocumentRecords.h"
 #include "ImageFilterInfo.h"
 #include "OwnedFolder.h"
@@ -308,6 +309,9 @@ class CDatabase {
   std::atomic<sqlite3*> m_pDB{nullptr};
   std::vector<sqlite3*> m_retiredDBs;
   std::vector<OwnedFolder> m_heldFolders;
+  // This program's claim on the file at the path, and on each file a remake replaced (under
+  // m_mutexWrite); dropped once every connection is closed.
+  std::vector<DocumentLock> m_documentLocks;
   int m_nCachePages = 0;
   std::thread m_hWriterThread;
   // Serialises explicit transactions and direct writes on the shared connection, so the

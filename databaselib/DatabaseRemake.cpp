@@ -67,7 +67,7 @@ std::string CDatabase::RemakeDocument() {
   std::string temp = held.reach(name + ".remade-XXXXXX");
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return FileRefusal::describe(errno, folder.string());
-  close(fd);
+  DocumentLock claim(fd);  // the new file is claimed before it takes the path
   const std::string tempName = fs::path(temp).filename();
   sqlite3* copy = nullptr;
   auto fail = [&](const std::string& why) {
@@ -101,5 +101,6 @@ std::string CDatabase::RemakeDocument() {
   }
   m_retiredDBs.push_back(m_pDB.exchange(db));
   m_heldFolders.push_back(std::move(held));
+  m_documentLocks.push_back(std::move(claim));
   return "";
 }

@@ -10,6 +10,7 @@
 #include "Corvelapi.h"
 #include "Database.h"
 #include "DocApiCall.h"
+#include "DocumentLock.h"
 #include "FileRefusal.h"
 #include "ImageFilterInfo.h"
 
@@ -68,6 +69,10 @@ int Doc_CreateFile(const char* path, char* reason) {
     CopyBounded(why, reason);
     return -1;
   });
+}
+
+int Doc_FileHeldElsewhere(const char* path) {
+  return Guard("Doc_FileHeldElsewhere", 0, [&] { return DocumentLock::isHeldElsewhere(Str(path)) ? 1 : 0; });
 }
 
 CANVAS_HANDLE Doc_Create(const char* path, DOC_CALLBACK callback, int x, int y, int w, int h) {

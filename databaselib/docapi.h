@@ -170,6 +170,9 @@ typedef struct DocHandle* PLAYBACK_HANDLE;
  * where there is one) when it cannot be created or written. A file this call made and could not
  * write is removed. */
 int Doc_CreateFile(const char* path, char* reason);
+/* 1 when another running program holds the document file at path open for writing (its working
+ * document: no other may be made in its place), else 0, also when there is no file there. */
+int Doc_FileHeldElsewhere(const char* path);
 /* Null when the document file cannot be opened or created. */
 CANVAS_HANDLE Doc_Create(const char* path, DOC_CALLBACK callback, int x, int y, int w, int h);
 CANVAS_HANDLE Doc_CreateWithSize(const char* path, DOC_CALLBACK callback, int x, int y, int w,

@@ -2,15 +2,16 @@
 // small tmpfs in a mount namespace of the program's own, filled before the start, and found where
 // the driver looks: XDG_CACHE_HOME, which holds the working document too, or MESA_SHADER_CACHE_DIR,
 // the driver's alone (no byte left). The window shows and the program ends normally when asked:
-// the driver's mapped cache index must not kill it with SIGBUS.
+// the driver's mapped cache index must not kill it with SIGBUS. On a full one the start alerts that
+// the working document cannot be made, and a termination signal ends it there too.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
-#include <optional>
 
 #include "LaunchedShell.h"
 #include "TempDir.h"
@@ -35,23 +36,9 @@ bool namespacesAvailable() {
   return probe.waitForFinished(test::kHangMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-// Whether the process catches SIGTERM (its handler is in place, so asking it to end is not a kill).
-bool catchesTermination(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-  }
-  return false;
-}
-
-std::optional<QString> visibleWindowOf(qint64 pid) {
-  QProcess search;
-  search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Tamlivo$"});
-  if (!search.waitForFinished(test::kHangMs) || search.exitCode() != 0) return std::nullopt;
-  const QString found = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
-  if (found.isEmpty()) return std::nullopt;
-  return found;
+bool runsTamlivo(qint64 pid) {
+  return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() ==
+         QFileInfo(test::tamlivoExecutable()).canonicalFilePath();
 }
 
 TEST(NearlyFullCacheStart, TheWindowShowsAndTheProgramEndsNormally) {
@@ -72,17 +59,88 @@ TEST(NearlyFullCacheStart, TheWindowShowsAndTheProgramEndsNormally) {
 
     bool shown = false;
     const bool settled = QTest::qWaitFor(
-        [&] { return program.state() == QProcess::NotRunning || (shown = visibleWindowOf(program.processId()).has_value()); },
+        [&] { return program.state() == QProcess::NotRunning || (shown = test::visibleWindowOf(program.processId()).has_value()); },
         test::kHangMs);
     EXPECT_TRUE(settled && shown) << "no window";
     // Its first frames are drawn through the driver once the window is up.
     QTest::qWait(1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return catchesTermination(program.processId()); }, test::kHangMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::catchesSignal(program.processId(), SIGTERM); }, test::kHangMs));
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(test::kHangMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     EXPECT_EQ(program.exitCode(), 0);
   }
 }
+
+// SIGTERM, SIGINT and SIGHUP end the program at any point of its start: at the alert that the
+// working document cannot be created (a full cache disk), before that alert shows, and in the
+// window. Each ends it through its event loops, not as a kill, with the start's exit code.
+struct Ending {
+  const char* name;
+  int signal;
+  int roomKb;
+  bool atWindow;  // sent once a window or alert shows, else as soon as the signal is caught
+  int exitCode;
+};
+
+void PrintTo(const Ending& row, std::ostream* os) { *os << row.name; }
+
+// Starts the program on a cache disk with that much room, the hangup's disposition as given (a
+// user's session leaves it default, nohup ignores it), and waits until the program itself (not
+// the shell that mounts the disk) catches the signal, once a window or alert shows if asked.
+bool startAndSettle(QProcess& program, const test::TempDir& mountPoint, int roomKb, bool hangupIgnored, int signal,
+                    bool atWindow) {
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.setChildProcessModifier([hangupIgnored] { ::signal(SIGHUP, hangupIgnored ? SIG_IGN : SIG_DFL); });
+  program.start("unshare", {"-rm", "sh", "-c", kOnNearlyFullCache, "sh",
+                            QString::fromStdString(mountPoint.path().string()), QString::number(roomKb * 1024),
+                            "XDG_CACHE_HOME", test::tamlivoExecutable()});
+  if (!program.waitForStarted()) return false;
+  const qint64 pid = program.processId();
+  return QTest::qWaitFor(
+             [&] {
+               return program.state() == QProcess::NotRunning ||
+                      ((!atWindow || test::visibleWindowOf(pid)) && runsTamlivo(pid) && test::catchesSignal(pid, signal));
+             },
+             test::kHangMs) &&
+         program.state() == QProcess::Running;
+}
+
+class EndedBySignal : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(EndedBySignal, TheProgramEndsThroughItsEventLoops) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no user and mount namespace to mount a tmpfs in";
+  const Ending& row = GetParam();
+  test::TempDir mountPoint;
+  QProcess program;
+  ASSERT_TRUE(startAndSettle(program, mountPoint, row.roomKb, false, row.signal, row.atWindow));
+  ::kill(pid_t(program.processId()), row.signal);
+  ASSERT_TRUE(program.waitForFinished(test::kHangMs)) << "still running long after the signal";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed by the signal";
+  EXPECT_EQ(program.exitCode(), row.exitCode);
+}
+
+// Started by nohup, the program outlives the terminal's hangup, as it always did.
+TEST(EndedBySignalUnlessIgnored, AHangupIgnoredWhenTheProgramStartedStaysIgnored) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no user and mount namespace to mount a tmpfs in";
+  test::TempDir mountPoint;
+  QProcess program;
+  ASSERT_TRUE(startAndSettle(program, mountPoint, 150, true, SIGTERM, true));
+  EXPECT_FALSE(test::catchesSignal(program.processId(), SIGHUP));
+  ::kill(pid_t(program.processId()), SIGHUP);
+  // A hangup it took would end it well within this.
+  EXPECT_FALSE(program.waitForFinished(3000)) << "ended by the hangup";
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(test::kHangMs));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachPoint, EndedBySignal,
+    ::testing::Values(Ending{"SigtermAtTheAlert", SIGTERM, 0, true, 1}, Ending{"SigintAtTheAlert", SIGINT, 0, true, 1},
+                      Ending{"SighupAtTheAlert", SIGHUP, 0, true, 1},
+                      Ending{"SigtermBeforeTheAlert", SIGTERM, 0, false, 1},
+                      Ending{"SighupInTheWindow", SIGHUP, 150, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

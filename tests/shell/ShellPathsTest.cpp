@@ -2,7 +2,9 @@
 // the web addresses, with the test's own folders and a decimal-comma locale.
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -126,6 +129,74 @@ TEST_F(ShellPaths, TemporaryFolderIsPrivateAndInTheRuntimeFolderOnlyWhenThatIsPr
     removeTemporaryDirectory();
     EXPECT_FALSE(fs::exists(dir));
   }
+}
+
+// The single-instance lock lives where cache cleaners do not reach: the private runtime folder,
+// else a folder of this user's own in the temporary folder, never one someone else laid there.
+TEST_F(ShellPaths, RuntimeFolderIsPrivateToThisUser) {
+  test::TempDir runtime, temporary;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path shared = temporary / "shared";
+  fs::create_directory(shared);
+  const fs::path fallback = temporary / ("tamlivo-runtime-" + std::to_string(::geteuid()));
+  ScopedEnv tmp("TMPDIR", temporary.path().c_str());
+  const auto remake = [&](fs::perms mode) {
+    fs::remove_all(fallback);
+    fs::create_directory(fallback);
+    fs::permissions(fallback, mode, fs::perm_options::replace);
+  };
+  const struct {
+    const char* name;
+    std::optional<fs::path> runtime;
+    std::function<void()> lay;
+    std::string found;
+  } cases[] = {
+      {"private runtime folder", runtime.path(), [] {}, runtime.path().string()},
+      {"unset: made", std::nullopt, [&] { fs::remove_all(fallback); }, fallback.string()},
+      {"unset: ours already", std::nullopt, [&] { remake(fs::perms::owner_all); }, fallback.string()},
+      {"shared runtime folder", shared, [&] { fs::remove_all(fallback); }, fallback.string()},
+      {"unset: others may enter", std::nullopt, [&] { remake(fs::perms::owner_all | fs::perms::others_exec); }, ""},
+      {"unset: a link to a private folder", std::nullopt,
+       [&] {
+         fs::remove_all(fallback);
+         fs::create_directory_symlink(runtime.path(), fallback);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.lay();
+    ScopedEnv env("XDG_RUNTIME_DIR", c.runtime ? c.runtime->c_str() : nullptr);
+    EXPECT_EQ(getRuntimeDirectory(), c.found);
+    if (!c.found.empty()) EXPECT_EQ(modeOf(c.found), 0700u);
+  }
+}
+
+// An ordinary user does not take root's folder of that name, nor root the user's.
+TEST_F(ShellPaths, RuntimeFolderOfAnotherUserIsNotTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  test::TempDir temporary;
+  fs::permissions(temporary.path(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  ScopedEnv tmp("TMPDIR", temporary.path().c_str());
+  ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+  // Laid by root under the user's name.
+  const fs::path users = temporary / "tamlivo-runtime-65534";
+  fs::create_directory(users);
+  fs::permissions(users, fs::perms::owner_all, fs::perm_options::replace);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(!dropped ? 2 : getRuntimeDirectory().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user took root's folder";
+
+  const fs::path roots = temporary / "tamlivo-runtime-0";
+  fs::create_directory(roots);
+  fs::permissions(roots, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_EQ(::chown(roots.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(getRuntimeDirectory(), "") << "root took the user's folder";
 }
 
 // The codecs decode some formats from a copy of the file (a PFM here): made in memory, in neither

@@ -110,4 +110,22 @@ std::unique_ptr<QProcess> startTamlivoProcessWithBytes(const QByteArrayList& arg
   return startProcess(QStringLiteral("/bin/sh"), shellArguments, environment, workingFolder);
 }
 
+std::optional<QString> visibleWindowOf(qint64 pid) {
+  QProcess search;
+  search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Tamlivo$"});
+  if (!search.waitForFinished(kHangMs) || search.exitCode() != 0) return std::nullopt;
+  const QString found = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+  if (found.isEmpty()) return std::nullopt;
+  return found;
+}
+
+bool catchesSignal(qint64 pid, int signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
 }  // namespace test

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "AppController.h"
 
@@ -61,5 +62,11 @@ std::unique_ptr<QProcess> startTamlivoProcessWithBytes(
     const QByteArrayList& arguments,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
     const QString& workingFolder = QString());
+
+// The X window of a process that shows, titled "Tamlivo" (its main window or an alert); none
+// while it has none.
+std::optional<QString> visibleWindowOf(qint64 pid);
+// Whether the process catches the signal: its handler is in place, so the signal is no kill.
+bool catchesSignal(qint64 pid, int signal);
 
 }  // namespace test
