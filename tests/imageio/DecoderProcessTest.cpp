@@ -195,8 +195,12 @@ TEST_F(DecoderProcess, AJobWhoseHelperToldNothingOfItsDecodersEndEndsAndTheHelpe
     EXPECT_FALSE(imageio::readImage(slow, image, &why));
     return why;
   });
+  // The helper says it took the launch once the decoder exists, then sleeps in its wait for more:
+  // stopped before it said so, it would be replaced as one that takes no picture.
   std::vector<pid_t> decoders;
-  ASSERT_TRUE(waitFor([&] { return (decoders = childrenOf(helpers[0])).size() == 1; })) << "no decoder started";
+  ASSERT_TRUE(waitFor([&] {
+    return (decoders = childrenOf(helpers[0])).size() == 1 && stateOf(helpers[0]) == 'S';
+  })) << "no decoder started";
   ASSERT_EQ(::kill(helpers[0], SIGSTOP), 0);
   ASSERT_EQ(::kill(decoders[0], SIGKILL), 0);
   const auto killed = std::chrono::steady_clock::now();
