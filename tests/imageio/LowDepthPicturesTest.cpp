@@ -184,6 +184,9 @@ TEST(LowDepthPictures, DataTooSmallForTheStoredRowsIsRefusedFromTheHeader) {
       {"1-bit palette in 16 KiB", 1, 3, 16 * 1024, false},
       {"1-bit palette in 40 KiB", 1, 3, 40 * 1024, true},
       {"1-bit grey in 40 KiB", 1, 0, 40 * 1024, true},
+      // 16384 rows of a filter byte and 2048 bytes: 33570816 bytes, which need 32529 at least.
+      {"1-bit grey in a byte less than its rows need", 1, 0, 32528, false},
+      {"1-bit grey in just what its rows need", 1, 0, 32529, true},
   };
   test::TempDir dir;
   for (const auto& c : cases) {
