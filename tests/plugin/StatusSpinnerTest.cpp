@@ -18,8 +18,11 @@
 
 namespace {
 
-// A colour of its own at each pixel, so that a picture of any part tells which part it is.
-QRgb patternAt(QPoint p) { return qRgb(p.x() * 5 % 256, p.y() * 7 % 256, (p.x() + p.y()) * 3 % 256); }
+// A colour of its own at each pixel, so that a picture of any part tells which part it is; across,
+// stretched to the width, as a background picture is.
+QRgb patternAt(QPoint p, int width) {
+  return qRgb(p.x() * 255 / width, p.y() * 7 % 256, (p.x() + p.y()) * 3 % 256);
+}
 
 class Pattern : public QWidget {
  public:
@@ -29,7 +32,7 @@ class Pattern : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QImage picture(size(), QImage::Format_RGB32);
     for (int y = 0; y < height(); ++y)
-      for (int x = 0; x < width(); ++x) picture.setPixel(x, y, patternAt({x, y}));
+      for (int x = 0; x < width(); ++x) picture.setPixel(x, y, patternAt({x, y}, width()));
     QPainter(this).drawImage(0, 0, picture);
   }
 };
@@ -61,7 +64,7 @@ class StatusSpinnerFace : public testing::Test {
     const QPoint origin = spinner->pos();
     const int right = picture.width() - 1, bottom = picture.height() - 1;
     for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
-      const QRgb shown = picture.pixel(corner), beneath = patternAt(origin + corner);
+      const QRgb shown = picture.pixel(corner), beneath = patternAt(origin + corner, pattern->width());
       if (shown != beneath) {
         return testing::AssertionFailure() << "at " << corner.x() << "," << corner.y() << " the face shows " << std::hex
                                            << shown << " over " << beneath;
@@ -89,11 +92,12 @@ TEST_F(StatusSpinnerFace, FollowsTheSpinnerAndItsAncestors) {
       {"the spinner moved", [&] { spinner->move(120, 60); }},
       {"the spinner resized", [&] { spinner->resize(30, 24); }},
       {"its parent moved", [&] { pattern->move(40, 70); }},
+      {"its parent resized", [&] { pattern->resize(250, 120); }},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
     c.change();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return faceOverThePlace(); }, test::kHangMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return faceOverThePlace() && showsWhatLiesBeneath(); }, test::kHangMs))
         << "face at " << face->geometry().x() << "," << face->geometry().y() << " size " << face->width() << "x"
         << face->height();
     EXPECT_TRUE(showsWhatLiesBeneath());
