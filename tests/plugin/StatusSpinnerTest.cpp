@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -66,8 +67,9 @@ class StatusSpinnerFace : public testing::Test {
     for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
       const QRgb shown = picture.pixel(corner), beneath = patternAt(origin + corner, pattern->width());
       if (shown != beneath) {
-        return testing::AssertionFailure() << "at " << corner.x() << "," << corner.y() << " the face shows " << std::hex
-                                           << shown << " over " << beneath;
+        return testing::AssertionFailure() << "at " << corner.x() << "," << corner.y() << " the face shows "
+                                           << qPrintable(QColor(shown).name()) << " over "
+                                           << qPrintable(QColor(beneath).name());
       }
     }
     return testing::AssertionSuccess();
