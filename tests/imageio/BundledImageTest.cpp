@@ -151,8 +151,8 @@ TEST_F(BundledImage, PathsLeadingOutOfTheFolderAreRefused) {
   EXPECT_FALSE(imageio::readBundledImage(root / "images" / "own.png", image));
 }
 
-// A folder beside the resources folder whose name begins with the folder's is not part of it, nor
-// is a path that names the folder with a closing '/'.
+// A folder beside the resources folder whose name begins with the folder's is not part of it,
+// whether the folder is named with a closing '/' or without.
 TEST_F(BundledImage, AFolderBesideItNamedLikeItIsNotTheProgramsOwn) {
   fs::create_directories(outside / "resources" / "images");
   fs::create_directories(outside / "resources-old" / "images");
