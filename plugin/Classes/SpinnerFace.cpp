@@ -19,6 +19,10 @@ void SpinnerFace::setStep(int step) {
 void SpinnerFace::paintEvent(QPaintEvent*) {
   ++m_frames;
   QPainter painter(this);
+  paint(painter);
+}
+
+void SpinnerFace::paint(QPainter& painter) const {
   const QRect area(QPoint(), size());
   painter.fillRect(area, Qt::black);
   painter.drawPixmap(area, m_backdrop);

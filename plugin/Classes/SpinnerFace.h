@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QRasterWindow>
 
+class QPainter;
+
 class SpinnerFace : public QRasterWindow {
   Q_OBJECT
 
@@ -21,6 +23,8 @@ class SpinnerFace : public QRasterWindow {
   void setStep(int step);
   // Pictures drawn so far.
   int framesDrawn() const { return m_frames; }
+  // Draws the face at its size: the backdrop, then the spokes.
+  void paint(QPainter& painter) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

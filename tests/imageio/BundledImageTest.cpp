@@ -151,6 +151,27 @@ TEST_F(BundledImage, PathsLeadingOutOfTheFolderAreRefused) {
   EXPECT_FALSE(imageio::readBundledImage(root / "images" / "own.png", image));
 }
 
+// A folder beside the resources folder whose name begins with the folder's is not part of it,
+// whether the folder is named with a closing '/' or without.
+TEST_F(BundledImage, AFolderBesideItNamedLikeItIsNotTheProgramsOwn) {
+  fs::create_directories(outside / "resources" / "images");
+  fs::create_directories(outside / "resources-old" / "images");
+  const fs::path own = write(outside / "resources" / "images" / "own.png", fixtures::encode(".png", noise(3, 2)));
+  const fs::path beside =
+      write(outside / "resources-old" / "images" / "own.png", fixtures::encode(".png", noise(3, 2)));
+  for (const fs::path& root : {outside / "resources", fs::path((outside / "resources").string() + "/")}) {
+    SCOPED_TRACE(root.string());
+    bundle::setResourceRoot(root);
+    imageio::Image image;
+    EXPECT_TRUE(imageio::isBundledFile(own));
+    EXPECT_TRUE(imageio::readBundledImage(own, image));
+    EXPECT_FALSE(imageio::isBundledFile(beside));
+    EXPECT_FALSE(imageio::readBundledImage(beside, image));
+    int width = 0, height = 0;
+    EXPECT_FALSE(imageio::readBundledImageSize(beside, width, height));
+  }
+}
+
 // A resources folder reached through a link (an installation that links its share folder) still
 // holds the program's pictures.
 TEST_F(BundledImage, AFolderReachedThroughALinkIsTheProgramsOwn) {

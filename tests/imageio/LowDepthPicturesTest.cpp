@@ -1,6 +1,6 @@
-// Pictures of 1, 2 and 4 bits a pixel or of a palette, in one colour and large: their files are
-// tiny beside what they decode to, and the header checks judge them by what their format stores,
-// not by what they decode to, so each opens at its size and colour.
+// Pictures of 1, 2 and 4 bits a pixel, of a palette, or of zeros, in one colour and large: their
+// files are tiny beside what they decode to, and the header checks judge them by what their
+// format stores, not by what they decode to, so each opens at its size and colour.
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -37,7 +37,8 @@ Bytes solidPng(int colourType, int bits, std::uint16_t sample, bool interlaced =
   layout.bits = bits;
   layout.interlaced = interlaced;
   if (colourType == 3) layout.palette = {{0, 0, 0}, {200, 30, 60}};
-  return fixtures::pngOf(layout, cv::Mat(kH, kW, CV_16UC1, cv::Scalar(sample)));
+  const int samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+  return fixtures::pngOf(layout, cv::Mat(kH, kW, CV_16UC(samples), cv::Scalar::all(sample)));
 }
 
 void putLe(Bytes& b, std::uint32_t v, int bytes) {
@@ -137,6 +138,10 @@ const LowDepthPicture kRows[] = {
     {"Bmp1BitPalette", "a.bmp", [] { return packedBmp(1, 0xFF); }, {10, 120, 230, 255}},
     {"Bmp4BitPalette", "a.bmp", [] { return packedBmp(4, 0x33); }, {250, 200, 0, 255}},
     {"Bmp8BitPaletteRunLength", "a.bmp", runLengthBmp, {250, 200, 0, 255}},
+    // Zeros deflate close to the format's limit of 1032 to 1: these files are too small for one
+    // more sample a pixel than they store.
+    {"Png8BitRgbBlack", "a.png", [] { return solidPng(2, 8, 0); }, {0, 0, 0, 255}},
+    {"Png8BitGreyAlphaClear", "a.png", [] { return solidPng(4, 8, 0); }, {0, 0, 0, 0}},
     {"Pbm", "a.pbm", [] { return netpbm("P4\n2400 1600\n", std::size_t(kW) / 8 * kH, 0xFF); }, {0, 0, 0, 255}},
 };
 
@@ -179,6 +184,9 @@ TEST(LowDepthPictures, DataTooSmallForTheStoredRowsIsRefusedFromTheHeader) {
       {"1-bit palette in 16 KiB", 1, 3, 16 * 1024, false},
       {"1-bit palette in 40 KiB", 1, 3, 40 * 1024, true},
       {"1-bit grey in 40 KiB", 1, 0, 40 * 1024, true},
+      // 16384 rows of a filter byte and 2048 bytes: 33570816 bytes, which need 32529 at least.
+      {"1-bit grey in a byte less than its rows need", 1, 0, 32528, false},
+      {"1-bit grey in just what its rows need", 1, 0, 32529, true},
   };
   test::TempDir dir;
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "EventLoopWaits.h"
@@ -19,6 +20,7 @@
 #include "LoadBundleImage.h"
 #include "PhotoResizeFolder.h"
 #include "RecordingScribbleView.h"
+#include "SpinnerFace.h"
 #include "StatusSpinner.h"
 #include "WindowNotificationCenter.h"
 
@@ -173,6 +175,24 @@ TEST_F(PluginCommands, StatusTextsEndingEmptyLeaveNoSpinner) {
   WindowNotificationCenter::shared().post("refreshInfoStatus", QString());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusSpinner() == nullptr; }, kDueMs));
   EXPECT_TRUE(view->findChildren<StatusSpinner*>().isEmpty());
+}
+
+// The spinner's face lies at the spinner's place in the status line, at the window's foot however
+// high the window is.
+TEST_F(PluginCommands, StatusSpinnersFaceLiesAtItsPlaceInTheStatusLine) {
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), kDueMs));
+  WindowNotificationCenter::shared().post("refreshInfoStatus", QString("busy"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusSpinner() != nullptr; }, kDueMs));
+  const auto* face = view->windowHandle()->findChild<SpinnerFace*>();
+  ASSERT_NE(face, nullptr);
+  for (const int height : {700, 560}) {
+    view->resize(1000, height);
+    const QRect place(6, height - ImageMattingView::kStatusHeight + 4, 20, 20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return face->isVisible() && face->geometry() == place; }, kDueMs))
+        << "at " << height << " high the face lies at " << face->geometry().x() << "," << face->geometry().y()
+        << " size " << face->width() << "x" << face->height();
+  }
 }
 
 TEST_F(PluginCommands, PasteWritesThePictureAndImportsIt) {

@@ -7,6 +7,7 @@ add_executable(plugin_main_tests
   ${CMAKE_CURRENT_LIST_DIR}/PluginModuleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PluginWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingScribbleView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusSpinnerTest.cpp
 )
 set_target_properties(plugin_main_tests PROPERTIES AUTOMOC ON)
 target_link_libraries(plugin_main_tests PRIVATE photofocus plugin_artwork_list testsupport_shell

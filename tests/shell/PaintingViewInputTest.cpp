@@ -3,7 +3,9 @@
 // drop, and events that a child widget over the view ignores (a right drag through one pans).
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -147,6 +149,35 @@ void press(QWidget* view, Qt::MouseButton button, QPoint at) { mouse(view, "pres
 void move(QWidget* view, QPoint at) { mouse(view, "move", Qt::NoButton, at); }
 void release(QWidget* view, Qt::MouseButton button, QPoint at) { mouse(view, "release", button, at); }
 
+// The window system's own pointer and keys are kept from the program while a test runs: other
+// programs on the same display move its one pointer over this window at any time (a warp made
+// to test them), and a motion Qt took from it would end up among the events counted here (Qt
+// makes a move of its own to the next press or release that comes at another point). The tests'
+// events reach Qt past the window system and still arrive.
+class DisplayInputShut : public QAbstractNativeEventFilter {
+ public:
+  DisplayInputShut() { qApp->installNativeEventFilter(this); }
+  ~DisplayInputShut() override { qApp->removeNativeEventFilter(this); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & ~0x80) {
+      case XCB_KEY_PRESS:
+      case XCB_KEY_RELEASE:
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE:
+      case XCB_MOTION_NOTIFY:
+      case XCB_ENTER_NOTIFY:
+      case XCB_LEAVE_NOTIFY:
+      case XCB_GE_GENERIC:  // the input extension's: pointer, keys, touch and pen
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
 class PaintingViewInput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,6 +195,7 @@ class PaintingViewInput : public ::testing::Test {
     if (view) view->setEnteringProximity(false);
   }
 
+  DisplayInputShut displayInputShut;
   test::LaunchedShell shell;
   CIEAGLView* view = nullptr;
   std::unique_ptr<SceneRecorder> recorder;
