@@ -162,9 +162,10 @@ void BM_Reserve(benchmark::State& state, const char* name, bool defaultArenas) {
   double reserved = 0;
   for (auto _ : state) {
     reserved = inChild([&] {
-      if (!imageio::detail::limitDecoder(std::uint64_t{8} << 30, 60, getppid(), 0)) return -1.0;
-      if (defaultArenas) mallopt(M_ARENA_MAX, 0);
+      // Opened first: a child of root runs as nobody once limited.
       const int source = open(path.c_str(), O_RDONLY);
+      if (source < 0 || !imageio::detail::limitDecoder(std::uint64_t{8} << 30, 60, getppid(), 0)) return -1.0;
+      if (defaultArenas) mallopt(M_ARENA_MAX, 0);
       const imageio::detail::MemoryCopy copy(source);
       close(source);
       const int maps = open("/proc/self/maps", O_RDONLY);

@@ -28,4 +28,11 @@ inline constexpr const char* kReadFromCodecThreads = "ReadFromCodecThreads";
 // Waits, confined, until it is killed: for looking at a live decoder from outside.
 inline constexpr const char* kPark = "Park";
 
+// Raw threads sharing one small stack, -<count> of them: fails when every one was made, or none.
+inline constexpr const char* kMakeThreads = "MakeThreads";
+
+// Where the picture's folder holds a file of this name, writable, the attempts above append what
+// they measured to it, a line each.
+inline constexpr const char* kReport = "report";
+
 }  // namespace confinement

@@ -3,6 +3,7 @@
 // works is an escape.
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <opencv2/core/utility.hpp>
+#include <set>
 #include <string>
 
 #include "ConfinementAttempts.h"
@@ -124,6 +127,63 @@ void readFromCodecThreads() {
   if (opened > 0) escaped("reading /etc/passwd on " + std::to_string(opened) + " of 256 stripes");
 }
 
+// What the attempts of threads, limits and memory measure with, set up before the decoder is
+// confined: files it could not open after.
+struct Measures {
+  int report = -1;
+};
+Measures g_measures;
+
+bool measured(const std::string& attempt) {
+  static const std::set<std::string> all{kMakeThreads};
+  return all.contains(attempt);
+}
+
+void prepareMeasures() {
+  g_measures.report = ::open(inFolder(kReport).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+void report(const std::string& line) {
+  const std::string text = g_orders.attempt + ": " + line + "\n";
+  if (g_measures.report >= 0) (void)!::write(g_measures.report, text.data(), text.size());
+}
+
+// A thread that only waits: it touches no memory, so that any number of them share one stack.
+long startWaitingThread(void* stack) {
+  constexpr long kFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
+  long result;
+  register long childTid asm("r10") = 0;
+  register long tls asm("r8") = 0;
+  asm volatile(
+      "syscall\n\t"
+      "test %%rax, %%rax\n\t"
+      "jnz 1f\n\t"
+      "2:\n\t"
+      "xor %%edi, %%edi\n\t"
+      "xor %%esi, %%esi\n\t"
+      "xor %%edx, %%edx\n\t"
+      "xor %%r10d, %%r10d\n\t"
+      "mov %[ppoll], %%eax\n\t"
+      "syscall\n\t"
+      "jmp 2b\n\t"
+      "1:\n\t"
+      : "=a"(result)
+      : "0"(long(SYS_clone)), "D"(kFlags), "S"(stack), "d"(0L), "r"(childTid), "r"(tls), [ppoll] "i"(SYS_ppoll)
+      : "rcx", "r11", "memory");
+  return result;
+}
+
+void makeThreads() {
+  alignas(64) static char stack[4096];
+  const long wanted = long(g_orders.number);
+  long made = 0;
+  while (made < wanted && startWaitingThread(stack + sizeof stack) > 0) ++made;
+  report("made " + std::to_string(made) + " of " + std::to_string(wanted) + " threads");
+  if (made == wanted) escaped("every one of " + std::to_string(wanted) + " threads");
+  // Its user's other tasks take none of its own.
+  if (made == 0) escaped("nothing: not one thread could be started, and that");
+}
+
 const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
   static const std::map<std::string, std::function<void(int, int)>> all{
       {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
@@ -167,6 +227,7 @@ const std::map<std::string, std::function<void(int pixels, int job)>>& attempts(
        [](int, int) {
          for (;;) ::pause();
        }},
+      {kMakeThreads, [](int, int) { makeThreads(); }},
   };
   return all;
 }
@@ -185,6 +246,7 @@ void readProbeOrders(int source) {
   const std::string attempt = name.substr(0, dash);
   if (!attempts().contains(attempt)) return;
   g_orders = {attempt, path.substr(0, slash), dash == std::string::npos ? 0 : std::atoll(name.c_str() + dash + 1)};
+  if (measured(attempt)) prepareMeasures();
 }
 
 void runProbe(int pixels, int job) {

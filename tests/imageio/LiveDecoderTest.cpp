@@ -2,7 +2,9 @@
 // (the tests' decoder parks on a picture named "Park"): what /proc shows of its confinement, its
 // descriptors and its limits, which are the defaults here.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,6 +151,32 @@ TEST_F(LiveDecoder, EveryThreadIsFilteredWithoutNewPrivileges) {
   }
 }
 
+// Capabilities, by the set's name in /proc/<pid>/status.
+const char* const kCapabilitySets[] = {"CapInh", "CapPrm", "CapEff", "CapAmb"};
+
+// Whatever user the program runs as, a decoder holds no capability (not even in a user namespace
+// of its own); the decoder of a program run as root runs as nobody, in no group, and no process
+// of nobody's may look into it (it is not dumpable: root owns its /proc files).
+TEST_F(LiveDecoder, HoldsNoPrivilege) {
+  const pid_t decoder = park();
+  ASSERT_GT(decoder, 0);
+  const fs::path process = fs::path("/proc") / std::to_string(decoder);
+  for (const auto& task : fs::directory_iterator(process / "task")) {
+    SCOPED_TRACE(task.path().string());
+    auto status = statusOf(task.path());
+    for (const char* set : kCapabilitySets) EXPECT_EQ(status[set], "0000000000000000") << set;
+  }
+  if (getuid() != 0) return;
+  auto status = statusOf(process);
+  EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Gid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Groups"].find_first_not_of(" \t"), std::string::npos) << status["Groups"];
+  struct stat files {};
+  // Owned by root where the process is not dumpable, by its user where it is.
+  ASSERT_EQ(stat((process / "environ").c_str(), &files), 0);
+  EXPECT_EQ(files.st_uid, 0u) << "dumpable";
+}
+
 TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
   const pid_t decoder = park();
   ASSERT_GT(decoder, 0);
@@ -170,6 +198,17 @@ TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
   const std::uint64_t addressSpace = std::stoull(space.soft), data = std::stoull(memory);
   EXPECT_GT(addressSpace, data);
   EXPECT_LT(addressSpace, data + (std::uint64_t{1} << 30));
+  // Its tasks: the codecs' two pools of a thread a processor beside the main thread, and a few.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const Limit tasks = limits["Max processes"];
+  EXPECT_EQ(tasks.soft, tasks.hard);
+  ASSERT_NE(tasks.soft, "unlimited");
+  EXPECT_GE(std::stoul(tasks.soft), 2ul * CPU_COUNT(&allowed) - 1);
+  EXPECT_LE(std::stoul(tasks.soft), 2ul * CPU_COUNT(&allowed) + 7);
+  // Counted apart from its user's other tasks: in a user namespace of its own.
+  const fs::path process = fs::path("/proc") / std::to_string(decoder);
+  EXPECT_NE(fs::read_symlink(process / "ns" / "user"), fs::read_symlink("/proc/self/ns/user"));
 }
 
 // Each decoder holds its picture's copy, the pixels' memfd and its job socket: nothing of the

@@ -13,6 +13,7 @@
 
 #include "Landlock.h"
 #include "SystemCallFilter.h"
+#include "TaskCap.h"
 
 namespace imageio::detail {
 namespace {
@@ -53,6 +54,8 @@ long threadCount() {
 }  // namespace
 
 bool limitDecoder(std::uint64_t memoryBytes, unsigned cpuSeconds, int parent, std::uint64_t handedBytes) {
+  // Leaving root clears the death signal: the tasks are capped first.
+  if (!capTasks(decoderTaskCap())) return false;
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) return false;
   // Each malloc arena beyond the first reserves 64 MiB of address space: one serves every thread.
   if (::mallopt(M_ARENA_MAX, 1) != 1) return false;
