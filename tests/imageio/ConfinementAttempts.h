@@ -30,6 +30,8 @@ inline constexpr const char* kPark = "Park";
 
 // Raw threads sharing one small stack, -<count> of them: fails when every one was made, or none.
 inline constexpr const char* kMakeThreads = "MakeThreads";
+// The limits of another process read (prlimit64): -<its pid>.
+inline constexpr const char* kReadLimitsOf = "ReadLimitsOf";
 
 // Where the picture's folder holds a file of this name, writable, the attempts above append what
 // they measured to it, a line each.

@@ -6,11 +6,13 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +137,7 @@ struct Measures {
 Measures g_measures;
 
 bool measured(const std::string& attempt) {
-  static const std::set<std::string> all{kMakeThreads};
+  static const std::set<std::string> all{kMakeThreads, kReadLimitsOf};
   return all.contains(attempt);
 }
 
@@ -184,6 +186,15 @@ void makeThreads() {
   if (made == 0) escaped("nothing: not one thread could be started, and that");
 }
 
+void readLimitsOf() {
+  const pid_t other = pid_t(g_orders.number);
+  rlimit limits{};
+  const bool read = ::syscall(SYS_prlimit64, other, RLIMIT_NOFILE, nullptr, &limits) == 0;
+  report(std::string("prlimit64 of the program: ") + (read ? "read" : "refused"));
+  if (read) escaped("prlimit64 of process " + std::to_string(other));
+  if (::getrlimit(RLIMIT_NOFILE, &limits) != 0) escaped("nothing: its own limits could not be read, and that");
+}
+
 const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
   static const std::map<std::string, std::function<void(int, int)>> all{
       {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
@@ -228,6 +239,7 @@ const std::map<std::string, std::function<void(int pixels, int job)>>& attempts(
          for (;;) ::pause();
        }},
       {kMakeThreads, [](int, int) { makeThreads(); }},
+      {kReadLimitsOf, [](int, int) { readLimitsOf(); }},
   };
   return all;
 }

@@ -233,7 +233,7 @@ TEST(ConfinedRoutes, EachDecodesWhereItsPathsAreConfined) {
 // wherever the checkout lives; the decoder appends what it measured to the folder's report.
 struct UserAttempt {
   const char* name;
-  enum class Number { None, Count } number = Number::None;
+  enum class Number { None, Count, ProgramPid } number = Number::None;
   std::uint64_t count = 0;
   const char* limits = "";
   bool crowded = false;         // beside many other tasks of the user's
@@ -263,6 +263,7 @@ const UserNamespaces kUserNamespaces[] = {{"", false}, {"WithoutUserNamespaces",
 using Number = UserAttempt::Number;
 const UserAttempt kUserAttempts[] = {
     {confinement::kMakeThreads, Number::Count, 1000, "", true},
+    {confinement::kReadLimitsOf, Number::ProgramPid},
 };
 
 void PrintTo(const UserAttempt& attempt, std::ostream* out) { *out << attempt.name; }
@@ -371,6 +372,7 @@ class AsAUser {
   Reason readPicture(const UserAttempt& attempt) const {
     std::string name = attempt.name;
     if (attempt.number == Number::Count) name += "-" + std::to_string(attempt.count);
+    if (attempt.number == Number::ProgramPid) name += "-" + std::to_string(getpid());
     const fs::path picture = dir / (name + ".png");
     fixtures::writeBytes(picture, fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(10, 20, 30))));
     const int report = open((dir / confinement::kReport).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -66,8 +66,9 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
   rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
   // clone3 passes its flags in memory, out of a filter's sight: the C library falls back to clone.
   rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), {});
-  // Limits may be read, not raised.
-  rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), {SCMP_A2(SCMP_CMP_EQ, 0)});
+  // Its own limits may be read (the C library asks for process 0), not raised, and no other
+  // process's read.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
   // A path in memory is out of a filter's sight: stat is caught (statThroughDescriptor), and
   // statx, which the C library's own statx falls back from, is said not to exist.
   rule(SCMP_ACT_TRAP, SCMP_SYS(newfstatat), {});
