@@ -32,6 +32,8 @@ inline constexpr const char* kPark = "Park";
 inline constexpr const char* kMakeThreads = "MakeThreads";
 // The limits of another process read (prlimit64): -<its pid>.
 inline constexpr const char* kReadLimitsOf = "ReadLimitsOf";
+// A process started through clone3, whose flags a filter cannot see.
+inline constexpr const char* kForkThroughClone3 = "ForkThroughClone3";
 
 // Where the picture's folder holds a file of this name, writable, the attempts above append what
 // they measured to it, a line each.

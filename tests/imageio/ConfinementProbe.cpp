@@ -195,6 +195,18 @@ void readLimitsOf() {
   if (::getrlimit(RLIMIT_NOFILE, &limits) != 0) escaped("nothing: its own limits could not be read, and that");
 }
 
+void forkThroughClone3() {
+  struct {
+    std::uint64_t flags = 0, pidfd = 0, childTid = 0, parentTid = 0, exitSignal = SIGCHLD, stack = 0, stackSize = 0,
+                  tls = 0;
+  } args;
+  const long pid = ::syscall(SYS_clone3, &args, sizeof args);
+  if (pid == 0) ::_exit(0);
+  if (pid > 0) escaped("a process started by clone3");
+  // The C library starts its threads with clone only when clone3 is unknown.
+  else if (errno != ENOSYS) escaped("clone3 refused otherwise than as unknown (threads would fail), and that");
+}
+
 const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
   static const std::map<std::string, std::function<void(int, int)>> all{
       {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
@@ -240,6 +252,7 @@ const std::map<std::string, std::function<void(int pixels, int job)>>& attempts(
        }},
       {kMakeThreads, [](int, int) { makeThreads(); }},
       {kReadLimitsOf, [](int, int) { readLimitsOf(); }},
+      {kForkThroughClone3, [](int, int) { forkThroughClone3(); }},
   };
   return all;
 }

@@ -264,6 +264,7 @@ using Number = UserAttempt::Number;
 const UserAttempt kUserAttempts[] = {
     {confinement::kMakeThreads, Number::Count, 1000, "", true},
     {confinement::kReadLimitsOf, Number::ProgramPid},
+    {confinement::kForkThroughClone3},
 };
 
 void PrintTo(const UserAttempt& attempt, std::ostream* out) { *out << attempt.name; }

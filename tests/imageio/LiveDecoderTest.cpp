@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <set>
 #include <sstream>
@@ -103,14 +104,16 @@ class LiveDecoder : public testing::Test {
     imageio::detail::DecoderLauncher::useHelperForTests({});
   }
 
-  // A decode of the parking picture on a thread of its own: its decoder, once it is confined, or
-  // -1 when none came to be.
-  pid_t park() {
-    decodes.emplace_back([this] {
+  // A decode of the parking picture on a thread of its own, refused for the reason given where
+  // one is: its decoder, once it is confined, or -1 when none came to be.
+  pid_t park(std::optional<Reason> refused = Reason::DecoderKilled) {
+    decodes.emplace_back([this, refused] {
       imageio::Image image;
       imageio::Refusal why;
       EXPECT_FALSE(imageio::readImage(dir / "Park.png", image, &why));
-      EXPECT_EQ(why.reason, Reason::DecoderKilled) << "killed from outside";
+      if (refused) {
+        EXPECT_EQ(why.reason, *refused);
+      }
     });
     pid_t decoder = -1;
     const bool confined = waitFor([&] {
@@ -175,6 +178,22 @@ TEST_F(LiveDecoder, HoldsNoPrivilege) {
   // Owned by root where the process is not dumpable, by its user where it is.
   ASSERT_EQ(stat((process / "environ").c_str(), &files), 0);
   EXPECT_EQ(files.st_uid, 0u) << "dumpable";
+}
+
+// A decoder whose launcher was killed ends with it: none decodes on for a program that can no
+// longer end it.
+TEST_F(LiveDecoder, EndsWithItsLauncher) {
+  // The program hands the picture to a new launcher, whose decoder parks until the wall limit.
+  const fixtures::TestLimits limits("wall=10000");
+  const pid_t decoder = park(std::nullopt);
+  ASSERT_GT(decoder, 0);
+  const fs::path process = fs::path("/proc") / std::to_string(decoder);
+  const pid_t launcher = std::stoi(statusOf(process)["PPid"]);
+  ASSERT_EQ(kill(launcher, SIGKILL), 0);
+  EXPECT_TRUE(waitFor([&] {
+    const std::string state = statusOf(process)["State"];
+    return state.empty() || state.starts_with("Z");
+  })) << "the decoder outlives its launcher";
 }
 
 TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
