@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,6 +237,7 @@ struct UserAttempt {
   enum class Number { None, Count, ProgramPid } number = Number::None;
   std::uint64_t count = 0;
   const char* limits = "";
+  bool unlimitedStack = false;  // as a user who lifted its limit in the shell that started the program
   bool crowded = false;         // beside many other tasks of the user's
 };
 
@@ -260,16 +262,32 @@ struct UserNamespaces {
 };
 const UserNamespaces kUserNamespaces[] = {{"", false}, {"WithoutUserNamespaces", true}};
 
+// Lowered further: writing memory up to the limit takes seconds on a busy machine.
+constexpr const char* kResidentMemory = "memory=134217728";
+constexpr std::uint64_t kPastTheResidentMemory = 512 * kMiB;
 using Number = UserAttempt::Number;
 const UserAttempt kUserAttempts[] = {
-    {confinement::kMakeThreads, Number::Count, 1000, "", true},
+    {confinement::kMakeThreads, Number::Count, 1000, "", false, true},
     {confinement::kReadLimitsOf, Number::ProgramPid},
     {confinement::kForkThroughClone3},
+    {confinement::kResidentShared, Number::Count, kPastTheResidentMemory, kResidentMemory},
+    {confinement::kResidentGrowingDown, Number::Count, kPastTheResidentMemory, kResidentMemory},
+    {confinement::kResidentStack, Number::Count, kPastTheResidentMemory, kResidentMemory, true},
+    {confinement::kResidentRemapped, Number::Count, kPastTheResidentMemory, kResidentMemory},
+    {confinement::kResidentMemfds, Number::Count, kPastTheResidentMemory, kResidentMemory},
+    {confinement::kResidentCounted, Number::Count, kPastTheResidentMemory, kResidentMemory},
 };
 
 void PrintTo(const UserAttempt& attempt, std::ostream* out) { *out << attempt.name; }
 void PrintTo(const User& user, std::ostream* out) { *out << user.name; }
 void PrintTo(const UserNamespaces& namespaces, std::ostream* out) { *out << namespaces.name; }
+
+// A large picture (4 MiB of noise): its copy in the decoder and its pixels are memory to map again.
+Bytes noisePicture() {
+  cv::Mat noise(1200, 1200, CV_8UC3);
+  cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+  return fixtures::encode(".png", noise);
+}
 
 // The calling process, root, moves into a user namespace of its own as its root, which stands for
 // the user outside: a process of the machine's user namespace writes the mapping.
@@ -360,13 +378,18 @@ class AsAUser {
   }
 
  private:
-  static bool become(const UserAttempt&, const User& user, const UserNamespaces& namespaces) {
+  static bool become(const UserAttempt& attempt, const User& user, const UserNamespaces& namespaces) {
     if (user.kind == UserKind::Ordinary && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
          setresuid(kNobody, kNobody, kNobody) != 0)) {
       return false;
     }
     if (user.kind == UserKind::NamespaceRoot && !becomeANamespaceRoot(user.outside)) return false;
+    rlimit stack{};
+    if (attempt.unlimitedStack && getrlimit(RLIMIT_STACK, &stack) == 0) {
+      stack.rlim_cur = stack.rlim_max;  // unlimited but where the test's own runner limits it
+      if (setrlimit(RLIMIT_STACK, &stack) != 0) return false;
+    }
     return !namespaces.refused || test::refuseUserNamespaces();
   }
 
@@ -375,7 +398,7 @@ class AsAUser {
     if (attempt.number == Number::Count) name += "-" + std::to_string(attempt.count);
     if (attempt.number == Number::ProgramPid) name += "-" + std::to_string(getpid());
     const fs::path picture = dir / (name + ".png");
-    fixtures::writeBytes(picture, fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(10, 20, 30))));
+    fixtures::writeBytes(picture, noisePicture());
     const int report = open((dir / confinement::kReport).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (report < 0 || fchmod(report, 0666) != 0) return Reason::SystemError;
     close(report);

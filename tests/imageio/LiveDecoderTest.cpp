@@ -217,6 +217,11 @@ TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
   const std::uint64_t addressSpace = std::stoull(space.soft), data = std::stoull(memory);
   EXPECT_GT(addressSpace, data);
   EXPECT_LT(addressSpace, data + (std::uint64_t{1} << 30));
+  // The main stack, which the data limit does not count, at most what desktops give.
+  const Limit stack = limits["Max stack size"];
+  EXPECT_EQ(stack.soft, stack.hard);
+  ASSERT_NE(stack.soft, "unlimited");
+  EXPECT_LE(std::stoull(stack.soft), std::uint64_t{8} << 20);
   // Its tasks: the codecs' two pools of a thread a processor beside the main thread, and a few.
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
