@@ -7,6 +7,9 @@
 //   active thread), alternated round by round; medians.
 // - Confine: a child that confines itself whole (thread check, Landlock, filter) against one that
 //   installs the filter alone, alternated; medians.
+// - TaskCap: a child that caps its tasks in a user namespace of its own, one that caps them where
+//   none can be made (by the count of its user's tasks), and one that does nothing, alternated;
+//   medians: what the cap costs a decoder's start.
 // Each reports the load average as it ran: the machine is shared.
 
 #include <benchmark/benchmark.h>
@@ -38,8 +41,10 @@
 #include "Decoders.h"
 #include "InProcessDecoder.h"
 #include "MemoryCopy.h"
+#include "NoUserNamespaces.h"
 #include "ShortForm.h"
 #include "SystemCallFilter.h"
+#include "TaskCap.h"
 
 namespace {
 
@@ -247,6 +252,23 @@ void BM_Confine(benchmark::State& state) {
       "confined", "filter_alone");
 }
 
+double millisecondsToCapTasks() {
+  return millisecondsOf([] { return imageio::detail::capTasks(imageio::detail::decoderTaskCap()); });
+}
+
+void BM_TaskCap(benchmark::State& state) {
+  std::vector<double> own, counted, nothing;
+  for (auto _ : state) {
+    own.push_back(inChild(millisecondsToCapTasks));
+    counted.push_back(inChild([] { return test::refuseUserNamespaces() ? millisecondsToCapTasks() : -1.0; }));
+    nothing.push_back(inChild([] { return millisecondsOf([] { return true; }); }));
+  }
+  state.counters["own_namespace_ms"] = median(own);
+  state.counters["tasks_counted_ms"] = median(counted);
+  state.counters["nothing_ms"] = median(nothing);
+  state.counters["load"] = loadAverage();
+}
+
 const bool g_registered = [] {
   imageio::detail::compileFilters();
   for (const Picture& picture : kPictures) {
@@ -263,6 +285,7 @@ const bool g_registered = [] {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Confine", BM_Confine)->Iterations(bench::inFull(200, 2))->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TaskCap", BM_TaskCap)->Iterations(bench::inFull(200, 2))->Unit(benchmark::kMillisecond);
   return true;
 }();
 
