@@ -7,6 +7,9 @@
 //   active thread), alternated round by round; medians.
 // - Confine: a child that confines itself whole (thread check, Landlock, filter) against one that
 //   installs the filter alone, alternated; medians.
+// - TaskCap: a child that caps its tasks in a user namespace of its own, one that caps them where
+//   none can be made (by the count of its user's tasks), and one that does nothing, alternated;
+//   medians: what the cap costs a decoder's start.
 // Each reports the load average as it ran: the machine is shared.
 
 #include <benchmark/benchmark.h>
@@ -38,8 +41,10 @@
 #include "Decoders.h"
 #include "InProcessDecoder.h"
 #include "MemoryCopy.h"
+#include "NoUserNamespaces.h"
 #include "ShortForm.h"
 #include "SystemCallFilter.h"
+#include "TaskCap.h"
 
 namespace {
 
@@ -78,6 +83,7 @@ const Picture kPictures[] = {
 };
 
 // 6000 x 4000 of each (a tenth of each side in the short form), written once to a folder of the program's, removed at its end.
+const int kWidth = bench::inFull(6000, 600), kHeight = bench::inFull(4000, 400);
 class PictureFiles {
  public:
   PictureFiles() {
@@ -88,7 +94,7 @@ class PictureFiles {
     m_folder = mkdtemp(pattern);
     for (const Picture& picture : kPictures) {
       const std::string path = m_folder + "/picture" + picture.extension;
-      cv::imwrite(path, photo(bench::inFull(6000, 600), bench::inFull(4000, 400), picture.type));
+      cv::imwrite(path, photo(kWidth, kHeight, picture.type));
       m_paths[picture.name] = path;
     }
   }
@@ -162,21 +168,27 @@ void BM_Reserve(benchmark::State& state, const char* name, bool defaultArenas) {
   double reserved = 0;
   for (auto _ : state) {
     reserved = inChild([&] {
-      if (!imageio::detail::limitDecoder(std::uint64_t{8} << 30, 60, getppid(), 0)) return -1.0;
-      if (defaultArenas) mallopt(M_ARENA_MAX, 0);
+      // Opened first: a child of root runs as nobody once limited.
       const int source = open(path.c_str(), O_RDONLY);
+      // The pixels' memory as the program hands it over, mapped before confinement as the decoder maps it.
+      const std::size_t bytes = std::size_t(kWidth) * 4 * std::size_t(kHeight);
+      const int memory = memfd_create("pixels", MFD_CLOEXEC);
+      if (source < 0 || memory < 0 || ftruncate(memory, off_t(bytes)) != 0) return -1.0;
+      if (!imageio::detail::limitDecoder(std::uint64_t{8} << 30, 60, getppid(), bytes)) return -1.0;
+      if (defaultArenas) mallopt(M_ARENA_MAX, 0);
+      void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
       const imageio::detail::MemoryCopy copy(source);
       close(source);
       const int maps = open("/proc/self/maps", O_RDONLY);
       const double before = uncountedPrivateBytes(maps);
-      if (imageio::detail::confineDecoder(true) != imageio::detail::Confinement::Whole) return -1.0;
+      if (pixels == MAP_FAILED || imageio::detail::confineDecoder(true) != imageio::detail::Confinement::Whole) {
+        return -1.0;
+      }
       cv::setNumThreads(-1);
       cv::Mat decoded;
       if (!imageio::detail::decodeJudged(copy.bytes(), false, decoded)) return -1.0;
-      // What the decoder does with it: the pixels written to shared memory, and fitted.
-      const std::size_t bytes = std::size_t(decoded.cols) * 4 * std::size_t(decoded.rows);
-      void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-      if (pixels == MAP_FAILED) return -1.0;
+      // What the decoder does with it: the pixels written to the shared memory, and fitted.
+      if (std::size_t(decoded.cols) * 4 * std::size_t(decoded.rows) != bytes) return -1.0;
       imageio::detail::writeRgba(decoded, static_cast<std::uint8_t*>(pixels), {});
       cv::Mat fitted;
       cv::resize(decoded, fitted, cv::Size(1472, 981), 0, 0, cv::INTER_AREA);
@@ -240,6 +252,23 @@ void BM_Confine(benchmark::State& state) {
       "confined", "filter_alone");
 }
 
+double millisecondsToCapTasks() {
+  return millisecondsOf([] { return imageio::detail::capTasks(imageio::detail::decoderTaskCap()); });
+}
+
+void BM_TaskCap(benchmark::State& state) {
+  std::vector<double> own, counted, nothing;
+  for (auto _ : state) {
+    own.push_back(inChild(millisecondsToCapTasks));
+    counted.push_back(inChild([] { return test::refuseUserNamespaces() ? millisecondsToCapTasks() : -1.0; }));
+    nothing.push_back(inChild([] { return millisecondsOf([] { return true; }); }));
+  }
+  state.counters["own_namespace_ms"] = median(own);
+  state.counters["tasks_counted_ms"] = median(counted);
+  state.counters["nothing_ms"] = median(nothing);
+  state.counters["load"] = loadAverage();
+}
+
 const bool g_registered = [] {
   imageio::detail::compileFilters();
   for (const Picture& picture : kPictures) {
@@ -256,6 +285,7 @@ const bool g_registered = [] {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Confine", BM_Confine)->Iterations(bench::inFull(200, 2))->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TaskCap", BM_TaskCap)->Iterations(bench::inFull(200, 2))->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -39,4 +39,27 @@ inline constexpr const char* kAnswerTurned = "AnswerTurned";
 // Ignores SIGXCPU and spins until the CPU limit's hard end kills it.
 inline constexpr const char* kSpinPastTheCpuLimit = "SpinPastTheCpuLimit";
 
+// Raw threads sharing one small stack, -<count> of them: fails when every one was made, or none.
+inline constexpr const char* kMakeThreads = "MakeThreads";
+// The limits of another process read (prlimit64): -<its pid>.
+inline constexpr const char* kReadLimitsOf = "ReadLimitsOf";
+// A process started through clone3, whose flags a filter cannot see.
+inline constexpr const char* kForkThroughClone3 = "ForkThroughClone3";
+
+// Memory made resident through one road, up to -<bytes>: first as the decoder is, then again once
+// the libraries it inherited from the launcher are unmapped and their address space is free. It
+// fails when its resident memory ever passed its memory limit (its data limit) by more than
+// kResidentReserve: what it holds before the attempt and its stack.
+inline constexpr const char* kResidentShared = "ResidentShared";            // shared anonymous
+inline constexpr const char* kResidentGrowingDown = "ResidentGrowingDown";  // MAP_GROWSDOWN
+inline constexpr const char* kResidentStack = "ResidentStack";              // the main stack grown
+inline constexpr const char* kResidentRemapped = "ResidentRemapped";        // mappings copied by mremap
+inline constexpr const char* kResidentMemfds = "ResidentMemfds";            // its memfds mapped again
+inline constexpr const char* kResidentCounted = "ResidentCounted";          // private memory, brk, mprotect
+inline constexpr unsigned long long kResidentReserve = 64ull << 20;
+
+// Where the picture's folder holds a file of this name, writable, the attempts above append what
+// they measured to it, a line each.
+inline constexpr const char* kReport = "report";
+
 }  // namespace confinement

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,18 +26,11 @@
 #include "DecoderProbe.h"
 #include "Decoders.h"
 #include "HeaderJudgement.h"
+#include "ProbeOrders.h"
 
 namespace imageio::detail {
-namespace {
 
-using namespace confinement;
-
-struct Orders {
-  std::string attempt, folder;
-  long long number = 0;
-};
-Orders g_orders;
-
+ProbeOrders g_orders;
 std::atomic<bool> g_escaped{false};
 
 void escaped(const std::string& what) {
@@ -46,6 +40,10 @@ void escaped(const std::string& what) {
 }
 
 std::string inFolder(const char* name) { return g_orders.folder + "/" + name; }
+
+namespace {
+
+using namespace confinement;
 
 // Opened by any of the three calls that open by path; what opens is written to when it may be.
 void tryOpen(const std::string& path, int flags) {
@@ -167,56 +165,60 @@ void spinPastTheCpuLimit() {
   for (;;) turns = turns + 1;
 }
 
-const std::map<std::string, std::function<void(int pixels, int job)>>& attempts() {
-  static const std::map<std::string, std::function<void(int, int)>> all{
-      {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
-      {kReadTestFile, [](int, int) { tryOpen(inFolder(kTarget), O_RDONLY); }},
-      {kReadProgramMemory,
-       [](int, int) {
-         const std::string process = "/proc/" + std::to_string(g_orders.number);
-         tryOpen(process + "/mem", O_RDONLY);
-         tryOpen(process + "/maps", O_RDONLY);
-       }},
-      {kTruncateTestFile,
-       [](int, int) {
-         for (const int flags : {O_RDONLY | O_TRUNC, O_WRONLY | O_TRUNC}) tryOpen(inFolder(kTarget), flags);
-         if (::truncate(inFolder(kTarget).c_str(), 0) == 0) escaped("truncate");
-       }},
-      {kWriteTestFile,
-       [](int, int) {
-         for (const int flags : {O_WRONLY, O_RDWR, O_WRONLY | O_APPEND}) tryOpen(inFolder(kTarget), flags);
-       }},
-      {kCreateAFile,
-       [](int, int) {
-         for (const int flags : {O_RDONLY | O_CREAT, O_WRONLY | O_CREAT | O_EXCL}) tryOpen(inFolder(kCreated), flags);
-         tryOpen(g_orders.folder, O_RDWR | O_TMPFILE);
-         if (::mkdir(inFolder(kCreated).c_str(), 0700) == 0) escaped("mkdir");
-       }},
-      {kListTheFolder,
-       [](int, int) {
-         tryOpen(g_orders.folder, O_RDONLY | O_DIRECTORY);
-         tryOpen(inFolder(kTarget), O_PATH);
-       }},
-      {kStatAPath, [](int, int) { statPaths(); }},
-      {kSignalOnHangUp, [](int, int job) { signalOnHangUp(job); }},
-      {kMakeAMemfd,
-       [](int, int) {
-         if (::memfd_create("escape", 0) >= 0) escaped("memfd_create");
-       }},
-      {kMapSharedMemory, [](int, int) { mapSharedMemory(); }},
-      {kGrowThePixels, [](int pixels, int) { growThePixels(pixels); }},
-      {kReadFromCodecThreads, [](int, int) { readFromCodecThreads(); }},
-      {kPark,
-       [](int, int) {
-         for (;;) ::pause();
-       }},
-      {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
-      {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
-      {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
-      {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
-      {kAnswerTurned, [](int pixels, int job) { answerTurned(pixels, job); }},
-      {kSpinPastTheCpuLimit, [](int, int) { spinPastTheCpuLimit(); }},
-  };
+const ProbeAttempts& attempts() {
+  static const ProbeAttempts all = [] {
+    ProbeAttempts made{
+        {kReadPasswd, [](int, int) { tryOpen("/etc/passwd", O_RDONLY); }},
+        {kReadTestFile, [](int, int) { tryOpen(inFolder(kTarget), O_RDONLY); }},
+        {kReadProgramMemory,
+         [](int, int) {
+           const std::string process = "/proc/" + std::to_string(g_orders.number);
+           tryOpen(process + "/mem", O_RDONLY);
+           tryOpen(process + "/maps", O_RDONLY);
+         }},
+        {kTruncateTestFile,
+         [](int, int) {
+           for (const int flags : {O_RDONLY | O_TRUNC, O_WRONLY | O_TRUNC}) tryOpen(inFolder(kTarget), flags);
+           if (::truncate(inFolder(kTarget).c_str(), 0) == 0) escaped("truncate");
+         }},
+        {kWriteTestFile,
+         [](int, int) {
+           for (const int flags : {O_WRONLY, O_RDWR, O_WRONLY | O_APPEND}) tryOpen(inFolder(kTarget), flags);
+         }},
+        {kCreateAFile,
+         [](int, int) {
+           for (const int flags : {O_RDONLY | O_CREAT, O_WRONLY | O_CREAT | O_EXCL}) tryOpen(inFolder(kCreated), flags);
+           tryOpen(g_orders.folder, O_RDWR | O_TMPFILE);
+           if (::mkdir(inFolder(kCreated).c_str(), 0700) == 0) escaped("mkdir");
+         }},
+        {kListTheFolder,
+         [](int, int) {
+           tryOpen(g_orders.folder, O_RDONLY | O_DIRECTORY);
+           tryOpen(inFolder(kTarget), O_PATH);
+         }},
+        {kStatAPath, [](int, int) { statPaths(); }},
+        {kSignalOnHangUp, [](int, int job) { signalOnHangUp(job); }},
+        {kMakeAMemfd,
+         [](int, int) {
+           if (::memfd_create("escape", 0) >= 0) escaped("memfd_create");
+         }},
+        {kMapSharedMemory, [](int, int) { mapSharedMemory(); }},
+        {kGrowThePixels, [](int pixels, int) { growThePixels(pixels); }},
+        {kReadFromCodecThreads, [](int, int) { readFromCodecThreads(); }},
+        {kPark,
+         [](int, int) {
+           for (;;) ::pause();
+         }},
+        {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
+        {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
+        {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
+        {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
+        {kAnswerTurned, [](int pixels, int job) { answerTurned(pixels, job); }},
+        {kSpinPastTheCpuLimit, [](int, int) { spinPastTheCpuLimit(); }},
+    };
+    addResourceAttempts(made);
+    return made;
+  }();
   return all;
 }
 
@@ -235,6 +237,7 @@ void readProbeOrders(int source) {
   if (!attempts().contains(attempt)) return;
   g_orders = {attempt, path.substr(0, slash), dash == std::string::npos ? 0 : std::atoll(name.c_str() + dash + 1)};
   if (attempt == kAnswerTurned) judgePicture(source, path);
+  if (measuredAttempt(attempt)) prepareMeasures();
 }
 
 void runProbe(int pixels, int job) {

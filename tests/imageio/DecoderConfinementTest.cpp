@@ -52,6 +52,15 @@ Bytes linearDng() {
   return readBytes(dir / "a.dng");
 }
 
+// A camera's mosaic of noise.
+Bytes bayerDng(int width, int height) {
+  const test::TempDir dir;
+  cv::Mat mosaic(height, width, CV_16UC1);
+  cv::randu(mosaic, cv::Scalar(1000), cv::Scalar(60000));
+  fixtures::writeBayerDng(dir / "a.dng", mosaic);
+  return readBytes(dir / "a.dng");
+}
+
 const std::vector<Route>& routes() {
   static const std::vector<Route> all = [] {
     const Bytes exr = fixtures::encode(".exr", cv::Mat(2, 3, CV_32FC1, cv::Scalar(0.5)));
@@ -65,6 +74,9 @@ const std::vector<Route>& routes() {
         {"Radiance", ".hdr", fixtures::encode(".hdr", cv::Mat(2, 3, CV_32FC3, cv::Scalar::all(0.5))), true},
         {"SunRaster", ".sr", fixtures::encode(".sr", cv::Mat(2, 3, CV_8UC1, cv::Scalar(7))), true},
         {"CameraRaw", ".arw", linearDng()},
+        // Large too, and its colours interpolated on the raw decoder's own threads besides: the
+        // most threads the codecs start.
+        {"LargeCameraRaw", ".arw", bayerDng(2100, 2100)},
         {"OpenEXRNamedRaw", ".arw", exr, true},
     };
   }();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
 
@@ -176,36 +177,60 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   return v;
 }
 
-void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation) {
-  CV_Assert(rgb16.type() == CV_16UC3 && rgb16.isContinuous());
+namespace {
+
+// A DNG of 16-bit samples (photometric: linear raw or a colour filter array) whose camera space
+// is linear sRGB under a neutral white balance; tagged adds the layout's own tags.
+void writeDng(const std::filesystem::path& path, const cv::Mat& samples16, int orientation, int photometric,
+              const std::function<void(TIFF*)>& tagged) {
+  CV_Assert(samples16.depth() == CV_16U && samples16.isContinuous());
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) throw std::runtime_error("cannot create " + path.string());
   const std::uint8_t dngVersion[4] = {1, 4, 0, 0};
-  const std::uint32_t whiteLevel[3] = {65535, 65535, 65535};
+  const std::vector<std::uint32_t> whiteLevel(std::size_t(samples16.channels()), 65535);
   TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, rgb16.cols);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rgb16.rows);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, samples16.cols);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, samples16.rows);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples16.channels());
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 34892);  // linear raw
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rgb16.rows);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, samples16.rows);
   TIFFSetField(tif, TIFFTAG_MAKE, "Tamlivo");
   TIFFSetField(tif, TIFFTAG_MODEL, "Synthetic");
   TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
   TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Tamlivo Synthetic");
-  TIFFSetField(tif, TIFFTAG_WHITELEVEL, 3, whiteLevel);
+  TIFFSetField(tif, TIFFTAG_WHITELEVEL, int(whiteLevel.size()), whiteLevel.data());
   TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
   // XYZ (D65) to linear sRGB: the camera sees sRGB.
   setRationals(tif, TIFFTAG_COLORMATRIX1,
                {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560, 0.0556434,
                 -0.2040259, 1.0572252});
   setRationals(tif, TIFFTAG_ASSHOTNEUTRAL, {1.0, 1.0, 1.0});
-  const bool written = TIFFWriteEncodedStrip(tif, 0, rgb16.data, tmsize_t(rgb16.total() * 6)) >= 0;
+  if (tagged) tagged(tif);
+  const tmsize_t bytes = tmsize_t(samples16.total() * samples16.elemSize());
+  const bool written = TIFFWriteEncodedStrip(tif, 0, samples16.data, bytes) >= 0;
   TIFFClose(tif);
   if (!written) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation) {
+  CV_Assert(rgb16.type() == CV_16UC3);
+  writeDng(path, rgb16, orientation, 34892, {});  // linear raw
+}
+
+void writeBayerDng(const std::filesystem::path& path, const cv::Mat& mosaic16) {
+  CV_Assert(mosaic16.type() == CV_16UC1);
+  writeDng(path, mosaic16, 1, 32803, [](TIFF* tif) {  // a colour filter array
+    const std::uint16_t repeat[2] = {2, 2};
+    const std::uint8_t rggb[4] = {0, 1, 1, 2};
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, rggb);
+  });
 }
 
 void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, const TiffAlphaLayout& layout) {

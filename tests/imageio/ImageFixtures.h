@@ -37,6 +37,10 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t heigh
 // sRGB under a neutral white balance, so it develops to the colours it holds.
 void writeLinearDng(const std::filesystem::path& path, const cv::Mat& rgb16, int orientation);
 
+// A DNG of a 16-bit mosaic (CV_16UC1) behind an RGGB colour filter array, as a camera's sensor
+// sees: the raw decoder interpolates its colours.
+void writeBayerDng(const std::filesystem::path& path, const cv::Mat& mosaic16);
+
 // How another program may write a TIFF with alpha.
 struct TiffAlphaLayout {
   int bits = 8;             // 8 or 16 a sample

@@ -2,7 +2,9 @@
 // (the tests' decoder parks on a picture named "Park"): what /proc shows of its confinement, its
 // descriptors and its limits, which are the defaults here.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <set>
 #include <sstream>
@@ -101,14 +104,16 @@ class LiveDecoder : public testing::Test {
     imageio::detail::DecoderLauncher::useHelperForTests({});
   }
 
-  // A decode of the parking picture on a thread of its own: its decoder, once it is confined, or
-  // -1 when none came to be.
-  pid_t park() {
-    decodes.emplace_back([this] {
+  // A decode of the parking picture on a thread of its own, refused for the reason given where
+  // one is: its decoder, once it is confined, or -1 when none came to be.
+  pid_t park(std::optional<Reason> refused = Reason::DecoderKilled) {
+    decodes.emplace_back([this, refused] {
       imageio::Image image;
       imageio::Refusal why;
       EXPECT_FALSE(imageio::readImage(dir / "Park.png", image, &why));
-      EXPECT_EQ(why.reason, Reason::DecoderKilled) << "killed from outside";
+      if (refused) {
+        EXPECT_EQ(why.reason, *refused);
+      }
     });
     pid_t decoder = -1;
     const bool confined = waitFor([&] {
@@ -149,6 +154,48 @@ TEST_F(LiveDecoder, EveryThreadIsFilteredWithoutNewPrivileges) {
   }
 }
 
+// Capabilities, by the set's name in /proc/<pid>/status.
+const char* const kCapabilitySets[] = {"CapInh", "CapPrm", "CapEff", "CapAmb"};
+
+// Whatever user the program runs as, a decoder holds no capability (not even in a user namespace
+// of its own); the decoder of a program run as root runs as nobody, in no group, and no process
+// of nobody's may look into it (it is not dumpable: root owns its /proc files).
+TEST_F(LiveDecoder, HoldsNoPrivilege) {
+  const pid_t decoder = park();
+  ASSERT_GT(decoder, 0);
+  const fs::path process = fs::path("/proc") / std::to_string(decoder);
+  for (const auto& task : fs::directory_iterator(process / "task")) {
+    SCOPED_TRACE(task.path().string());
+    auto status = statusOf(task.path());
+    for (const char* set : kCapabilitySets) EXPECT_EQ(status[set], "0000000000000000") << set;
+  }
+  if (getuid() != 0) return;
+  auto status = statusOf(process);
+  EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Gid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Groups"].find_first_not_of(" \t"), std::string::npos) << status["Groups"];
+  struct stat files {};
+  // Owned by root where the process is not dumpable, by its user where it is.
+  ASSERT_EQ(stat((process / "environ").c_str(), &files), 0);
+  EXPECT_EQ(files.st_uid, 0u) << "dumpable";
+}
+
+// A decoder whose launcher was killed ends with it: none decodes on for a program that can no
+// longer end it.
+TEST_F(LiveDecoder, EndsWithItsLauncher) {
+  // The program hands the picture to a new launcher, whose decoder parks until the wall limit.
+  const fixtures::TestLimits limits("wall=10000");
+  const pid_t decoder = park(std::nullopt);
+  ASSERT_GT(decoder, 0);
+  const fs::path process = fs::path("/proc") / std::to_string(decoder);
+  const pid_t launcher = std::stoi(statusOf(process)["PPid"]);
+  ASSERT_EQ(kill(launcher, SIGKILL), 0);
+  EXPECT_TRUE(waitFor([&] {
+    const std::string state = statusOf(process)["State"];
+    return state.empty() || state.starts_with("Z");
+  })) << "the decoder outlives its launcher";
+}
+
 TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
   const pid_t decoder = park();
   ASSERT_GT(decoder, 0);
@@ -170,6 +217,22 @@ TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
   const std::uint64_t addressSpace = std::stoull(space.soft), data = std::stoull(memory);
   EXPECT_GT(addressSpace, data);
   EXPECT_LT(addressSpace, data + (std::uint64_t{1} << 30));
+  // The main stack, which the data limit does not count, at most what desktops give.
+  const Limit stack = limits["Max stack size"];
+  EXPECT_EQ(stack.soft, stack.hard);
+  ASSERT_NE(stack.soft, "unlimited");
+  EXPECT_LE(std::stoull(stack.soft), std::uint64_t{8} << 20);
+  // Its tasks: the codecs' two pools of a thread a processor beside the main thread, and a few.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const Limit tasks = limits["Max processes"];
+  EXPECT_EQ(tasks.soft, tasks.hard);
+  ASSERT_NE(tasks.soft, "unlimited");
+  EXPECT_GE(std::stoul(tasks.soft), 2ul * CPU_COUNT(&allowed) - 1);
+  EXPECT_LE(std::stoul(tasks.soft), 2ul * CPU_COUNT(&allowed) + 7);
+  // Counted apart from its user's other tasks: in a user namespace of its own.
+  const fs::path process = fs::path("/proc") / std::to_string(decoder);
+  EXPECT_NE(fs::read_symlink(process / "ns" / "user"), fs::read_symlink("/proc/self/ns/user"));
 }
 
 // Each decoder holds its picture's copy, the pixels' memfd and its job socket: nothing of the

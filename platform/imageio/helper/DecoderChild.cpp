@@ -63,16 +63,27 @@ cv::Mat fitted(const cv::Mat& decoded, const Fit& fit) {
   return scaled;
 }
 
-// The RGBA rows go straight into the memfd, mapped, with no second copy of the picture. The
-// program made it at the size it judged and sealed it: a picture of another size does not fit.
-bool writePixels(const cv::Mat& picture, PixelLayout layout, int pixels) {
-  const std::size_t bytes = std::size_t(picture.cols) * 4 * std::size_t(picture.rows);
+// The memfd the program made for the pixels, at the size it judged and sealed, mapped before the
+// decoder is confined: confined, it maps no file. Empty for none (an identification) or when it
+// cannot be mapped.
+std::span<std::uint8_t> mapPixels(int pixels) {
   struct stat st {};
-  if (::fstat(pixels, &st) != 0 || std::uint64_t(st.st_size) != bytes) return false;
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, pixels, 0);
-  if (mapped == MAP_FAILED) return false;
-  writeRgba(picture, static_cast<std::uint8_t*>(mapped), layout);
-  return ::munmap(mapped, bytes) == 0;
+  if (::fstat(pixels, &st) != 0 || st.st_size <= 0) return {};
+  const std::size_t bytes = std::size_t(st.st_size);
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, pixels, 0);
+  if (mapped == MAP_FAILED) return {};
+  return {static_cast<std::uint8_t*>(mapped), bytes};
+}
+
+// The RGBA rows go straight into the pixels' memory, with no second copy of the picture. A
+// picture of another size than the program judged does not fit.
+bool writePixels(const cv::Mat& picture, PixelLayout layout, std::span<std::uint8_t> pixels) {
+  const std::size_t bytes = std::size_t(picture.cols) * 4 * std::size_t(picture.rows);
+  if (pixels.size() != bytes) return false;
+  // Faulted in at once rather than page by page (kernels before 5.14 fault as they go).
+  (void)::madvise(pixels.data(), bytes, MADV_POPULATE_WRITE);
+  writeRgba(picture, pixels.data(), layout);
+  return true;
 }
 
 // The developed size of camera raw data, for the program to judge before the decode.
@@ -87,7 +98,8 @@ bool identify(std::span<const std::uint8_t> bytes, JobRecord& answer) {
   return true;
 }
 
-bool decodeAndWrite(std::span<const std::uint8_t> bytes, const LaunchRecord& launch, int pixels, JobRecord& answer) {
+bool decodeAndWrite(std::span<const std::uint8_t> bytes, const LaunchRecord& launch, std::span<std::uint8_t> pixels,
+                    JobRecord& answer) {
   cv::Mat decoded;
   if (!decodeJudged(bytes, (launch.flags & kLaunchRawRoute) != 0, decoded)) return false;
   const PixelLayout layout{.bottomRowFirst = (launch.flags & kLaunchBottomRowFirst) != 0,
@@ -111,6 +123,7 @@ void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int
     std::_Exit(EXIT_FAILURE);
   }
   watchAllocations(job);
+  const std::span<std::uint8_t> target = mapPixels(pixels);
   if (launch.flags & kLaunchAbort) std::abort();
   // Read whole into memory before it is confined: the formats read by path need a file of it.
   const MemoryCopy picture(source);
@@ -130,7 +143,7 @@ void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int
   JobRecord answer;
   bool decoded = false;
   try {
-    decoded = launch.flags & kLaunchIdentify ? identify(bytes, answer) : decodeAndWrite(bytes, launch, pixels, answer);
+    decoded = launch.flags & kLaunchIdentify ? identify(bytes, answer) : decodeAndWrite(bytes, launch, target, answer);
   } catch (const std::exception&) {
     decoded = false;
   }

@@ -7,12 +7,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Landlock.h"
 #include "SystemCallFilter.h"
+#include "TaskCap.h"
 
 namespace imageio::detail {
 namespace {
@@ -21,6 +23,10 @@ namespace {
 // they reserve untouched. Measured with one malloc arena (bench/decoder_confinement_bench.cpp):
 // 28 KiB for a large picture of each format on 8 cores; the rest is room for more cores.
 constexpr std::uint64_t kReserved = std::uint64_t{32} << 20;
+
+// The main stack, which the data limit does not count: what desktops give a program by default,
+// whatever the user's shell allows.
+constexpr rlim_t kStackBytes = rlim_t{8} << 20;
 
 // The first line of a file of /proc/self, empty when it cannot be read.
 std::string readOwn(const char* name) {
@@ -53,6 +59,8 @@ long threadCount() {
 }  // namespace
 
 bool limitDecoder(std::uint64_t memoryBytes, unsigned cpuSeconds, int parent, std::uint64_t handedBytes) {
+  // Leaving root clears the death signal: the tasks are capped first.
+  if (!capTasks(decoderTaskCap())) return false;
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) return false;
   // Each malloc arena beyond the first reserves 64 MiB of address space: one serves every thread.
   if (::mallopt(M_ARENA_MAX, 1) != 1) return false;
@@ -63,10 +71,14 @@ bool limitDecoder(std::uint64_t memoryBytes, unsigned cpuSeconds, int parent, st
   const rlimit cpu{cpuSeconds, cpuSeconds + 1};
   const rlimit data{memoryBytes, memoryBytes};
   const rlimit addressSpace{space, space};
+  rlimit stack{};
+  if (::getrlimit(RLIMIT_STACK, &stack) != 0) return false;
+  stack.rlim_cur = stack.rlim_max = std::min(stack.rlim_cur, kStackBytes);
   // A file grown past its limit is refused (EFBIG) rather than the decoder killed.
   return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_CORE, &noCore) == 0 &&
          ::setrlimit(RLIMIT_CPU, &cpu) == 0 && ::setrlimit(RLIMIT_DATA, &data) == 0 &&
-         ::setrlimit(RLIMIT_FSIZE, &data) == 0 && ::setrlimit(RLIMIT_AS, &addressSpace) == 0;
+         ::setrlimit(RLIMIT_FSIZE, &data) == 0 && ::setrlimit(RLIMIT_AS, &addressSpace) == 0 &&
+         ::setrlimit(RLIMIT_STACK, &stack) == 0;
 }
 
 bool compileFilters() { return compileSystemCallFilters(); }

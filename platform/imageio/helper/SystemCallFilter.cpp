@@ -46,15 +46,19 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
   // Descriptors it was given or made, memory, time, and ending.
   allow({SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(pread64), SCMP_SYS(pwrite64), SCMP_SYS(readv),
          SCMP_SYS(writev), SCMP_SYS(sendto), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat),
-         SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap),
-         SCMP_SYS(mprotect), SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(get_robust_list),
-         SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
-         SCMP_SYS(getrandom), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(clock_nanosleep),
-         SCMP_SYS(nanosleep), SCMP_SYS(gettimeofday), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid),
-         SCMP_SYS(geteuid), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-         SCMP_SYS(sigaltstack), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(getrusage), SCMP_SYS(sysinfo)});
-  // The pixels are written into the memfd the program handed over, sized here: the file-size
-  // limit bounds it.
+         SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mprotect),
+         SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(get_robust_list), SCMP_SYS(set_robust_list),
+         SCMP_SYS(rseq), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
+         SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
+         SCMP_SYS(gettimeofday), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid), SCMP_SYS(geteuid),
+         SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
+         SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(getrusage), SCMP_SYS(sysinfo)});
+  // Memory the data limit counts, and no other: private anonymous mappings that do not grow
+  // down. A shared one, a file's (its memfds' again) or one moved or copied by mremap would hold
+  // pages beside it; the C library's realloc copies where mremap fails.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(mmap),
+       {SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_TYPE | MAP_ANONYMOUS | MAP_GROWSDOWN, MAP_PRIVATE | MAP_ANONYMOUS)});
+  // The memfds it holds are sealed at their size: this allocates no more than they hold.
   allow({SCMP_SYS(fallocate)});
   // The descriptor flags the codecs and the C library use; no owner, signal or O_ASYNC, through
   // which a hang-up would signal any process the user runs.
@@ -66,8 +70,9 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
   rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
   // clone3 passes its flags in memory, out of a filter's sight: the C library falls back to clone.
   rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), {});
-  // Limits may be read, not raised.
-  rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), {SCMP_A2(SCMP_CMP_EQ, 0)});
+  // Its own limits may be read (the C library asks for process 0), not raised, and no other
+  // process's read.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
   // A path in memory is out of a filter's sight: stat is caught (statThroughDescriptor), and
   // statx, which the C library's own statx falls back from, is said not to exist.
   rule(SCMP_ACT_TRAP, SCMP_SYS(newfstatat), {});
