@@ -9,3 +9,9 @@ add_dependencies(background_bench tamlivo_resources)
 tamlivo_add_benchmark(background_open_bench background_open_bench.cpp)
 target_link_libraries(background_open_bench PRIVATE databaselib testsupport_scene Tamlivo::OpenCV)
 add_dependencies(background_open_bench tamlivo_resources)
+
+# Setting the background from a JPEG in the document view with the layer panel shown: the window's
+# thread held, and the frames until picture and thumbnail show, against one decode of the file.
+tamlivo_add_benchmark(background_change_bench background_change_bench.cpp)
+target_link_libraries(background_change_bench PRIVATE shell testsupport_tools testsupport imageio Tamlivo::OpenCV)
+add_dependencies(background_change_bench tamlivo_resources brush_package interface_artwork panel_artwork)

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "CTexture2d.h"
 #include "Database.h"
 #include "DisplayTexture.h"
+#include "FittedPicture.h"
 #include "ImageToBuffer.h"
+#include "PictureLoader.h"
 
 namespace {
 
@@ -30,18 +33,6 @@ int truncatedCoordinate(double value) {
   return int(std::clamp(value, -4 * kMaxDrawnSide, 4 * kMaxDrawnSide));
 }
 
-// Scales a size down to fit maxSide on the longer side, keeping at least one pixel a side.
-void fitSize(int& width, int& height, int maxSide) {
-  if (width <= maxSide && height <= maxSide) return;
-  if (width < height) {
-    width = std::max(1, int(std::int64_t(width) * maxSide / height));
-    height = maxSide;
-  } else {
-    height = std::max(1, int(std::int64_t(height) * maxSide / width));
-    width = maxSide;
-  }
-}
-
 int largestPictureSide() {
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
@@ -57,20 +48,26 @@ std::string printable(const std::string& name) {
   return line;
 }
 
-// The header first: the size decides before anything is read whole or decoded.
-bool pictureFits(const std::string& path, bool fromResource) {
-  int width = 0, height = 0;
-  if (GetImageHeaderSize(path.c_str(), fromResource, &width, &height) != 0) {
-    std::printf("background: \"%s\" is no picture that can be read\n", printable(path).c_str());
-    return false;
-  }
+bool fitsTexture(const std::string& name, int width, int height) {
   const int largest = largestPictureSide();
-  if (width > largest || height > largest) {
-    std::printf("background: \"%s\" is %d x %d pixels, more than %d on a side\n",
-                printable(path).c_str(), width, height, largest);
-    return false;
+  if (width <= largest && height <= largest) return true;
+  std::printf("background: \"%s\" is %d x %d pixels, more than %d on a side\n", printable(name).c_str(), width,
+              height, largest);
+  return false;
+}
+
+// The header first: the size decides before anything is read whole or decoded. A camera raw
+// file's size is the decoder helper's to tell, which this thread does not wait for: it is judged
+// with the picture.
+bool pictureFits(const std::string& name, bool fromResource) {
+  int width = 0, height = 0;
+  switch (GetImageHeaderSize(name.c_str(), fromResource, &width, &height)) {
+    case 0: return fitsTexture(name, width, height);
+    case 1: return true;
+    default:
+      std::printf("background: \"%s\" is no picture that can be read\n", printable(name).c_str());
+      return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -78,7 +75,11 @@ bool pictureFits(const std::string& path, bool fromResource) {
 CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* database, int width, int height,
                                                    int viewX, int viewY, int viewW, int viewH,
                                                    int strokeID)
-    : m_viewX(viewX), m_viewY(viewY), m_viewW(viewW), m_viewH(viewH) {
+    : m_viewX(viewX),
+      m_viewY(viewY),
+      m_viewW(viewW),
+      m_viewH(viewH),
+      m_pLoader(std::make_unique<imageio::PictureLoader>()) {
   m_pDisplayTexture = std::make_unique<CDisplayTexture>(width, height);
   m_pDisplayTexture->Clear(255, 255, 255, 255);
   if (database) loadFromLog(database, strokeID);
@@ -105,30 +106,59 @@ int CMovingBackgroundTexture::SetBackground(std::string_view name, bool fromReso
   const std::string path(name);
   if (path.find('\0') != std::string::npos) return -1;
   const bool none = path == "null";
-  std::vector<std::uint8_t> pixels;
-  int width = 0, height = 0;
-  if (!none) {
+  if (none) {
+    m_pLoader->cancel();
+  } else {
     if (!pictureFits(path, fromResource)) return -1;
-    if (GetImageInfo(path.c_str(), fromResource, &width, &height, nullptr, 1) != 0) return -1;
-    fitSize(width, height, kMaxImageSide);
-    pixels.resize(std::size_t(width) * std::size_t(height) * 4);
-    // Bottom row first: the texture's first row is its bottom.
-    if (GetImageInfo(path.c_str(), fromResource, &width, &height, pixels.data(), 1) != 0) return -1;
+    m_pLoader->request(ImageFilePath(path.c_str(), fromResource), kMaxImageSide);
   }
-
   m_strImageName = path;
   m_bFromResource = fromResource;
   m_bTiled = tiled;
   if (none) {
+    showPicture(nullptr);
+  } else {
+    TakePicture();
+  }
+  return 0;
+}
+
+bool CMovingBackgroundTexture::IsLoading() const { return m_pLoader->pending(); }
+
+bool CMovingBackgroundTexture::TakePicture() {
+  std::shared_ptr<const imageio::FittedPicture> picture;
+  if (!m_pLoader->take(picture)) return false;
+  arrive(picture.get());
+  return true;
+}
+
+void CMovingBackgroundTexture::WaitForPicture() {
+  std::shared_ptr<const imageio::FittedPicture> picture;
+  if (m_pLoader->wait(picture)) arrive(picture.get());
+}
+
+// A picture that cannot be shown leaves the name and options with no picture, as a document that
+// names it opens.
+void CMovingBackgroundTexture::arrive(const imageio::FittedPicture* picture) {
+  if (!picture) {
+    std::printf("background: \"%s\" could not be decoded\n", printable(m_strImageName).c_str());
+  } else if (!fitsTexture(m_strImageName, picture->judgedWidth, picture->judgedHeight)) {
+    picture = nullptr;
+  }
+  showPicture(picture);
+}
+
+void CMovingBackgroundTexture::showPicture(const imageio::FittedPicture* picture) {
+  if (!picture) {
     m_pImageTexture.reset();
     m_pDisplayTexture->Clear(m_color[0], m_color[1], m_color[2], m_color[3]);
-    return 0;
+    return;
   }
-  m_nImageWidth = width;
-  m_nImageHeight = height;
-  m_pImageTexture = std::make_unique<CTexture2D>(pixels.data(), width, height);
+  m_nImageWidth = picture->width;
+  m_nImageHeight = picture->height;
+  // Bottom row first: the texture's first row is its bottom.
+  m_pImageTexture = std::make_unique<CTexture2D>(picture->rgba.data(), picture->width, picture->height);
   redraw();
-  return 0;
 }
 
 bool CMovingBackgroundTexture::IsValidRatio(float ratio) {

@@ -3,6 +3,10 @@
 // a picture tiled over the view or drawn once centred on the canvas, at a scale (the ratio). The
 // texture is drawn for the view rectangle it was made with. GL thread only, with a current canvas
 // in the shared registry.
+//
+// A picture from outside the program is decoded off the GL thread, which shows the picture before
+// it until the new one is taken (TakePicture); the program's own pictures are there at once. The
+// loader's thread is joined when the background goes.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +16,10 @@
 class CDatabase;
 class CDisplayTexture;
 class CTexture2D;
+namespace imageio {
+class PictureLoader;
+struct FittedPicture;
+}
 
 // Event classes that carry the background: the picture (FileName, Para2 from-resource flag,
 // Para3 tiled flag) and the ratio (Para2).
@@ -22,8 +30,8 @@ class CMovingBackgroundTexture {
  public:
   // Decoded pictures are scaled down to fit this on their longer side.
   static constexpr int kMaxImageSide = 2048;
-  // A picture is decoded whole before it is scaled: one larger on a side than a texture holds,
-  // or than this where GL allows more, is refused from its header (12000² took 1.2 GB).
+  // A picture larger on a side than a texture holds, or than this where GL allows more, is
+  // refused from its header.
   static constexpr int kMaxPictureSide = 8192;
 
   // A width × height texture for the view (canvas coordinates); the ratio and picture are the
@@ -35,9 +43,16 @@ class CMovingBackgroundTexture {
   CMovingBackgroundTexture& operator=(const CMovingBackgroundTexture&) = delete;
 
   // "null" removes the picture. fromResource: name is a bare resource name, else a file path.
-  // 0; −1 when the picture cannot be read or is too large, and then nothing changes but one line
-  // on the standard output.
+  // 0; −1 when the picture's header shows it cannot be read or is too large, and then nothing
+  // changes but one line on the standard output. The name and options are the new ones at once; a
+  // picture that turns out not to decode leaves them with no picture, and one line.
   int SetBackground(std::string_view name, bool fromResource, bool tiled);
+  // Whether a picture asked for has not been taken.
+  bool IsLoading() const;
+  // Shows the picture asked for once it has come; false while it is decoded, or none is asked for.
+  bool TakePicture();
+  // Shows the picture asked for, waiting for its decode.
+  void WaitForPicture();
 
   // A ratio that is not finite or not above 0 is refused: −1, nothing changes.
   static bool IsValidRatio(float ratio);
@@ -59,6 +74,8 @@ class CMovingBackgroundTexture {
   int GetImageWidth() const { return m_nImageWidth; }
   int GetImageHeight() const { return m_nImageHeight; }
   CDisplayTexture* GetDisplayTexture() const { return m_pDisplayTexture.get(); }
+  // The picture at its decoded size; null when there is none.
+  const CTexture2D* GetImageTexture() const { return m_pImageTexture.get(); }
 
   // Onto the window, centred in (x, y, w, h) (window points from the top-left), one texture
   // pixel per point.
@@ -71,6 +88,8 @@ class CMovingBackgroundTexture {
 
  private:
   void loadFromLog(CDatabase* database, int strokeID);
+  void arrive(const imageio::FittedPicture* picture);
+  void showPicture(const imageio::FittedPicture* picture);
   void redraw();
   void drawTiled();
   void drawCentred();
@@ -84,6 +103,7 @@ class CMovingBackgroundTexture {
   int m_viewX, m_viewY, m_viewW, m_viewH;
   std::unique_ptr<CDisplayTexture> m_pDisplayTexture;
   std::unique_ptr<CTexture2D> m_pImageTexture;
+  std::unique_ptr<imageio::PictureLoader> m_pLoader;
   float m_fRatio = 1.0f;
   float m_fCommittedRatio = 1.0f;
 };

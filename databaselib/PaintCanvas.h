@@ -212,8 +212,14 @@ class CPaintCanvas {
   int Layer_ClearPreviewTransform(int id);
 
   // ---- background and sign --------------------------------------------------------------------
-  // 0; −1 when the picture cannot be read, and then nothing changes or is logged.
+  // 0; −1 when the picture's header shows it cannot be read, and then nothing changes or is
+  // logged. A picture from outside the program comes later, decoded off this thread: the refresh
+  // shows it once it has come, and an export waits for it.
   int SetBackground(const std::string& name, bool fromResource, bool tiled, int record);
+  // A background picture is on its way: the refresh has a step to take.
+  bool IsBackgroundLoading() const;
+  // Shows the background picture on its way once it has come; wait: waiting for its decode.
+  void TakeBackgroundPicture(bool wait);
   // "null" when there is no name.
   std::string GetBackground() const;
   // −1 for a ratio not finite or not above 0, and then nothing changes or is logged.
@@ -224,7 +230,8 @@ class CPaintCanvas {
   const CTempSignManagerment& GetTempSign() const { return m_TempSign; }
 
   // ---- display --------------------------------------------------------------------------------
-  // One refresh step; the host calls it once per frame.
+  // One refresh step, the background's picture taken once it has come; the host calls it once
+  // per frame.
   void RefreshDisplay();
   // Events of the layers (loads handing over cells, ending) counted: waits for a refresh end as
   // soon as a layer has news, not after a fixed poll.

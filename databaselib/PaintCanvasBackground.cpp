@@ -20,6 +20,19 @@ int CPaintCanvas::SetBackground(const std::string& name, bool fromResource, bool
   return 0;
 }
 
+bool CPaintCanvas::IsBackgroundLoading() const { return m_pMovingBackgroundTexture->IsLoading(); }
+
+void CPaintCanvas::TakeBackgroundPicture(bool wait) {
+  CMovingBackgroundTexture& background = *m_pMovingBackgroundTexture;
+  if (!background.IsLoading()) return;
+  const CSKCurrentCanvasScope current(this);  // the picture's texture is this canvas's
+  if (wait) {
+    background.WaitForPicture();
+  } else {
+    background.TakePicture();
+  }
+}
+
 std::string CPaintCanvas::GetBackground() const {
   const std::string& name = m_pMovingBackgroundTexture->GetImageName();
   return name.empty() ? "null" : name;

@@ -31,6 +31,7 @@ int CPaintCanvas::ComposeVisibleLayers(CDisplayTexture* target) {
 void CPaintCanvas::RenderViewForExport(int x, int y, int w, int h, std::vector<std::uint8_t>& work) {
   SetViewRect(x, y, w, h);
   m_pActiveTexture->Clear(0, 0, 0, 0);
+  TakeBackgroundPicture(true);  // an export shows the picture asked for
   m_pMovingBackgroundTexture->DrawInto(m_pActiveTexture.get());
   ComposeVisibleLayers(m_pActiveTexture.get());
   work.resize(std::size_t(m_nCanvasWidth) * std::size_t(m_nCanvasHeight) * 4);

@@ -27,6 +27,7 @@ void CPaintCanvas::StartLayerRefresh(CVirtualLayer& layer) {
 }
 
 void CPaintCanvas::RefreshDisplay() {
+  TakeBackgroundPicture(false);
   if (m_nDisplayState == kDisplayDone || m_nDisplayState == kDisplayViewChanged) return;
   CVirtualLayer* active = GetActiveLayer();
   if (!active || m_vectorPaintLayer.empty()) {

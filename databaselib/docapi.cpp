@@ -218,7 +218,7 @@ void Doc_RefreshDisplay(CANVAS_HANDLE h) {
 int Doc_IsRefreshing(CANVAS_HANDLE h) {
   return Call("Doc_IsRefreshing", h, kCanvasOrPlayback, -1, [](CPaintCanvas& c) {
     const int state = c.GetDisplayState();
-    return state == kDisplayDone || state == kDisplayViewChanged ? 0 : 1;
+    return (state == kDisplayDone || state == kDisplayViewChanged) && !c.IsBackgroundLoading() ? 0 : 1;
   });
 }
 

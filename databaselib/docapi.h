@@ -223,8 +223,9 @@ void Doc_LayerEndOneStroke(CANVAS_HANDLE h, int id);
 
 /* ---- display, view and refresh (the playback handle is accepted where marked) ---------------- */
 void Doc_RefreshDisplay(CANVAS_HANDLE h); /* also playback */
-/* 1 while a refresh runs, so that Doc_RefreshDisplay has a step to take; 0 when the display is
- * done or waits for a refresh to be started; -1 for a bad handle. Also playback. */
+/* 1 while a refresh runs or a background picture is on its way, so that Doc_RefreshDisplay has a
+ * step to take; 0 when the display is done or waits for a refresh to be started; -1 for a bad
+ * handle. Also playback. */
 int Doc_IsRefreshing(CANVAS_HANDLE h);
 void Doc_Display(CANVAS_HANDLE h, int x, int y, int w, int hgt);
 void Doc_DisplayRect(CANVAS_HANDLE h, float sx0, float sy0, float sx1, float sy1, float dx0,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "InterfaceImages.h"
 #include "Label.h"
 #include "NotificationCenter.h"
+#include "PictureLoader.h"
 #include "Resources.h"
 #include "String.h"
 #include "ToolHost.h"
@@ -18,6 +20,9 @@ namespace tools {
 namespace {
 
 constexpr float kRowHeight = 50;
+// The side the document's background fits its picture to: the thumbnail asks alike, so that the
+// two share one decode.
+constexpr int kBackgroundPictureSide = 2048;
 
 bool isRegularFile(const std::string& path) {
   std::error_code ec;
@@ -61,6 +66,7 @@ scene::ControlButton* LayerPanel::makeButton(const char* image, scene::Point at,
 bool LayerPanel::build(scene::Size panelSize, scene::Size cellSize, DrawViewServices* view,
                        CITableViewDataSource* source, CITableViewDelegate* delegate) {
   m_view = view;
+  m_thumbnailLoader = std::make_unique<imageio::PictureLoader>();
   const float W = panelSize.width, H = panelSize.height, cw = cellSize.width, ch = cellSize.height;
   setName("LayerPanel");
   scene::NotificationCenter& bus = scene::NotificationCenter::shared();
@@ -170,7 +176,9 @@ void LayerPanel::scrollByWheel(float, float dy) {
 }
 
 // Background names come from documents: a bare name is a bundle picture, anything else must be a
-// regular file. A picture that cannot be read keeps the old thumbnail.
+// regular file. The picture is decoded off the window's thread, the program's own excepted, fitted
+// as the document's background fits it: asked for in the same turn, the two share one decode. A
+// picture that cannot be read keeps the old thumbnail.
 void LayerPanel::setBackgroundCell(scene::Ref* object) {
   auto* name = dynamic_cast<scene::String*>(object);
   if (!name || !m_backgroundCell) return;
@@ -181,11 +189,30 @@ void LayerPanel::setBackgroundCell(scene::Ref* object) {
   } else if (isRegularFile(image)) {
     path = image;
   }
-  int w = 0, h = 0;
-  if (path.empty() || GetImageInfo(path.c_str(), false, &w, &h, nullptr, 1) != 0 || w <= 0 || h <= 0) {
+  m_thumbnailName = image;
+  if (path.empty()) {
+    m_thumbnailLoader->cancel();
     std::fprintf(stderr, "tamlivo: background thumbnail \"%s\" could not be read\n", image.c_str());
+  } else {
+    m_thumbnailLoader->request(path, kBackgroundPictureSide);
+  }
+  awaitThumbnail(0);
+  if (m_thumbnailLoader->pending()) schedule(&LayerPanel::awaitThumbnail);
+}
+
+void LayerPanel::awaitThumbnail(float) {
+  takeThumbnail();
+  if (!m_thumbnailLoader->pending()) unschedule(&LayerPanel::awaitThumbnail);
+}
+
+void LayerPanel::takeThumbnail() {
+  std::shared_ptr<const imageio::FittedPicture> picture;
+  if (!m_thumbnailLoader->take(picture)) return;
+  if (!picture) {
+    std::fprintf(stderr, "tamlivo: background thumbnail \"%s\" could not be read\n", m_thumbnailName.c_str());
     return;
   }
+  int w = picture->width, h = picture->height;
   const double boxW = 69.0 * m_thumbnailHeight / 45 - 2, boxH = m_thumbnailHeight - 2.0;
   const double r = double(w) / h;
   // Each side is fitted on its own, so a tall narrow picture fits the cell too.
@@ -199,9 +226,11 @@ void LayerPanel::setBackgroundCell(scene::Ref* object) {
   }
   w = std::max(w, 1), h = std::max(h, 1);
   std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h) * 4);
-  int dw = w, dh = h;
-  if (GetImageInfo(path.c_str(), false, &dw, &dh, pixels.data(), 1) != 0) {
-    std::fprintf(stderr, "tamlivo: background thumbnail \"%s\" could not be decoded\n", image.c_str());
+  try {
+    // Bottom row first, as the document keeps pictures: the sprite is flipped.
+    imageio::scalePixels(picture->rgba.data(), picture->width, picture->height, pixels.data(), w, h);
+  } catch (const std::exception&) {
+    std::fprintf(stderr, "tamlivo: background thumbnail \"%s\" could not be made\n", m_thumbnailName.c_str());
     return;
   }
   scene::Texture2D* texture = scene::Texture2D::createWithData(pixels, w, h);

@@ -3,8 +3,10 @@
 // builds and handles, a fixed "Background" cell with a thumbnail of the canvas background (a touch
 // on it opens the background panel), and a strip with "Add layer", "Delete layer" and "Clear
 // layer". It follows the document through the reload, row reload, added-layer and background
-// notifications.
+// notifications. Main thread only: a background picture from outside the program is decoded on a
+// thread of the panel's own, joined when the panel goes, and its thumbnail comes with a later frame.
 
+#include <memory>
 #include <string>
 
 #include "CIPanel.h"
@@ -12,6 +14,10 @@
 #include "ControlButton.h"
 #include "DrawViewServices.h"
 #include "Sprite.h"
+
+namespace imageio {
+class PictureLoader;
+}
 
 namespace tools {
 
@@ -54,6 +60,10 @@ class LayerPanel : public CIPanel {
  private:
   scene::ControlButton* makeButton(const char* image, scene::Point at, const char* tip,
                                    void (LayerPanel::*action)(scene::Ref*));
+  // The thumbnail of the picture asked for, once it has come.
+  void takeThumbnail();
+  // Each frame while the picture is decoded.
+  void awaitThumbnail(float);
 
   DrawViewServices* m_view = nullptr;
   CITableView* m_table = nullptr;
@@ -64,6 +74,8 @@ class LayerPanel : public CIPanel {
   scene::ControlButton* m_clearButton = nullptr;
   scene::Sprite* m_thumbnail = nullptr;
   float m_thumbnailHeight = 0;
+  std::unique_ptr<imageio::PictureLoader> m_thumbnailLoader;
+  std::string m_thumbnailName;  // the name of the picture asked for
   bool m_justAdded = false;
 };
 

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "BundledImage.h"
+#include "FittedPicture.h"
 #include "ImageDecoder.h"
+#include "PictureLoader.h"
 #include "ResourceLocator.h"
 
 namespace {
@@ -57,20 +59,24 @@ int GetImageInfo(const char* name, bool fromResource, int* width, int* height, s
   if (picture.empty()) return 0;
   try {
     // Rows already in the asked order: scaling maps them symmetrically.
-    cv::Mat target(h, w, CV_8UC4, buffer);
-    const bool shrinking = w <= picture.cols && h <= picture.rows;
-    cv::resize(picture, target, target.size(), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    imageio::scalePixels(picture.data, picture.cols, picture.rows, buffer, w, h);
   } catch (const cv::Exception&) {
     return -1;
   }
   return 0;
 }
 
+std::string ImageFilePath(const char* name, bool fromResource) {
+  return name ? resolve(name, fromResource) : std::string();
+}
+
 int GetImageHeaderSize(const char* name, bool fromResource, int* width, int* height) {
   if (!name || !width || !height) return -1;
   const std::string path = resolve(name, fromResource);
   int w = 0, h = 0;
-  if (path.empty() || !imageio::readHeaderSize(path, w, h)) return -1;
+  bool byDecoder = false;
+  if (path.empty()) return -1;
+  if (!imageio::readHeaderSizeHere(path, w, h, byDecoder)) return byDecoder ? 1 : -1;
   *width = w;
   *height = h;
   return 0;

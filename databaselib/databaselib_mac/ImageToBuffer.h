@@ -2,6 +2,7 @@
 // Pictures as the document library holds them: RGBA, colour premultiplied by alpha.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "docapi.h"
@@ -19,8 +20,13 @@
 // 0 on success; -1 when the file cannot be read, a size is 0 or the picture is larger than
 // 2^28 pixels, and the buffer is then untouched.
 
-// The size the header of GetImageInfo's file declares, read without decoding it or reading it
-// whole: 0, or -1 when it is no picture GetImageInfo decodes or one larger than it takes.
+// The file GetImageInfo reads for the name; empty when there is none.
+std::string ImageFilePath(const char* name, bool fromResource);
+
+// The size the header of GetImageInfo's file declares, before any orientation, read without
+// decoding it or reading it whole and without the decoder helper: 0; -1 when it is no picture
+// GetImageInfo decodes or one larger than it takes; 1, the size untouched, for a camera raw file,
+// whose size only the decoder helper tells.
 int GetImageHeaderSize(const char* name, bool fromResource, int* width, int* height);
 
 // A blurred copy of an RGBA buffer, owned by the caller until ReleaseObject.

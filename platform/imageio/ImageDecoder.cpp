@@ -1,5 +1,6 @@
 #include "ImageDecoder.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -43,8 +44,9 @@ bool takeCached(const std::string& path, PixelLayout layout, HelperDecode& decod
   return true;
 }
 
-// Files handed to the decoder on this thread (decodesOnThisThread).
+// Files handed to the decoder on this thread (decodesOnThisThread), and on all of them.
 thread_local std::uint64_t t_decodes = 0;
+std::atomic<std::uint64_t> g_decodes = 0;
 
 // Camera raw files are identified by the decoder, and judged here by the size it gives; every
 // other file by its header, found within what may be read of it. Nothing when the file may not be
@@ -88,6 +90,7 @@ HelperDecode decodeFile(const std::string& path, PixelLayout layout, int fitSide
   const auto picture = judgeFile(path, file, refusal);
   if (!picture) return systemFailure();
   ++t_decodes;
+  ++g_decodes;
   // The helper reads the whole file and judges it again: it may have changed since its header was.
   return detail::decodeInHelper(file.descriptor(), *picture, layout, fitSide);
 }
@@ -186,6 +189,11 @@ bool readFittedImage(const std::string& path, int longest, Image& out, bool& sca
   return true;
 }
 
+bool readFittedImage(const std::string& path, int longest, const PixelDestination& destination, PixelLayout layout,
+                     Refusal* why) {
+  return readDecoded(path, destination, layout, longest, nullptr, why);
+}
+
 void fitSize(int& width, int& height, int longest) {
   const detail::Fit fit = detail::fitSize(width, height, longest);
   width = fit.width;
@@ -197,6 +205,8 @@ void writePixels(const Image& image, std::uint8_t* destination, PixelLayout layo
 }
 
 std::uint64_t detail::decodesOnThisThread() { return t_decodes; }
+
+std::uint64_t detail::decodesInProcess() { return g_decodes; }
 
 const std::vector<std::string>& readableExtensions() {
   static const std::vector<std::string> kExtensions = {

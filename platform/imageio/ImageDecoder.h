@@ -104,6 +104,10 @@ bool readImage(const std::string& path, const PixelDestination& destination, Pix
 // size. scaled: whether it was.
 bool readFittedImage(const std::string& path, int longest, Image& out, bool& scaled, Refusal* why = nullptr);
 
+// readFittedImage into the caller's memory, in the row order and alpha form it keeps.
+bool readFittedImage(const std::string& path, int longest, const PixelDestination& destination, PixelLayout layout,
+                     Refusal* why = nullptr);
+
 // width x height scaled as readFittedImage scales a picture of that size.
 void fitSize(int& width, int& height, int longest);
 
@@ -114,6 +118,8 @@ void writePixels(const Image& image, std::uint8_t* destination, PixelLayout layo
 namespace detail {
 // Files this thread has decoded, for checks that one was not decoded again.
 std::uint64_t decodesOnThisThread();
+// Files every thread of the process has decoded.
+std::uint64_t decodesInProcess();
 }  // namespace detail
 
 }  // namespace imageio

@@ -39,6 +39,13 @@ class Background : public DocGLTest {
     return std::make_unique<CMovingBackgroundTexture>(database.get(), kCanvas, kCanvas, -1024,
                                                       -1024, 2048, 2048, -1);
   }
+  // SetBackground, and the picture shown once it has been decoded.
+  static int set(CMovingBackgroundTexture& background, const std::string& name, bool fromResource,
+                 bool tiled) {
+    const int result = background.SetBackground(name, fromResource, tiled);
+    background.WaitForPicture();
+    return result;
+  }
 
   // A PNG of one colour with an optional block of another at its top-left; its path.
   std::string picture(const std::string& name, int w, int h, Rgba colour, int block = 0,
@@ -82,7 +89,7 @@ TEST_F(Background, NewDocumentIsOpaqueWhiteAtRatioOne) {
 
 TEST_F(Background, TiledPictureRepeatsFromTheCanvasOrigin) {
   auto background = make();
-  ASSERT_EQ(background->SetBackground(picture("tile.png", 100, 100, kRed, 10), false, true), 0);
+  ASSERT_EQ(set(*background, picture("tile.png", 100, 100, kRed, 10), false, true), 0);
   EXPECT_EQ(background->GetImageName(), (dir / "tile.png").string());
   EXPECT_TRUE(background->IsTiled());
   EXPECT_FALSE(background->IsFromResource());
@@ -115,7 +122,7 @@ TEST_F(Background, TiledPictureRepeatsFromTheCanvasOrigin) {
 TEST_F(Background, CentredPictureScalesAboutTheCanvasOrigin) {
   auto background = make();
   ASSERT_EQ(background->SetRatio(0.5f), 0);
-  ASSERT_EQ(background->SetBackground(picture("wide.png", 400, 200, kBlue), false, false), 0);
+  ASSERT_EQ(set(*background, picture("wide.png", 400, 200, kBlue), false, false), 0);
   const std::vector<uint8_t> px = read(*background->GetDisplayTexture());
   // (924, 974, 200, 100) on white.
   EXPECT_EQ(fromTop(px, 924, 974), kBlue);
@@ -137,7 +144,7 @@ TEST_F(Background, LargePicturesAreDecodedWithinTheLimit) {
   auto background = make();
   for (const Case& c : cases) {
     const std::string path = picture("big.png", c.w, c.h, kBlue);
-    ASSERT_EQ(background->SetBackground(path, false, false), 0) << c.w << "x" << c.h;
+    ASSERT_EQ(set(*background, path, false, false), 0) << c.w << "x" << c.h;
     EXPECT_EQ(background->GetImageWidth(), c.decodedW) << c.w << "x" << c.h;
     EXPECT_EQ(background->GetImageHeight(), c.decodedH) << c.w << "x" << c.h;
   }
@@ -158,7 +165,7 @@ TEST_F(Background, RefusedRatiosChangeNothing) {
 
 TEST_F(Background, TilesBelowOnePixelLeaveTheFill) {
   auto background = make();
-  ASSERT_EQ(background->SetBackground(picture("tile.png", 100, 100, kBlue), false, true), 0);
+  ASSERT_EQ(set(*background, picture("tile.png", 100, 100, kBlue), false, true), 0);
   ASSERT_EQ(background->SetRatio(0.001f), 0);
   EXPECT_EQ(read(*background->GetDisplayTexture()), solid(kCanvas, kCanvas, kWhite));
 }
@@ -166,7 +173,7 @@ TEST_F(Background, TilesBelowOnePixelLeaveTheFill) {
 TEST_F(Background, UnreadablePictureKeepsTheOldOne) {
   auto background = make();
   const std::string tile = picture("tile.png", 100, 100, kRed, 10);
-  ASSERT_EQ(background->SetBackground(tile, false, true), 0);
+  ASSERT_EQ(set(*background, tile, false, true), 0);
   const std::vector<uint8_t> before = read(*background->GetDisplayTexture());
   const std::string fifo = (dir / "fifo.png").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -198,11 +205,20 @@ TEST_F(Background, UnreadablePictureKeepsTheOldOne) {
 
 TEST_F(Background, NullRemovesThePicture) {
   auto background = make();
-  ASSERT_EQ(background->SetBackground(picture("tile.png", 100, 100, kRed), false, true), 0);
+  ASSERT_EQ(set(*background, picture("tile.png", 100, 100, kRed), false, true), 0);
+  ASSERT_TRUE(background->HasImage());
   ASSERT_EQ(background->SetBackground("null", false, false), 0);
   EXPECT_FALSE(background->HasImage());
   EXPECT_EQ(background->GetImageName(), "null");
   EXPECT_FALSE(background->IsTiled());
+  EXPECT_EQ(read(*background->GetDisplayTexture()), solid(kCanvas, kCanvas, kWhite));
+
+  // A picture still on its way goes too.
+  ASSERT_EQ(background->SetBackground(picture("blue.png", 100, 100, kBlue), false, true), 0);
+  ASSERT_EQ(background->SetBackground("null", false, false), 0);
+  EXPECT_FALSE(background->IsLoading());
+  background->WaitForPicture();
+  EXPECT_FALSE(background->HasImage());
   EXPECT_EQ(read(*background->GetDisplayTexture()), solid(kCanvas, kCanvas, kWhite));
 }
 
@@ -229,6 +245,7 @@ TEST_F(Background, OpensWithTheNewestLoggedPictureAndRatio) {
   logEvent(kSetBackgroundEventClass, picture("wide.png", 400, 200, kBlue), 0, 0);
   logEvent(kSetBackgroundRatioEventClass, "", 0.5f, 2.0f);
   auto background = make();
+  background->WaitForPicture();
   EXPECT_EQ(background->GetRatio(), 0.5f);
   EXPECT_EQ(background->GetCommittedRatio(), 0.5f);
   EXPECT_EQ(background->GetImageName(), (dir / "wide.png").string());
@@ -256,7 +273,7 @@ TEST_F(Background, OpensAnUnreadableLoggedPictureAsItsNameAlone) {
 TEST_F(Background, DrawsOntoTheWindowAndIntoATarget) {
   auto background = make();
   ASSERT_EQ(background->SetRatio(0.5f), 0);
-  ASSERT_EQ(background->SetBackground(picture("wide.png", 400, 200, kBlue), false, false), 0);
+  ASSERT_EQ(set(*background, picture("wide.png", 400, 200, kBlue), false, false), 0);
   window.bind();
   window.renderContext().applyWindowProjection();
   const auto windowIs = [&](const std::function<void()>& draw, Rgba corner, Rgba centre) {

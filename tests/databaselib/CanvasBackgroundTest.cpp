@@ -52,6 +52,7 @@ TEST_F(CanvasBackground, NewDocumentHasNoPicture) {
 TEST_F(CanvasBackground, RefusedRatiosAndPicturesLogNothing) {
   const std::string wide = Picture(dir, "wide.png", 40, 20);
   ASSERT_EQ(canvas->SetBackground(wide, false, false, 1), 0);
+  canvas->TakeBackgroundPicture(true);
   ASSERT_EQ(canvas->SetBackgroundRatio(2.0f, 1), 0);
   const size_t events = canvasfix::Events(*canvas).size();
   for (float ratio : {0.0f, -1.0f, std::nanf("")}) {
@@ -73,6 +74,7 @@ TEST_F(CanvasBackground, ReopenedDocumentShowsTheNewestLoggedPicture) {
   ASSERT_EQ(canvas->SetBackground(wide, false, false, 1), 0);
   ASSERT_EQ(canvas->SetBackgroundRatio(0.5f, 1), 0);
   Reopen();
+  canvas->TakeBackgroundPicture(true);
   EXPECT_EQ(canvas->GetBackground(), wide);
   EXPECT_EQ(canvas->GetBackgroundRatio(), 0.5f);
   EXPECT_EQ(BackgroundPixel(*canvas, 128 - 10, 128 - 5), kBlue);  // 20 × 10 round the origin
@@ -149,6 +151,7 @@ TEST_F(CanvasOps, UndoOfTheFirstPictureShowsNone) {
   EXPECT_FALSE(canvas->GetBackgroundTexture()->HasImage());
   EXPECT_EQ(BackgroundPixel(*canvas, 128, 128), kWhite);
   canvas->RedoStroke();
+  canvas->TakeBackgroundPicture(true);
   EXPECT_EQ(canvas->GetBackground(), picture);
   EXPECT_EQ(BackgroundPixel(*canvas, 128, 128), kBlue);
 }
@@ -257,6 +260,7 @@ TEST_F(BackgroundReadsHeaderFirst, LargestPictureIsTheLargestTextureUpTo8192) {
   const std::string over = Picture(dir, "over.png", 16, largest + 1);
 
   ASSERT_EQ(canvas->SetBackground(atTheLimit, false, false, 1), 0);
+  canvas->TakeBackgroundPicture(true);
   EXPECT_EQ(canvas->GetBackgroundTexture()->GetImageWidth(), 2048);
   testing::internal::CaptureStdout();
   EXPECT_EQ(canvas->SetBackground(over, false, false, 1), -1);

@@ -7,6 +7,7 @@ gtest_discover_tests(canvas_tests)
 
 # The canvas on real document files and an EGL surfaceless context.
 add_executable(canvas_gl_tests
+  BackgroundDecodeTest.cpp
   CanvasBackgroundTest.cpp
   CanvasDisplayTest.cpp
   CanvasDocumentTest.cpp

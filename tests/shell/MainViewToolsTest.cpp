@@ -1,16 +1,26 @@
 // The main view with the four panels a test builder makes: tool states, panels shown and hidden,
 // the background pop-up, the wheel, the colour relay and the text marker, on a real document.
 
+#include <QImage>
+
+#include <chrono>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "BackgroundPanel.h"
 #include "ColorPanel.h"
 #include "Dictionary.h"
+#include "DocumentGlScope.h"
 #include "EglWindow.h"
 #include "Float.h"
+#include "ImageDecoder.h"
 #include "LayerPanel.h"
 #include "NotificationCenter.h"
+#include "TempDir.h"
+#include "Texture2D.h"
+#include "TimeLimits.h"
 #include "ToolPanel.h"
 #include "ToolShellFixture.h"
 
@@ -155,6 +165,38 @@ TEST_F(MainViewTools, BackgroundCellOpensTheBackgroundPanelAndATouchOnTheCanvasC
   EXPECT_EQ(main->childByTag(MainView::kTagBackgroundPanel), nullptr);
   EXPECT_EQ(main->openPanels().count("BackgroundPanel"), 0u);
   EXPECT_EQ(main->openPanels().count("LayerPanel"), 1u);
+}
+
+// The document's background and the layer panel's thumbnail of it take one decode of a picture
+// from outside the program, made off the window's thread; both come with later frames.
+TEST_F(MainViewTools, ABackgroundPictureIsDecodedOnceForTheDocumentAndTheLayerPanel) {
+  main->showLayerPanel(true);
+  test::TempDir outside;
+  const std::string wide = (outside / "wide.png").string();
+  QImage picture(1000, 500, QImage::Format_RGBA8888);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(wide), "PNG"));
+  const std::uint64_t here = imageio::detail::decodesOnThisThread();
+  const std::uint64_t all = imageio::detail::decodesInProcess();
+  view->setBackgroundImage(wide, false, false);
+  const auto thumbnail = [&] {
+    scene::Sprite* sprite = main->layerPanel()->backgroundThumbnail();
+    return sprite && sprite->texture() ? std::pair(sprite->texture()->pixelsWide(), sprite->texture()->pixelsHigh())
+                                       : std::pair(0, 0);
+  };
+  const auto refreshing = [&] {
+    DocumentGlScope scope;
+    return Doc_IsRefreshing(view->canvas());
+  };
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
+  while ((thumbnail() != std::pair(59, 29) || refreshing() != 0) && std::chrono::steady_clock::now() < deadline) {
+    tool.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(thumbnail(), std::pair(59, 29));
+  EXPECT_EQ(refreshing(), 0) << "the background's picture did not come";
+  EXPECT_EQ(imageio::detail::decodesOnThisThread(), here) << "the window's thread decoded the picture";
+  EXPECT_EQ(imageio::detail::decodesInProcess() - all, 1u);
 }
 
 TEST_F(MainViewTools, WheelOverTheLayerPanelScrollsItsList) {
