@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -70,6 +71,22 @@ class HookScope {
   ~HookScope() { CDatabase::SetTestHook({}); }
 };
 
+// A document in a folder of its own, the strokes given stored in it, for a cleaner to remove.
+struct StoredDocument {
+  explicit StoredDocument(std::initializer_list<int> strokes = {1}) {
+    for (int stroke : strokes) storeStroke(db, stroke);
+    stored = db.WaitQueuesEmpty() == 1;
+  }
+  void removeFolder() const { fs::remove_all(folder); }
+
+  test::TempDir dir;
+  const fs::path folder = dir / "Caches";
+  const fs::path path = folder / "doc.skdb";
+  const bool made = fs::create_directory(folder);
+  CDatabase db{path.string()};
+  bool stored = false;
+};
+
 // The cleaner's removal and a close at once, many times: each close stores all that was queued.
 TEST(DocumentWhoseFolderIsRemoved, AClosedRightAfterTheRemovalHoldsEverythingQueued) {
   constexpr int kRuns = 50;
@@ -99,53 +116,44 @@ TEST(DocumentWhoseFolderIsRemoved, AClosedRightAfterTheRemovalHoldsEverythingQue
 // A save waits for what is queued: right after the removal it finds it stored in the document made
 // again, rather than refused for the making alone; and so after the next removal.
 TEST(DocumentWhoseFolderIsRemoved, AWaitRightAfterTheRemovalFindsEverythingStored) {
-  test::TempDir dir;
-  const fs::path path = dir / "Caches" / "doc.skdb";
-  fs::create_directory(path.parent_path());
-  CDatabase db(path.string());
-  storeStroke(db, 1);
-  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
   for (int stroke : {2, 3}) {
     SCOPED_TRACE(stroke);
-    fs::remove_all(path.parent_path());
-    storeStroke(db, stroke);
-    EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
-    EXPECT_EQ(db.GetStoreFailure(), "");
+    doc.removeFolder();
+    storeStroke(doc.db, stroke);
+    EXPECT_EQ(doc.db.WaitQueuesEmpty(), 1) << doc.db.GetStoreFailure();
+    EXPECT_EQ(doc.db.GetStoreFailure(), "");
   }
-  EXPECT_EQ(strokesIn(path), "1 2 3");
+  EXPECT_EQ(strokesIn(doc.path), "1 2 3");
 }
 
 // A cleaner that removes the folder once more as soon as it is made again: the try in the document
 // made again finds it removed too, and that counts as a failure, said as one, so that a wait ends
 // with it rather than following a cleaner that goes on.
 TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheTryInTheDocumentMadeAgainIsAFailure) {
-  test::TempDir dir;
-  const fs::path folder = dir / "Caches";
-  const fs::path path = folder / "doc.skdb";
-  fs::create_directory(folder);
-  CDatabase db(path.string());
-  storeStroke(db, 1);
-  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
-  fs::remove_all(folder);
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
+  doc.removeFolder();
 
   bool removedAgain = false;  // on the writer's thread
   const HookScope hook([&](std::string_view point) {
-    if (point == CDatabase::kHookWriterWoken && !removedAgain && fs::exists(folder)) {
-      fs::remove_all(folder);
+    if (point == CDatabase::kHookWriterWoken && !removedAgain && fs::exists(doc.folder)) {
+      doc.removeFolder();
       removedAgain = true;
     }
   });
   testing::internal::CaptureStdout();
-  storeStroke(db, 2);
+  storeStroke(doc.db, 2);
   // Ended by that failure, unless the writer met it before the wait began; the next stores.
-  db.WaitQueuesEmpty();
-  const int next = db.WaitQueuesEmpty();
+  doc.db.WaitQueuesEmpty();
+  const int next = doc.db.WaitQueuesEmpty();
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("failed: No such file or directory" DOC_FOLDER_MADE_AGAIN "; kept to be stored later"),
             std::string::npos)
       << printed;
-  EXPECT_EQ(next, 1) << db.GetStoreFailure();
-  EXPECT_EQ(strokesIn(path), "1 2");
+  EXPECT_EQ(next, 1) << doc.db.GetStoreFailure();
+  EXPECT_EQ(strokesIn(doc.path), "1 2");
 }
 
 // A direct write (an undo's cut of the redo tail) that finds the folder removed goes into the
@@ -153,13 +161,10 @@ TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheTryInTheDocumentMadeAg
 TEST(DocumentWhoseFolderIsRemoved, ADirectWriteIsStoredInTheDocumentMadeAgain) {
   for (const bool inOperation : {false, true}) {
     SCOPED_TRACE(inOperation ? "in an operation" : "alone");
-    test::TempDir dir;
-    const fs::path path = dir / "Caches" / "doc.skdb";
-    fs::create_directory(path.parent_path());
-    CDatabase db(path.string());
-    for (int stroke : {1, 2, 3}) storeStroke(db, stroke);
-    ASSERT_EQ(db.WaitQueuesEmpty(), 1);
-    fs::remove_all(path.parent_path());
+    StoredDocument doc({1, 2, 3});
+    ASSERT_TRUE(doc.stored);
+    doc.removeFolder();
+    CDatabase& db = doc.db;
 
     if (inOperation) {
       ASSERT_EQ(db.BeginOperation(), 0);
@@ -171,34 +176,30 @@ TEST(DocumentWhoseFolderIsRemoved, ADirectWriteIsStoredInTheDocumentMadeAgain) {
       EXPECT_EQ(db.EndOperation(), 0) << db.GetStoreFailure();
     }
     EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
-    EXPECT_EQ(strokesIn(path), "1 4");
+    EXPECT_EQ(strokesIn(doc.path), "1 4");
   }
 }
 
 // Something that came to stand at the document's name while the copy was made stays as it is.
 TEST(DocumentWhoseFolderIsRemoved, AFileThatTookTheNameMeanwhileIsNotReplaced) {
-  test::TempDir dir;
-  const fs::path path = dir / "Caches" / "doc.skdb";
-  fs::create_directory(path.parent_path());
-  CDatabase db(path.string());
-  storeStroke(db, 1);
-  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
-  fs::remove_all(path.parent_path());
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
+  doc.removeFolder();
 
   const HookScope hook([&](std::string_view point) {
-    if (point == CDatabase::kHookRemakeRename) std::ofstream(path) << "someone's";
+    if (point == CDatabase::kHookRemakeRename) std::ofstream(doc.path) << "someone's";
   });
   testing::internal::CaptureStdout();
-  storeStroke(db, 2);
-  EXPECT_EQ(db.WaitQueuesEmpty(), 0);
+  storeStroke(doc.db, 2);
+  EXPECT_EQ(doc.db.WaitQueuesEmpty(), 0);
   // Said as the making's refusal: a try after it, made before the wait began, fails for the file.
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find(std::string("could not be made again: ") + std::strerror(EEXIST) + "\n"), std::string::npos)
       << printed;
   std::stringstream kept;
-  kept << std::ifstream(path).rdbuf();
+  kept << std::ifstream(doc.path).rdbuf();
   EXPECT_EQ(kept.str(), "someone's");
-  EXPECT_EQ(entries(path.parent_path()), 1u) << "the copy is left beside it";
+  EXPECT_EQ(entries(doc.folder), 1u) << "the copy is left beside it";
 }
 
 // ---- folders planted by another user ------------------------------------------------------------

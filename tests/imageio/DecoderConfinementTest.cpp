@@ -199,48 +199,49 @@ TEST_P(ConfinedDecoder, AnAttemptThroughEveryRouteIsRefused) {
   }
 }
 
-// Confined, each route decodes; where the kernel cannot confine paths, the formats read by path
-// are refused with the reason and the others still decode.
-TEST(ConfinedRoutes, EachDecodesWhereItsPathsAreConfined) {
+// Each route's picture, named name and the route's extension, read by the tests' decoder as each
+// mode confines it.
+void readEachRoute(const std::string& name, const std::function<void(const Mode&, const Route&, bool decoded,
+                                                                     const imageio::Image&, Reason)>& check) {
   const test::TempDir dir;
   const ProbeDecoder probe;
   for (const Mode& mode : kModes) {
     const fixtures::TestLimits limits(mode.word);
     for (const Route& route : routes()) {
       SCOPED_TRACE(std::string(mode.name) + " " + route.name);
-      const fs::path picture = dir / (std::string("picture") + route.extension);
+      const fs::path picture = dir / (name + route.extension);
       fixtures::writeBytes(picture, route.bytes);
       imageio::Image image;
       imageio::Refusal why;
       const bool decoded = imageio::readImage(picture, image, &why);
-      if (route.readByPath && !mode.pathsConfined) {
-        EXPECT_FALSE(decoded);
-        EXPECT_EQ(why.reason, Reason::Unconfined);
-      } else {
-        EXPECT_TRUE(decoded) << testing::PrintToString(why.reason);
-        EXPECT_GT(image.width, 0);
-      }
+      check(mode, route, decoded, image, why.reason);
     }
   }
+}
+
+// Confined, each route decodes; where the kernel cannot confine paths, the formats read by path
+// are refused with the reason and the others still decode.
+TEST(ConfinedRoutes, EachDecodesWhereItsPathsAreConfined) {
+  readEachRoute("picture", [](const Mode& mode, const Route& route, bool decoded, const imageio::Image& image,
+                              Reason reason) {
+    if (route.readByPath && !mode.pathsConfined) {
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ(reason, Reason::Unconfined);
+    } else {
+      EXPECT_TRUE(decoded) << testing::PrintToString(reason);
+      EXPECT_GT(image.width, 0);
+    }
+  });
 }
 
 // The exit status of a format read by path that could not be confined is believed only of such a
 // format where the decoder could not be confined; said of any other, the decoder failed.
 TEST(DecoderExitStatus, BuysTheUnconfinedReasonOnlyWhereItIsTrue) {
-  const test::TempDir dir;
-  const ProbeDecoder probe;
-  for (const Mode& mode : kModes) {
-    const fixtures::TestLimits limits(mode.word);
-    for (const Route& route : routes()) {
-      SCOPED_TRACE(std::string(mode.name) + " " + route.name);
-      const fs::path picture = dir / (std::string(confinement::kExitUnconfined) + route.extension);
-      fixtures::writeBytes(picture, route.bytes);
-      imageio::Image image;
-      imageio::Refusal why;
-      EXPECT_FALSE(imageio::readImage(picture, image, &why));
-      EXPECT_EQ(why.reason, route.readByPath && !mode.pathsConfined ? Reason::Unconfined : Reason::DecoderFailed);
-    }
-  }
+  readEachRoute(confinement::kExitUnconfined, [](const Mode& mode, const Route& route, bool decoded,
+                                                 const imageio::Image&, Reason reason) {
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(reason, route.readByPath && !mode.pathsConfined ? Reason::Unconfined : Reason::DecoderFailed);
+  });
 }
 
 // A decoder's answer turned a quarter is taken only for a picture whose header carries an

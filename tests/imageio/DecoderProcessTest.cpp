@@ -86,6 +86,16 @@ void writeSlowPicture(const fs::path& path) { fixtures::writeBytes(path, fixture
 // Gone, or ended and waiting to be reaped.
 bool gone(pid_t pid) { return stateOf(pid) == 0 || stateOf(pid) == 'Z'; }
 
+// The refusal of a picture read on a thread of its own, while the test acts on its decoder.
+std::future<imageio::Refusal> refusalOf(const fs::path& picture) {
+  return std::async(std::launch::async, [picture] {
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_FALSE(imageio::readImage(picture, image, &why));
+    return why;
+  });
+}
+
 // How late a timeout of the launcher may come on a loaded machine: a timeout half as long again
 // is too late.
 constexpr std::chrono::milliseconds kLateness(2500);
@@ -189,12 +199,7 @@ TEST_F(DecoderProcess, AJobWhoseHelperToldNothingOfItsDecodersEndEndsAndTheHelpe
   writeSlowPicture(slow);
   const std::vector<pid_t> helpers = childrenOf(getpid());
   ASSERT_EQ(helpers.size(), 1u);
-  auto decode = std::async(std::launch::async, [&] {
-    imageio::Image image;
-    imageio::Refusal why;
-    EXPECT_FALSE(imageio::readImage(slow, image, &why));
-    return why;
-  });
+  auto decode = refusalOf(slow);
   // The helper says it took the launch once the decoder exists, then sleeps in its wait for more:
   // stopped before it said so, it would be replaced as one that takes no picture.
   std::vector<pid_t> decoders;
@@ -221,12 +226,7 @@ TEST_F(DecoderProcess, ADecoderEndedFromOutsideIsNotCalledDamaged) {
   writeSlowPicture(slow);
   for (const int signal : {SIGTERM, SIGKILL, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
-    auto decode = std::async(std::launch::async, [&] {
-      imageio::Image image;
-      imageio::Refusal why;
-      EXPECT_FALSE(imageio::readImage(slow, image, &why));
-      return why;
-    });
+    auto decode = refusalOf(slow);
     std::vector<pid_t> decoders;
     ASSERT_TRUE(waitFor([&] {
       const std::vector<pid_t> helpers = childrenOf(getpid());
