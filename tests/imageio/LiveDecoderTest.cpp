@@ -82,8 +82,8 @@ std::map<int, std::string> descriptorsOf(pid_t pid) {
 }
 
 template <typename Condition>
-bool waitFor(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool waitFor(Condition condition, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
   while (!condition() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return condition();
@@ -190,10 +190,14 @@ TEST_F(LiveDecoder, EndsWithItsLauncher) {
   const fs::path process = fs::path("/proc") / std::to_string(decoder);
   const pid_t launcher = std::stoi(statusOf(process)["PPid"]);
   ASSERT_EQ(kill(launcher, SIGKILL), 0);
-  EXPECT_TRUE(waitFor([&] {
-    const std::string state = statusOf(process)["State"];
-    return state.empty() || state.starts_with("Z");
-  })) << "the decoder outlives its launcher";
+  // At once, not when it ends itself or the program gives the picture up.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const std::string state = statusOf(process)["State"];
+        return state.empty() || state.starts_with("Z");
+      },
+      std::chrono::seconds(5)))
+      << "the decoder outlives its launcher";
 }
 
 TEST_F(LiveDecoder, RunsUnderTheDefaultLimits) {
