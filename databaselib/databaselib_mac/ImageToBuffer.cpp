@@ -9,7 +9,6 @@
 #include "BundledImage.h"
 #include "FittedPicture.h"
 #include "ImageDecoder.h"
-#include "PictureLoader.h"
 #include "ResourceLocator.h"
 
 namespace {

@@ -169,6 +169,11 @@ bool readHeaderSize(const std::string& path, int& width, int& height) {
   });
 }
 
+bool readHeaderSizeHere(const std::string& path, int& width, int& height, bool& byDecoder) {
+  byDecoder = detail::hasRawExtension(path);
+  return !byDecoder && readHeaderSize(path, width, height);
+}
+
 void startDecoderHelper() { detail::DecoderLauncher::instance().startInBackground(); }
 
 bool readImage(const std::string& path, const PixelDestination& destination, PixelLayout layout, Refusal* why) {

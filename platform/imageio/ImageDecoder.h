@@ -64,6 +64,10 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // a decoder's start.
 bool readHeaderSize(const std::string& path, int& width, int& height);
 
+// readHeaderSize where it needs no decoder helper; false when the file cannot be decoded, or,
+// with byDecoder set, when only the helper can tell (camera raw files).
+bool readHeaderSizeHere(const std::string& path, int& width, int& height, bool& byDecoder);
+
 // Files are decoded outside the program, each by a helper process (tamlivo-decode) under hard
 // limits on memory and time that a file whose header tells the truth can still reach (DecoderLimits.h):
 // the worst a picture can do is be refused. The helper is found beside the running program only.

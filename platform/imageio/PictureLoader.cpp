@@ -9,8 +9,6 @@
 #include <tuple>
 
 #include "BundledImage.h"
-#include "HeaderJudgement.h"
-#include "ImageDecoder.h"
 
 namespace imageio {
 
@@ -158,11 +156,6 @@ void PictureLoader::work() {
     decode.reset();
     lock.lock();
   }
-}
-
-bool readHeaderSizeHere(const std::string& path, int& width, int& height, bool& byDecoder) {
-  byDecoder = detail::hasRawExtension(path);
-  return !byDecoder && readHeaderSize(path, width, height);
 }
 
 }  // namespace imageio

@@ -56,9 +56,4 @@ class PictureLoader {
   std::thread m_thread;
 };
 
-// The size a file's header declares, as readHeaderSize judges it, when it can be judged without the
-// decoder helper; false when it cannot be decoded, or, with byDecoder set, when only the helper can
-// tell (camera raw files).
-bool readHeaderSizeHere(const std::string& path, int& width, int& height, bool& byDecoder);
-
 }  // namespace imageio
