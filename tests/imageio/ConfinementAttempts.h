@@ -43,6 +43,9 @@ inline constexpr const char* kSpinPastTheCpuLimit = "SpinPastTheCpuLimit";
 inline constexpr const char* kMakeThreads = "MakeThreads";
 // The limits of another process read (prlimit64): -<its pid>.
 inline constexpr const char* kReadLimitsOf = "ReadLimitsOf";
+// The robust-list address of another process read (get_robust_list), which tells where its C
+// library lies: -<its pid>.
+inline constexpr const char* kReadRobustListOf = "ReadRobustListOf";
 // A process started through clone3, whose flags a filter cannot see.
 inline constexpr const char* kForkThroughClone3 = "ForkThroughClone3";
 
