@@ -44,7 +44,7 @@ struct ControlRecord {
 // The decoder's records on the job socket: what it says of the picture, and nothing more.
 enum class JobRecordKind : std::uint8_t {
   MemoryRefused = 'M',  // an allocation was refused: whatever follows, the limit was reached
-  Answer = 'A',         // the picture's pixels are in the memfd
+  Answer = 'A',         // the picture's pixels are in the memfd, sealed against writing
   Identified = 'I',     // kLaunchIdentify: the developed size of camera raw data, 0 x 0 for other data
 };
 

@@ -47,11 +47,12 @@ class Descriptor {
 };
 
 // Memory for exactly the pixels the program judged, which the decoder can neither grow nor
-// shrink: whatever it allocates there is counted here first.
+// shrink: whatever it allocates there is counted here first. Further seals are left to the
+// decoder, which seals its pixels against writing once it has written them.
 int sealedMemory(std::uint64_t bytes) {
   const int fd = ::memfd_create("decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  if (::ftruncate(fd, off_t(bytes)) == 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0) {
+  if (::ftruncate(fd, off_t(bytes)) == 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) == 0) {
     return fd;
   }
   const int error = errno;
@@ -100,7 +101,8 @@ JobStory follow(int job, int report, unsigned wallMilliseconds) {
       if (n != ssize_t(sizeof record)) continue;
       switch (record.kind) {
         case JobRecordKind::MemoryRefused: story.memoryRefused = true; break;
-        // The pixels are all there: what the decoder does on its way out changes nothing of them.
+        // Its last word. It may still run and write for a while: its pixels are taken only if it
+        // sealed them against writing before it answered (decodeInHelper).
         case JobRecordKind::Answer:
         case JobRecordKind::Identified: story.answered = true, story.answer = record; return story;
       }
@@ -254,6 +256,16 @@ bool answeredAsJudged(const JobRecord& answer, const JudgedPicture& picture, con
   return false;
 }
 
+// The pixels are taken only once they can no longer change, which the decoder cannot promise:
+// sealed against writing, as the kernel seals memory only when no writable mapping of it is left.
+// The decoder gives up its mapping and seals them before it answers; an answer with pixels it
+// could still write is a failure.
+bool writableNoMore(const DecodedPixels& pixels) {
+  if (pixels.sealedAgainstWriting()) return true;
+  std::fprintf(stderr, "image refused: the decoder answered with pixels it could still write\n");
+  return false;
+}
+
 }  // namespace
 
 HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayout layout, int fitSide) {
@@ -281,7 +293,7 @@ HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayou
   const JobStory& story = job.story;
   Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits, picture.readByPath);
   if (story.answered && story.answer.kind == JobRecordKind::Answer &&
-      answeredAsJudged(story.answer, picture, fit, pixels)) {
+      answeredAsJudged(story.answer, picture, fit, pixels) && writableNoMore(pixels)) {
     reason = Reason::None;
   }
   result.refusal = {.reason = reason};

@@ -38,6 +38,12 @@ inline constexpr const char* kExitUnconfined = "ExitUnconfined";
 inline constexpr const char* kAnswerTurned = "AnswerTurned";
 // Ignores SIGXCPU and spins until the CPU limit's hard end kills it.
 inline constexpr const char* kSpinPastTheCpuLimit = "SpinPastTheCpuLimit";
+// Answers its picture with every byte of its pixels kAnsweredByte, then writes other bytes over
+// them until it is killed: through its mapping of them, or, once it has given that up and sealed
+// them against writing before its answer, as a decoder does, through their descriptor.
+inline constexpr const char* kWriteAfterAnswer = "WriteAfterAnswer";
+inline constexpr const char* kWriteAfterSealedAnswer = "WriteAfterSealedAnswer";
+inline constexpr unsigned char kAnsweredByte = 0x5A;
 
 // Raw threads sharing one small stack, -<count> of them: fails when every one was made, or none.
 inline constexpr const char* kMakeThreads = "MakeThreads";

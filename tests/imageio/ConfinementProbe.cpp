@@ -12,12 +12,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <opencv2/core/utility.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -145,8 +148,34 @@ void judgePicture(int source, const std::string& path) {
   if (!g_raw) g_judged = headerSize(bytes).value_or(PixelSize{0, 0});
 }
 
+// The decoder's mapping of its pixels, found before it is confined: whole pages.
+std::span<std::uint8_t> g_mappedPages;
+
+void findMappedPixels() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long start = 0, end = 0;
+    if (line.find("/memfd:decoded") != std::string::npos && std::sscanf(line.c_str(), "%lx-%lx", &start, &end) == 2) {
+      g_mappedPages = {reinterpret_cast<std::uint8_t*>(start), std::size_t(end - start)};
+    }
+  }
+}
+
+// The pixels as mapped: no more than the memfd holds.
+std::span<std::uint8_t> mappedPixels(int pixels) {
+  struct stat st {};
+  if (::fstat(pixels, &st) != 0 || std::size_t(st.st_size) > g_mappedPages.size()) return {};
+  return g_mappedPages.first(std::size_t(st.st_size));
+}
+
+// As a decoder leaves its pixels before it answers: unmapped and sealed against writing.
+bool sealPixels(int pixels) {
+  return ::munmap(g_mappedPages.data(), g_mappedPages.size()) == 0 &&
+         ::fcntl(pixels, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+}
+
 // A raw identification (its memfd holds nothing) is answered honestly; a decode with the sides
-// swapped, in the memory handed over, which such a size fills as well.
+// swapped, in the memory handed over, which such a size fills as well, sealed as a decoder seals it.
 void answerTurned(int pixels, int job) {
   struct stat st {};
   JobRecord answer{.kind = JobRecordKind::Identified};
@@ -154,9 +183,30 @@ void answerTurned(int pixels, int job) {
   if (::fstat(pixels, &st) == 0 && st.st_size > 0) {
     answer = {.kind = JobRecordKind::Answer, .width = int(g_judged.height), .height = int(g_judged.width),
               .fullWidth = int(g_judged.height), .fullHeight = int(g_judged.width)};
+    if (!sealPixels(pixels)) return;
   }
   (void)::send(job, &answer, sizeof answer, MSG_NOSIGNAL);
   std::_Exit(EXIT_SUCCESS);
+}
+
+void writeAfterAnswer(int pixels, int job, bool sealed) {
+  const std::span<std::uint8_t> mapped = mappedPixels(pixels);
+  if (mapped.empty()) return;
+  std::memset(mapped.data(), kAnsweredByte, mapped.size());
+  if (sealed && !sealPixels(pixels)) return;
+  const int width = int(g_judged.width), height = int(g_judged.height);
+  const JobRecord answer{
+      .kind = JobRecordKind::Answer, .width = width, .height = height, .fullWidth = width, .fullHeight = height};
+  (void)::send(job, &answer, sizeof answer, MSG_NOSIGNAL);
+  const std::vector<std::uint8_t> other(mapped.size(), std::uint8_t(~kAnsweredByte));
+  volatile std::uint8_t* const through = mapped.data();
+  for (;;) {
+    if (sealed) {
+      (void)::pwrite(pixels, other.data(), other.size(), 0);
+    } else {
+      for (std::size_t i = 0; i < mapped.size(); ++i) through[i] = other[i];
+    }
+  }
 }
 
 void spinPastTheCpuLimit() {
@@ -215,6 +265,8 @@ const ProbeAttempts& attempts() {
         {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
         {kAnswerTurned, [](int pixels, int job) { answerTurned(pixels, job); }},
         {kSpinPastTheCpuLimit, [](int, int) { spinPastTheCpuLimit(); }},
+        {kWriteAfterAnswer, [](int pixels, int job) { writeAfterAnswer(pixels, job, false); }},
+        {kWriteAfterSealedAnswer, [](int pixels, int job) { writeAfterAnswer(pixels, job, true); }},
     };
     addResourceAttempts(made);
     return made;
@@ -236,7 +288,11 @@ void readProbeOrders(int source) {
   const std::string attempt = name.substr(0, dash);
   if (!attempts().contains(attempt)) return;
   g_orders = {attempt, path.substr(0, slash), dash == std::string::npos ? 0 : std::atoll(name.c_str() + dash + 1)};
-  if (attempt == kAnswerTurned) judgePicture(source, path);
+  // Those that answer, as the program judged the picture and in the memory handed over.
+  if (attempt == kAnswerTurned || attempt == kWriteAfterAnswer || attempt == kWriteAfterSealedAnswer) {
+    judgePicture(source, path);
+    findMappedPixels();
+  }
   if (measuredAttempt(attempt)) prepareMeasures();
 }
 

@@ -66,6 +66,8 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
     rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, unsigned(command))});
   }
   rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
+  // Its pixels sealed against writing once they are written: a seal only takes away.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_ADD_SEALS)});
   // Threads of its own: a clone that makes no thread would be a new process.
   rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
   // clone3 passes its flags in memory, out of a filter's sight: the C library falls back to clone.
