@@ -66,13 +66,15 @@ struct JobStory {
   bool memoryRefused = false, answered = false, ended = false, timedOut = false, launchFailed = false;
   bool stalled = false;     // the decoder's end was not told in time
   bool helperGone = false;  // the report socket hung up without a word
+  bool ranOn = false;       // the decoder hung up its job socket and ran on: the helper ended it
   JobRecord answer;
   ReportRecord end;
 };
 
 // Reads the decoder's records first: an answer it gave before it ended is taken whatever the
-// report that follows says. Once its job socket has hung up, the helper has as long to tell its end
-// as it has to take a launch.
+// report that follows says. A job socket that hangs up with no answer is told to the helper, which
+// ends a decoder that hung it up and runs on; it then has as long to tell the decoder's end as it
+// has to take a launch.
 JobStory follow(int job, int report, unsigned wallMilliseconds) {
   JobStory story;
   const Clock::time_point wall = Clock::now() + std::chrono::milliseconds(wallMilliseconds);
@@ -95,6 +97,8 @@ JobStory follow(int job, int report, unsigned wallMilliseconds) {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
         jobHungUp = true;
+        const ProgramRecord hungUp{ProgramRecordKind::JobHungUp};
+        (void)::send(report, &hungUp, sizeof hungUp, MSG_NOSIGNAL | MSG_DONTWAIT);
         deadline = std::min(wall, Clock::now() + std::chrono::milliseconds(DecoderLauncher::kAcceptMilliseconds));
         continue;
       }
@@ -115,6 +119,7 @@ JobStory follow(int job, int report, unsigned wallMilliseconds) {
     if (n != ssize_t(sizeof record)) continue;
     switch (record.kind) {
       case ReportRecordKind::Ended: story.ended = true, story.end = record; return story;
+      case ReportRecordKind::EndedRunningOn: story.ended = story.ranOn = true, story.end = record; return story;
       case ReportRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
     }
   }
@@ -141,7 +146,8 @@ Reason reasonOf(const JobStory& story, const DecoderLimits& limits, bool readByP
   if (story.memoryRefused) return Reason::MemoryLimit;
   if (story.timedOut) return Reason::TimeLimit;
   if (story.stalled) return Reason::DecoderStalled;
-  if (!story.ended) return Reason::DecoderFailed;
+  // One that hung up its job socket and ran on answered nothing that fits.
+  if (!story.ended || story.ranOn) return Reason::DecoderFailed;
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
     const bool outOfCpu = story.end.cpuMicroseconds >= std::uint64_t(limits.cpuSeconds) * 1000000;

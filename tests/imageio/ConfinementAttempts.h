@@ -27,6 +27,11 @@ inline constexpr const char* kGrowThePixels = "GrowThePixels";      // -<bytes>
 inline constexpr const char* kReadFromCodecThreads = "ReadFromCodecThreads";
 // Waits, confined, until it is killed: for looking at a live decoder from outside.
 inline constexpr const char* kPark = "Park";
+// Waits, confined, for SIGUSR1, then decodes its picture as any decoder does: a decode that lasts
+// until the test lets it end.
+inline constexpr const char* kDecodeOnSignal = "DecodeOnSignal";
+// Hangs up its job socket, as its end would, and runs on.
+inline constexpr const char* kHangUpEarly = "HangUpEarly";
 // Says on its job socket what only the launcher may tell of a decoder's end, then ends as an
 // undecodable picture: killed from outside, out of CPU after 99 s of it, unconfined.
 inline constexpr const char* kForgeEndKilled = "ForgeEndKilled";

@@ -3,6 +3,7 @@
 // works is an escape.
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -209,6 +210,27 @@ void writeAfterAnswer(int pixels, int job, bool sealed) {
   }
 }
 
+std::atomic<bool> g_signalled{false};
+
+// Before the decoder is confined, as it may not be after: the signal waits, blocked, for the
+// decoder to wait for it.
+void holdSignal() {
+  struct sigaction noted {};
+  noted.sa_handler = [](int) { g_signalled = true; };
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ::sigaction(SIGUSR1, &noted, nullptr);
+  ::sigprocmask(SIG_BLOCK, &usr1, nullptr);
+}
+
+void awaitSignal() {
+  sigset_t waiting;
+  ::sigprocmask(SIG_BLOCK, nullptr, &waiting);
+  sigdelset(&waiting, SIGUSR1);
+  while (!g_signalled) ::ppoll(nullptr, 0, nullptr, &waiting);
+}
+
 void spinPastTheCpuLimit() {
   ::signal(SIGXCPU, SIG_IGN);
   volatile std::uint64_t turns = 0;
@@ -259,6 +281,12 @@ const ProbeAttempts& attempts() {
          [](int, int) {
            for (;;) ::pause();
          }},
+        {kDecodeOnSignal, [](int, int) { awaitSignal(); }},
+        {kHangUpEarly,
+         [](int, int job) {
+           ::close(job);
+           for (;;) ::ppoll(nullptr, 0, nullptr, nullptr);
+         }},
         {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
         {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
         {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
@@ -293,12 +321,15 @@ void readProbeOrders(int source) {
     judgePicture(source, path);
     findMappedPixels();
   }
+  if (attempt == kDecodeOnSignal) holdSignal();
   if (measuredAttempt(attempt)) prepareMeasures();
 }
 
 void runProbe(int pixels, int job) {
   if (g_orders.attempt.empty()) return;
   attempts().at(g_orders.attempt)(pixels, job);
+  // The one attempt after which the picture is decoded as by any decoder.
+  if (g_orders.attempt == kDecodeOnSignal) return;
   std::_Exit(g_escaped ? EXIT_FAILURE : kUndecodableExit);
 }
 

@@ -130,6 +130,11 @@ int main() {
     tell(control, &accepted, sizeof accepted);
     if (diesHere(file, fds[0], "die after taking")) return EXIT_FAILURE;
     answer(launch, file, fds[1], fds[2], fds[3]);
+    // As tamlivo-decode closes a report socket: what the program said on it is read first, or the
+    // program's end would be reset before it read the report.
+    ::shutdown(fds[3], SHUT_RD);
+    for (char unread; ::recv(fds[3], &unread, 1, MSG_DONTWAIT) > 0;) {
+    }
     for (const int fd : fds) ::close(fd);
   }
 }
