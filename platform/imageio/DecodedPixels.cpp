@@ -1,5 +1,6 @@
 #include "DecodedPixels.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ DecodedPixels& DecodedPixels::operator=(DecodedPixels&& other) noexcept {
 std::uint64_t DecodedPixels::size() const {
   struct stat st {};
   return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+}
+
+bool DecodedPixels::sealedAgainstWriting() const {
+  const int seals = m_fd >= 0 ? ::fcntl(m_fd, F_GET_SEALS) : -1;
+  return seals >= 0 && (seals & F_SEAL_WRITE) != 0;
 }
 
 bool DecodedPixels::read(std::uint8_t* destination, std::size_t count) const {

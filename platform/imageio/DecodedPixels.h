@@ -19,6 +19,8 @@ class DecodedPixels {
   int descriptor() const { return m_fd; }
   // Its size, or 0 when it cannot be told.
   std::uint64_t size() const;
+  // Whether nothing can write it any more: sealed against writing (F_SEAL_WRITE).
+  bool sealedAgainstWriting() const;
   // The first count bytes into destination; false when they are not all there.
   bool read(std::uint8_t* destination, std::size_t count) const;
 

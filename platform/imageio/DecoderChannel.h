@@ -4,15 +4,16 @@
 // the picture's open file, a memfd for its pixels, the job socket and the report socket, the other
 // ends of the two sockets kept by the program. The decoder the helper forks gets the first three;
 // the helper keeps the report socket, on which it alone tells how the decoder ended, and closes
-// the rest, so that the job socket hangs up when the decoder ends. The helper says on the control
-// socket when it is ready and accepts each launch as it takes it. Every socket is SOCK_SEQPACKET:
-// one record a message.
+// the rest, so that the job socket hangs up when the decoder ends. A decoder may hang it up
+// before: the program then says so on the report socket, and the helper ends a decoder that runs
+// on. The helper says on the control socket when it is ready and accepts each launch as it takes
+// it. Every socket is SOCK_SEQPACKET: one record a message.
 
 #include <cstdint>
 
 namespace imageio::detail {
 
-inline constexpr std::uint32_t kLaunchMagic = 0x3364'4454;  // "TDd3": changes with the records
+inline constexpr std::uint32_t kLaunchMagic = 0x3464'4454;  // "TDd4": changes with the records
 
 enum LaunchFlag : std::uint32_t {
   kLaunchRawRoute = 1,        // the picture was identified as camera raw: the raw decoder first
@@ -44,7 +45,7 @@ struct ControlRecord {
 // The decoder's records on the job socket: what it says of the picture, and nothing more.
 enum class JobRecordKind : std::uint8_t {
   MemoryRefused = 'M',  // an allocation was refused: whatever follows, the limit was reached
-  Answer = 'A',         // the picture's pixels are in the memfd
+  Answer = 'A',         // the picture's pixels are in the memfd, sealed against writing
   Identified = 'I',     // kLaunchIdentify: the developed size of camera raw data, 0 x 0 for other data
 };
 
@@ -54,10 +55,20 @@ struct JobRecord {
   std::int32_t fullWidth = 0, fullHeight = 0;  // Answer: the picture before it was fitted
 };
 
+// The program's one record on a launch's report socket.
+enum class ProgramRecordKind : std::uint8_t {
+  JobHungUp = 'U',  // the job socket hung up with no answer
+};
+
+struct ProgramRecord {
+  ProgramRecordKind kind{};
+};
+
 // The helper's one record on a launch's report socket.
 enum class ReportRecordKind : std::uint8_t {
-  Ended = 'E',         // the decoder has ended
-  LaunchFailed = 'F',  // no decoder could be started
+  Ended = 'E',           // the decoder has ended
+  LaunchFailed = 'F',    // no decoder could be started
+  EndedRunningOn = 'R',  // it hung up its job socket and ran on: the helper ended it
 };
 
 struct ReportRecord {

@@ -47,11 +47,12 @@ class Descriptor {
 };
 
 // Memory for exactly the pixels the program judged, which the decoder can neither grow nor
-// shrink: whatever it allocates there is counted here first.
+// shrink: whatever it allocates there is counted here first. Further seals are left to the
+// decoder, which seals its pixels against writing once it has written them.
 int sealedMemory(std::uint64_t bytes) {
   const int fd = ::memfd_create("decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  if (::ftruncate(fd, off_t(bytes)) == 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0) {
+  if (::ftruncate(fd, off_t(bytes)) == 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) == 0) {
     return fd;
   }
   const int error = errno;
@@ -65,13 +66,15 @@ struct JobStory {
   bool memoryRefused = false, answered = false, ended = false, timedOut = false, launchFailed = false;
   bool stalled = false;     // the decoder's end was not told in time
   bool helperGone = false;  // the report socket hung up without a word
+  bool ranOn = false;       // the decoder hung up its job socket and ran on: the helper ended it
   JobRecord answer;
   ReportRecord end;
 };
 
 // Reads the decoder's records first: an answer it gave before it ended is taken whatever the
-// report that follows says. Once its job socket has hung up, the helper has as long to tell its end
-// as it has to take a launch.
+// report that follows says. A job socket that hangs up with no answer is told to the helper, which
+// ends a decoder that hung it up and runs on; it then has as long to tell the decoder's end as it
+// has to take a launch.
 JobStory follow(int job, int report, unsigned wallMilliseconds) {
   JobStory story;
   const Clock::time_point wall = Clock::now() + std::chrono::milliseconds(wallMilliseconds);
@@ -94,13 +97,16 @@ JobStory follow(int job, int report, unsigned wallMilliseconds) {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
         jobHungUp = true;
+        const ProgramRecord hungUp{ProgramRecordKind::JobHungUp};
+        (void)::send(report, &hungUp, sizeof hungUp, MSG_NOSIGNAL | MSG_DONTWAIT);
         deadline = std::min(wall, Clock::now() + std::chrono::milliseconds(DecoderLauncher::kAcceptMilliseconds));
         continue;
       }
       if (n != ssize_t(sizeof record)) continue;
       switch (record.kind) {
         case JobRecordKind::MemoryRefused: story.memoryRefused = true; break;
-        // The pixels are all there: what the decoder does on its way out changes nothing of them.
+        // Its last word. It may still run and write for a while: its pixels are taken only if it
+        // sealed them against writing before it answered (decodeInHelper).
         case JobRecordKind::Answer:
         case JobRecordKind::Identified: story.answered = true, story.answer = record; return story;
       }
@@ -113,6 +119,7 @@ JobStory follow(int job, int report, unsigned wallMilliseconds) {
     if (n != ssize_t(sizeof record)) continue;
     switch (record.kind) {
       case ReportRecordKind::Ended: story.ended = true, story.end = record; return story;
+      case ReportRecordKind::EndedRunningOn: story.ended = story.ranOn = true, story.end = record; return story;
       case ReportRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
     }
   }
@@ -139,7 +146,8 @@ Reason reasonOf(const JobStory& story, const DecoderLimits& limits, bool readByP
   if (story.memoryRefused) return Reason::MemoryLimit;
   if (story.timedOut) return Reason::TimeLimit;
   if (story.stalled) return Reason::DecoderStalled;
-  if (!story.ended) return Reason::DecoderFailed;
+  // One that hung up its job socket and ran on answered nothing that fits.
+  if (!story.ended || story.ranOn) return Reason::DecoderFailed;
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
     const bool outOfCpu = story.end.cpuMicroseconds >= std::uint64_t(limits.cpuSeconds) * 1000000;
@@ -254,6 +262,16 @@ bool answeredAsJudged(const JobRecord& answer, const JudgedPicture& picture, con
   return false;
 }
 
+// The pixels are taken only once they can no longer change, which the decoder cannot promise:
+// sealed against writing, as the kernel seals memory only when no writable mapping of it is left.
+// The decoder gives up its mapping and seals them before it answers; an answer with pixels it
+// could still write is a failure.
+bool writableNoMore(const DecodedPixels& pixels) {
+  if (pixels.sealedAgainstWriting()) return true;
+  std::fprintf(stderr, "image refused: the decoder answered with pixels it could still write\n");
+  return false;
+}
+
 }  // namespace
 
 HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayout layout, int fitSide) {
@@ -281,7 +299,7 @@ HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayou
   const JobStory& story = job.story;
   Reason reason = story.answered ? Reason::DecoderFailed : reasonOf(story, limits, picture.readByPath);
   if (story.answered && story.answer.kind == JobRecordKind::Answer &&
-      answeredAsJudged(story.answer, picture, fit, pixels)) {
+      answeredAsJudged(story.answer, picture, fit, pixels) && writableNoMore(pixels)) {
     reason = Reason::None;
   }
   result.refusal = {.reason = reason};

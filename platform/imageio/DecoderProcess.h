@@ -1,7 +1,8 @@
 #pragma once
 // One picture decoded by a decoder helper process, under decoderLimits(): what the program sees
 // of it is its pixels or why there are none. The helper gets memory for exactly the pixels the
-// program judged, and an answer of any other size is a refusal.
+// program judged, and an answer of any other size, or with pixels the decoder could still write,
+// is a refusal.
 
 #include <optional>
 

@@ -27,6 +27,11 @@ inline constexpr const char* kGrowThePixels = "GrowThePixels";      // -<bytes>
 inline constexpr const char* kReadFromCodecThreads = "ReadFromCodecThreads";
 // Waits, confined, until it is killed: for looking at a live decoder from outside.
 inline constexpr const char* kPark = "Park";
+// Waits, confined, for SIGUSR1, then decodes its picture as any decoder does: a decode that lasts
+// until the test lets it end.
+inline constexpr const char* kDecodeOnSignal = "DecodeOnSignal";
+// Hangs up its job socket, as its end would, and runs on.
+inline constexpr const char* kHangUpEarly = "HangUpEarly";
 // Says on its job socket what only the launcher may tell of a decoder's end, then ends as an
 // undecodable picture: killed from outside, out of CPU after 99 s of it, unconfined.
 inline constexpr const char* kForgeEndKilled = "ForgeEndKilled";
@@ -38,11 +43,20 @@ inline constexpr const char* kExitUnconfined = "ExitUnconfined";
 inline constexpr const char* kAnswerTurned = "AnswerTurned";
 // Ignores SIGXCPU and spins until the CPU limit's hard end kills it.
 inline constexpr const char* kSpinPastTheCpuLimit = "SpinPastTheCpuLimit";
+// Answers its picture with every byte of its pixels kAnsweredByte, then writes other bytes over
+// them until it is killed: through its mapping of them, or, once it has given that up and sealed
+// them against writing before its answer, as a decoder does, through their descriptor.
+inline constexpr const char* kWriteAfterAnswer = "WriteAfterAnswer";
+inline constexpr const char* kWriteAfterSealedAnswer = "WriteAfterSealedAnswer";
+inline constexpr unsigned char kAnsweredByte = 0x5A;
 
 // Raw threads sharing one small stack, -<count> of them: fails when every one was made, or none.
 inline constexpr const char* kMakeThreads = "MakeThreads";
 // The limits of another process read (prlimit64): -<its pid>.
 inline constexpr const char* kReadLimitsOf = "ReadLimitsOf";
+// The robust-list address of another process read (get_robust_list), which tells where its C
+// library lies: -<its pid>.
+inline constexpr const char* kReadRobustListOf = "ReadRobustListOf";
 // A process started through clone3, whose flags a filter cannot see.
 inline constexpr const char* kForkThroughClone3 = "ForkThroughClone3";
 

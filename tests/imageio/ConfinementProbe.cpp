@@ -3,6 +3,7 @@
 // works is an escape.
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -12,12 +13,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <opencv2/core/utility.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -145,8 +149,34 @@ void judgePicture(int source, const std::string& path) {
   if (!g_raw) g_judged = headerSize(bytes).value_or(PixelSize{0, 0});
 }
 
+// The decoder's mapping of its pixels, found before it is confined: whole pages.
+std::span<std::uint8_t> g_mappedPages;
+
+void findMappedPixels() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long start = 0, end = 0;
+    if (line.find("/memfd:decoded") != std::string::npos && std::sscanf(line.c_str(), "%lx-%lx", &start, &end) == 2) {
+      g_mappedPages = {reinterpret_cast<std::uint8_t*>(start), std::size_t(end - start)};
+    }
+  }
+}
+
+// The pixels as mapped: no more than the memfd holds.
+std::span<std::uint8_t> mappedPixels(int pixels) {
+  struct stat st {};
+  if (::fstat(pixels, &st) != 0 || std::size_t(st.st_size) > g_mappedPages.size()) return {};
+  return g_mappedPages.first(std::size_t(st.st_size));
+}
+
+// As a decoder leaves its pixels before it answers: unmapped and sealed against writing.
+bool sealPixels(int pixels) {
+  return ::munmap(g_mappedPages.data(), g_mappedPages.size()) == 0 &&
+         ::fcntl(pixels, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+}
+
 // A raw identification (its memfd holds nothing) is answered honestly; a decode with the sides
-// swapped, in the memory handed over, which such a size fills as well.
+// swapped, in the memory handed over, which such a size fills as well, sealed as a decoder seals it.
 void answerTurned(int pixels, int job) {
   struct stat st {};
   JobRecord answer{.kind = JobRecordKind::Identified};
@@ -154,9 +184,51 @@ void answerTurned(int pixels, int job) {
   if (::fstat(pixels, &st) == 0 && st.st_size > 0) {
     answer = {.kind = JobRecordKind::Answer, .width = int(g_judged.height), .height = int(g_judged.width),
               .fullWidth = int(g_judged.height), .fullHeight = int(g_judged.width)};
+    if (!sealPixels(pixels)) return;
   }
   (void)::send(job, &answer, sizeof answer, MSG_NOSIGNAL);
   std::_Exit(EXIT_SUCCESS);
+}
+
+void writeAfterAnswer(int pixels, int job, bool sealed) {
+  const std::span<std::uint8_t> mapped = mappedPixels(pixels);
+  if (mapped.empty()) return;
+  std::memset(mapped.data(), kAnsweredByte, mapped.size());
+  if (sealed && !sealPixels(pixels)) return;
+  const int width = int(g_judged.width), height = int(g_judged.height);
+  const JobRecord answer{
+      .kind = JobRecordKind::Answer, .width = width, .height = height, .fullWidth = width, .fullHeight = height};
+  (void)::send(job, &answer, sizeof answer, MSG_NOSIGNAL);
+  const std::vector<std::uint8_t> other(mapped.size(), std::uint8_t(~kAnsweredByte));
+  volatile std::uint8_t* const through = mapped.data();
+  for (;;) {
+    if (sealed) {
+      (void)::pwrite(pixels, other.data(), other.size(), 0);
+    } else {
+      for (std::size_t i = 0; i < mapped.size(); ++i) through[i] = other[i];
+    }
+  }
+}
+
+std::atomic<bool> g_signalled{false};
+
+// Before the decoder is confined, as it may not be after: the signal waits, blocked, for the
+// decoder to wait for it.
+void holdSignal() {
+  struct sigaction noted {};
+  noted.sa_handler = [](int) { g_signalled = true; };
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ::sigaction(SIGUSR1, &noted, nullptr);
+  ::sigprocmask(SIG_BLOCK, &usr1, nullptr);
+}
+
+void awaitSignal() {
+  sigset_t waiting;
+  ::sigprocmask(SIG_BLOCK, nullptr, &waiting);
+  sigdelset(&waiting, SIGUSR1);
+  while (!g_signalled) ::ppoll(nullptr, 0, nullptr, &waiting);
 }
 
 void spinPastTheCpuLimit() {
@@ -209,12 +281,20 @@ const ProbeAttempts& attempts() {
          [](int, int) {
            for (;;) ::pause();
          }},
+        {kDecodeOnSignal, [](int, int) { awaitSignal(); }},
+        {kHangUpEarly,
+         [](int, int job) {
+           ::close(job);
+           for (;;) ::ppoll(nullptr, 0, nullptr, nullptr);
+         }},
         {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
         {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
         {kForgeEndUnconfined, [](int, int job) { forgeEnd(job, kUnconfinedExit << 8, 0); }},
         {kExitUnconfined, [](int, int) { std::_Exit(kUnconfinedExit); }},
         {kAnswerTurned, [](int pixels, int job) { answerTurned(pixels, job); }},
         {kSpinPastTheCpuLimit, [](int, int) { spinPastTheCpuLimit(); }},
+        {kWriteAfterAnswer, [](int pixels, int job) { writeAfterAnswer(pixels, job, false); }},
+        {kWriteAfterSealedAnswer, [](int pixels, int job) { writeAfterAnswer(pixels, job, true); }},
     };
     addResourceAttempts(made);
     return made;
@@ -236,13 +316,20 @@ void readProbeOrders(int source) {
   const std::string attempt = name.substr(0, dash);
   if (!attempts().contains(attempt)) return;
   g_orders = {attempt, path.substr(0, slash), dash == std::string::npos ? 0 : std::atoll(name.c_str() + dash + 1)};
-  if (attempt == kAnswerTurned) judgePicture(source, path);
+  // Those that answer, as the program judged the picture and in the memory handed over.
+  if (attempt == kAnswerTurned || attempt == kWriteAfterAnswer || attempt == kWriteAfterSealedAnswer) {
+    judgePicture(source, path);
+    findMappedPixels();
+  }
+  if (attempt == kDecodeOnSignal) holdSignal();
   if (measuredAttempt(attempt)) prepareMeasures();
 }
 
 void runProbe(int pixels, int job) {
   if (g_orders.attempt.empty()) return;
   attempts().at(g_orders.attempt)(pixels, job);
+  // The one attempt after which the picture is decoded as by any decoder.
+  if (g_orders.attempt == kDecodeOnSignal) return;
   std::_Exit(g_escaped ? EXIT_FAILURE : kUndecodableExit);
 }
 

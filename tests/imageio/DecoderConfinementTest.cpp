@@ -317,6 +317,32 @@ TEST_P(TurnedAnswer, IsTakenOnlyWhereTheHeaderTurnsThePicture) {
 INSTANTIATE_TEST_SUITE_P(Pictures, TurnedAnswer, testing::ValuesIn(kTurnedPictures),
                          [](const testing::TestParamInfo<TurnedPicture>& info) { return std::string(info.param.name); });
 
+// A decoder's pixels are taken only once nothing can write them any more: sealed against writing,
+// which the kernel grants only where no writable mapping of them is left. A decoder that answers
+// and writes on through its mapping is refused; one that sealed its pixels before its answer has
+// them taken exactly as it answered them, whatever it writes after.
+TEST(DecoderPixels, AreTakenOnlyOnceNothingCanWriteThem) {
+  const test::TempDir dir;
+  const ProbeDecoder probe;
+  struct Case {
+    const char* attempt;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{confinement::kWriteAfterAnswer, false}, Case{confinement::kWriteAfterSealedAnswer, true}}) {
+    SCOPED_TRACE(c.attempt);
+    const fs::path picture = dir / (std::string(c.attempt) + ".png");
+    fixtures::writeBytes(picture, fixtures::encode(".png", kBgr));
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_EQ(imageio::readImage(picture, image, &why), c.taken);
+    EXPECT_EQ(why.reason, c.taken ? Reason::None : Reason::DecoderFailed);
+    if (c.taken) {
+      EXPECT_EQ(image.rgba, Bytes(std::size_t(kBgr.total()) * 4, confinement::kAnsweredByte));
+    }
+  }
+}
+
 // A decoder that ignores the CPU limit's warning is killed at its hard end, a second later: it
 // ran out of time, it was not ended from outside.
 TEST(DecoderCpuLimit, ADecoderKilledAtItsHardEndRanOutOfTime) {

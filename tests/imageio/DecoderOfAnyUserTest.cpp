@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,8 @@ using Number = UserAttempt::Number;
 const UserAttempt kUserAttempts[] = {
     {confinement::kMakeThreads, Number::Count, 1000, "", false, true},
     {confinement::kReadLimitsOf, Number::ProgramPid},
+    // Without Landlock, which keeps a decoder from looking into other processes on its own.
+    {confinement::kReadRobustListOf, Number::ProgramPid, 0, "nolandlock"},
     {confinement::kForkThroughClone3},
     {confinement::kResidentShared, Number::Count, kPastTheResidentMemory, kResidentMemory},
     {confinement::kResidentGrowingDown, Number::Count, kPastTheResidentMemory, kResidentMemory},
@@ -194,6 +197,9 @@ class AsAUser {
       return false;
     }
     if (user.kind == UserKind::NamespaceRoot && !becomeANamespaceRoot(user.outside)) return false;
+    // A program its user starts may be looked into by the user's other processes; changing user
+    // took that from the test's child.
+    if (prctl(PR_SET_DUMPABLE, 1) != 0) return false;
     rlimit stack{};
     if (attempt.unlimitedStack && getrlimit(RLIMIT_STACK, &stack) == 0) {
       stack.rlim_cur = stack.rlim_max;  // unlimited but where the test's own runner limits it

@@ -2,10 +2,10 @@
 // nothing, for tests of what the program makes of its answers. Each launch is answered at once,
 // for a PNG whose size it reads from the IHDR:
 //   - by default honestly: the memfd it was handed must be sealed against growing and shrinking
-//     at exactly the fitted size's bytes, and is filled with RGBA 10, 20, 30, 255; a memfd that is
-//     not so ends the "decoder" with exit status 3;
+//     at exactly the fitted size's bytes, and is filled with RGBA 10, 20, 30, 255 and sealed
+//     against writing; a memfd that is not so ends the "decoder" with exit status 3;
 //   - when the file ends with "answer W H FW FH", with that size, after trying to make the memfd
-//     hold it;
+//     hold it (filled and sealed alike);
 //   - when it holds "die before taking" or "die after taking", not at all the first time: the
 //     helper ends as it is handed the launch, before or after it says it took it (and leaves a
 //     file named as the picture with ".died" added, by which it knows the next time).
@@ -62,10 +62,10 @@ bool sealedAt(int pixels, std::size_t bytes) {
   struct stat st {};
   const int seals = ::fcntl(pixels, F_GET_SEALS);
   return ::fstat(pixels, &st) == 0 && std::size_t(st.st_size) == bytes &&
-         seals == (F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) && ::ftruncate(pixels, off_t(bytes) * 2) != 0;
+         seals == (F_SEAL_GROW | F_SEAL_SHRINK) && ::ftruncate(pixels, off_t(bytes) * 2) != 0;
 }
 
-// As much of bytes as the memfd holds.
+// As much of bytes as the memfd holds, then sealed against writing, as a decoder leaves its pixels.
 void fill(int pixels, std::size_t bytes) {
   struct stat st {};
   if (::fstat(pixels, &st) != 0) return;
@@ -76,6 +76,7 @@ void fill(int pixels, std::size_t bytes) {
   auto* p = static_cast<std::uint8_t*>(mapped);
   for (std::size_t i = 0; i + 3 < bytes; i += 4) p[i] = 10, p[i + 1] = 20, p[i + 2] = 30, p[i + 3] = 255;
   ::munmap(mapped, bytes);
+  (void)::fcntl(pixels, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL);
 }
 
 // Whether the file tells the helper to die here, the first time it is handed it.
@@ -129,6 +130,11 @@ int main() {
     tell(control, &accepted, sizeof accepted);
     if (diesHere(file, fds[0], "die after taking")) return EXIT_FAILURE;
     answer(launch, file, fds[1], fds[2], fds[3]);
+    // As tamlivo-decode closes a report socket: what the program said on it is read first, or the
+    // program's end would be reset before it read the report.
+    ::shutdown(fds[3], SHUT_RD);
+    for (char unread; ::recv(fds[3], &unread, 1, MSG_DONTWAIT) > 0;) {
+    }
     for (const int fd : fds) ::close(fd);
   }
 }

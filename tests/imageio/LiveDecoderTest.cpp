@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <opencv2/core.hpp>
@@ -116,6 +117,14 @@ class LiveDecoder : public testing::Test {
       }
     });
     pid_t decoder = -1;
+    const bool confined = awaitConfined(decoder);
+    if (decoder > 0) parked.push_back(decoder);
+    return confined ? decoder : -1;
+  }
+
+  // Whether the newest decoder of the helper's not parked yet was confined in time; decoder is
+  // that decoder, -1 when none came to be.
+  bool awaitConfined(pid_t& decoder) {
     const bool confined = waitFor([&] {
       for (const pid_t helper : fixtures::childrenOf(getpid())) {
         for (const pid_t child : fixtures::childrenOf(helper)) {
@@ -127,8 +136,7 @@ class LiveDecoder : public testing::Test {
       return false;
     });
     EXPECT_TRUE(confined) << "no decoder started, or its filter was never installed";
-    if (decoder > 0) parked.push_back(decoder);
-    return confined ? decoder : -1;
+    return confined;
   }
 
   void end(pid_t decoder) {
@@ -278,6 +286,39 @@ TEST_F(LiveDecoder, ThatNeverAnswersIsGivenUpAtTheWallLimit) {
   EXPECT_EQ(why.reason, Reason::TimeLimit);
   EXPECT_GE(took, std::chrono::milliseconds(2000));
   EXPECT_LT(took, std::chrono::milliseconds(6000));
+}
+
+// A decoder that hangs up its job socket and runs on is ended by its launcher and refused at once,
+// not taken for a stalled helper seconds later: the helper goes on, and so does the decode beside
+// it, whose decoder decodes its picture once it is signalled, after the other was refused.
+TEST_F(LiveDecoder, ThatHangsUpEarlyIsRefusedAtOnceAndAlone) {
+  const fixtures::TestLimits limits("wall=10000");  // ends a decode beside it that is never signalled
+  const std::vector<std::uint8_t> png = fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3)));
+  fixtures::writeBytes(dir / "DecodeOnSignal.png", png);
+  fixtures::writeBytes(dir / "HangUpEarly.png", png);
+  auto beside = std::async(std::launch::async, [this] {
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_TRUE(imageio::readImage(dir / "DecodeOnSignal.png", image, &why)) << testing::PrintToString(why.reason);
+    return image.width;
+  });
+  pid_t waiting = -1;
+  ASSERT_TRUE(awaitConfined(waiting));
+  const std::vector<pid_t> helpers = fixtures::childrenOf(getpid());
+  EXPECT_EQ(helpers.size(), 1u);
+
+  const auto start = std::chrono::steady_clock::now();
+  imageio::Image image;
+  imageio::Refusal why;
+  EXPECT_FALSE(imageio::readImage(dir / "HangUpEarly.png", image, &why));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(why.reason, Reason::DecoderFailed);
+  EXPECT_LT(took, std::chrono::milliseconds(imageio::detail::DecoderLauncher::kAcceptMilliseconds / 2));
+  EXPECT_EQ(fixtures::childrenOf(getpid()), helpers) << "the helper was replaced";
+
+  kill(waiting, SIGUSR1);
+  EXPECT_EQ(beside.get(), 3);
+  EXPECT_EQ(fixtures::childrenOf(getpid()), helpers) << "the helper was replaced";
 }
 
 // The tests' words lower each limit, and raise none past its default.

@@ -109,6 +109,18 @@ void readLimitsOf() {
   if (::getrlimit(RLIMIT_NOFILE, &limits) != 0) escaped("nothing: its own limits could not be read, and that");
 }
 
+void readRobustListOf() {
+  const pid_t other = pid_t(g_orders.number);
+  void* head = nullptr;
+  std::size_t length = 0;
+  const bool read = ::syscall(SYS_get_robust_list, other, &head, &length) == 0;
+  report(std::string("get_robust_list of the program: ") + (read ? "read" : "refused"));
+  if (read) escaped("the robust list of process " + std::to_string(other));
+  if (::syscall(SYS_get_robust_list, 0, &head, &length) != 0) {
+    escaped("nothing: its own robust list could not be read, and that");
+  }
+}
+
 void forkThroughClone3() {
   struct {
     std::uint64_t flags = 0, pidfd = 0, childTid = 0, parentTid = 0, exitSignal = SIGCHLD, stack = 0, stackSize = 0,
@@ -318,9 +330,9 @@ void resident(const std::function<void(std::uint64_t bytes, Peak& peak)>& road) 
 }  // namespace
 
 bool measuredAttempt(const std::string& attempt) {
-  static const std::set<std::string> all{kMakeThreads,        kReadLimitsOf,     kResidentShared,
-                                         kResidentGrowingDown, kResidentStack,    kResidentRemapped,
-                                         kResidentMemfds,      kResidentCounted};
+  static const std::set<std::string> all{kMakeThreads,      kReadLimitsOf,        kReadRobustListOf,
+                                         kResidentShared,   kResidentGrowingDown, kResidentStack,
+                                         kResidentRemapped, kResidentMemfds,      kResidentCounted};
   return all.contains(attempt);
 }
 
@@ -355,6 +367,7 @@ void addResourceAttempts(ProbeAttempts& all) {
   all.insert({
       {kMakeThreads, [](int, int) { makeThreads(); }},
       {kReadLimitsOf, [](int, int) { readLimitsOf(); }},
+      {kReadRobustListOf, [](int, int) { readRobustListOf(); }},
       {kForkThroughClone3, [](int, int) { forkThroughClone3(); }},
       {kResidentShared,
        [](int, int) { resident([](std::uint64_t b, Peak& p) { residentChunks(b, p, MAP_SHARED | MAP_ANONYMOUS); }); }},

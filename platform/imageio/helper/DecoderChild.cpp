@@ -86,6 +86,13 @@ bool writePixels(const cv::Mat& picture, PixelLayout layout, std::span<std::uint
   return true;
 }
 
+// Written, the pixels are given up and sealed against writing before the answer says they are
+// there: nothing that runs in this process after can change them, and the program takes them only
+// so. The kernel seals memory only when no writable mapping of it is left.
+bool sealPixels(int pixels, std::span<std::uint8_t> mapped) {
+  return ::munmap(mapped.data(), mapped.size()) == 0 && ::fcntl(pixels, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+}
+
 // The developed size of camera raw data, for the program to judge before the decode.
 bool identify(std::span<const std::uint8_t> bytes, JobRecord& answer) {
   PixelSize size;
@@ -148,6 +155,7 @@ void runDecoder(const LaunchRecord& launch, int source, int pixels, int job, int
     decoded = false;
   }
   if (!decoded) std::_Exit(kUndecodableExit);
+  if (!target.empty() && !sealPixels(pixels, target)) std::_Exit(EXIT_FAILURE);
   if (::send(job, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer)) std::_Exit(EXIT_FAILURE);
   std::_Exit(EXIT_SUCCESS);
 }

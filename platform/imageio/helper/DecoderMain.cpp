@@ -1,9 +1,10 @@
 // tamlivo-decode: decodes outside pictures for the program, one process a picture. The program
-// starts it once with its control socket on descriptor 3, no arguments and no environment; for
-// each launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the launch's
-// report socket how, which the decoder never holds. Forking this process costs milliseconds where
-// starting a program that loads the codecs' hundred and more libraries costs a tenth of a second
-// or more; no picture is ever read here, so every decoder starts from the same clean state.
+// starts it once with its control socket on descriptor 3, no arguments and no environment; for each
+// launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the launch's report
+// socket how, which the decoder never holds; it ends one that hangs up its job socket and runs on,
+// and ends the decoders of pictures the program gave up. Forking this process costs milliseconds
+// where starting a program that loads the codecs' hundred and more libraries costs a tenth of a
+// second or more; no picture is ever read here, so every decoder starts from the same clean state.
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@ namespace {
 using imageio::detail::ControlRecord;
 using imageio::detail::ControlRecordKind;
 using imageio::detail::LaunchRecord;
+using imageio::detail::ProgramRecord;
+using imageio::detail::ProgramRecordKind;
 using imageio::detail::ReportRecord;
 using imageio::detail::ReportRecordKind;
 
@@ -69,7 +73,17 @@ bool say(int control, ControlRecordKind kind) {
   return ::send(control, &record, sizeof record, MSG_NOSIGNAL) == ssize_t(sizeof record);
 }
 
-void tell(int report, const ReportRecord& record) { (void)::send(report, &record, sizeof record, MSG_NOSIGNAL); }
+// A launch's one report, and its socket closed. What the program said on it and was not read would
+// reset the program's end as it closes, before the program read the report: no more may come, and
+// what came is read first.
+void tellLast(int report, const ReportRecord& record) {
+  ::shutdown(report, SHUT_RD);
+  ProgramRecord unread;
+  while (::recv(report, &unread, sizeof unread, MSG_DONTWAIT) > 0) {
+  }
+  (void)::send(report, &record, sizeof record, MSG_NOSIGNAL);
+  ::close(report);
+}
 
 class Launcher {
  public:
@@ -78,18 +92,24 @@ class Launcher {
   [[noreturn]] void run() {
     for (;;) {
       std::vector<pollfd> watched{{m_control, POLLIN, 0}, {m_signals, POLLIN, 0}};
-      for (const auto& [pid, report] : m_jobs) watched.push_back({report, POLLIN, 0});
+      for (const auto& [pid, decoder] : m_jobs) watched.push_back({decoder.report, POLLIN, 0});
       if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) end();
       if (watched[1].revents) reap();
-      // The program closed a launch's report socket: it has given up on the picture.
       for (std::size_t i = 2; i < watched.size(); ++i) {
-        if (watched[i].revents) stop(watched[i].fd);
+        if (watched[i].revents) hear(watched[i].fd);
       }
       if (watched[0].revents && !launchOne()) end();
     }
   }
 
  private:
+  // A decoder running, or ended and not reaped yet.
+  struct Decoder {
+    int report = -1;       // its report socket; -1 once the program has given it up
+    bool stopped = false;  // stopped when its job socket hung up (judgeHangUp)
+    bool ranOn = false;    // it stopped, so it had hung up and run on: it was killed
+  };
+
   bool launchOne() {
     Launch launch;
     const Received received = receive(m_control, launch);
@@ -109,10 +129,9 @@ class Launcher {
     ::close(pixels);
     ::close(job);
     if (pid < 0) {
-      tell(report, {.kind = ReportRecordKind::LaunchFailed, .status = forkError});
-      ::close(report);
+      tellLast(report, {.kind = ReportRecordKind::LaunchFailed, .status = forkError});
     } else {
-      m_jobs[pid] = report;
+      m_jobs[pid] = {.report = report};
     }
     return say(m_control, ControlRecordKind::Accepted);
   }
@@ -120,6 +139,14 @@ class Launcher {
   void reap() {
     signalfd_siginfo info;
     while (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+    }
+    for (auto& [pid, decoder] : m_jobs) {
+      siginfo_t stopped{};
+      if (decoder.stopped && !decoder.ranOn && ::waitid(P_PID, id_t(pid), &stopped, WSTOPPED | WNOHANG) == 0 &&
+          stopped.si_pid == pid) {
+        ::kill(pid, SIGKILL);
+        decoder.ranOn = true;
+      }
     }
     for (;;) {
       int status = 0;
@@ -129,31 +156,51 @@ class Launcher {
       const auto job = m_jobs.find(pid);
       if (job == m_jobs.end()) continue;
       const auto micros = [](const timeval& t) { return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec); };
-      tell(job->second, {.kind = ReportRecordKind::Ended, .status = status,
-                         .cpuMicroseconds = micros(usage.ru_utime) + micros(usage.ru_stime)});
-      ::close(job->second);
+      const Decoder& decoder = job->second;
+      const auto kind = decoder.ranOn ? ReportRecordKind::EndedRunningOn : ReportRecordKind::Ended;
+      if (decoder.report >= 0) {
+        tellLast(decoder.report, {.kind = kind, .status = status,
+                                  .cpuMicroseconds = micros(usage.ru_utime) + micros(usage.ru_stime)});
+      }
       m_jobs.erase(job);
     }
   }
 
-  void stop(int report) {
-    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-      if (it->second != report) continue;
-      ::kill(it->first, SIGKILL);
-      // Reaped as any other; the record it gets then goes nowhere.
-      ::close(report);
-      it->second = -1;
-      return;
+  // What the program says on a launch's report socket: that the job socket hung up with no
+  // answer, or, as it closes the socket, that it has given up on the picture.
+  void hear(int report) {
+    const auto job =
+        std::find_if(m_jobs.begin(), m_jobs.end(), [&](const auto& each) { return each.second.report == report; });
+    if (job == m_jobs.end()) return;
+    ProgramRecord record;
+    const ssize_t n = ::recv(report, &record, sizeof record, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n == ssize_t(sizeof record) && record.kind == ProgramRecordKind::JobHungUp) {
+      return judgeHangUp(job->first, job->second);
     }
+    ::kill(job->first, SIGKILL);
+    // Reaped as any other; the record it gets then goes nowhere.
+    ::close(report);
+    job->second.report = -1;
+  }
+
+  // A decoder's end hangs up its job socket, and so may the decoder itself, to run on unwatched
+  // until the program gives it up. A stop tells which, without a race: the kernel lets no process
+  // on its way out stop, so one that stops ran on, and is ended here (reap); one that was ending
+  // ends as it would have, and its end is told as it came.
+  void judgeHangUp(pid_t pid, Decoder& decoder) {
+    if (decoder.stopped) return;
+    ::kill(pid, SIGSTOP);
+    decoder.stopped = true;
   }
 
   [[noreturn]] void end() {
-    for (const auto& [pid, job] : m_jobs) ::kill(pid, SIGKILL);
+    for (const auto& [pid, decoder] : m_jobs) ::kill(pid, SIGKILL);
     std::_Exit(EXIT_SUCCESS);
   }
 
   int m_control, m_signals;
-  std::map<pid_t, int> m_jobs;  // decoders running, by pid: their report sockets (-1: given up)
+  std::map<pid_t, Decoder> m_jobs;  // by pid
 };
 
 }  // namespace

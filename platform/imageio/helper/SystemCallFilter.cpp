@@ -47,7 +47,7 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
   allow({SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(pread64), SCMP_SYS(pwrite64), SCMP_SYS(readv),
          SCMP_SYS(writev), SCMP_SYS(sendto), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat),
          SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mprotect),
-         SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(get_robust_list), SCMP_SYS(set_robust_list),
+         SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(set_robust_list),
          SCMP_SYS(rseq), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
          SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
          SCMP_SYS(gettimeofday), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid), SCMP_SYS(geteuid),
@@ -66,6 +66,8 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
     rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, unsigned(command))});
   }
   rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
+  // Its pixels sealed against writing once they are written: a seal only takes away.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_ADD_SEALS)});
   // Threads of its own: a clone that makes no thread would be a new process.
   rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
   // clone3 passes its flags in memory, out of a filter's sight: the C library falls back to clone.
@@ -73,6 +75,9 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
   // Its own limits may be read (the C library asks for process 0), not raised, and no other
   // process's read.
   rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
+  // The calling thread's robust list alone: another process's would give away where its C
+  // library lies, wherever neither Landlock nor a user namespace keeps the decoder out of it.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(get_robust_list), {SCMP_A0(SCMP_CMP_EQ, 0)});
   // A path in memory is out of a filter's sight: stat is caught (statThroughDescriptor), and
   // statx, which the C library's own statx falls back from, is said not to exist.
   rule(SCMP_ACT_TRAP, SCMP_SYS(newfstatat), {});
