@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
 
@@ -72,6 +73,25 @@ class JpegBits {
   std::uint8_t m_byte = 0;
   int m_filled = 0;
 };
+
+// libtiff writes the Orientation tag as a SHORT: its entry in the first directory of a big-endian
+// file is rewritten in place as a LONG of the same value.
+void storeOrientationAsLong(const std::filesystem::path& path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(file), {}};
+  const auto be16 = [&](std::size_t at) { return std::uint32_t(b.at(at) << 8 | b.at(at + 1)); };
+  const std::size_t directory = be16(4) << 16 | be16(6);
+  for (std::size_t entry = directory + 2; entry < directory + 2 + 12 * be16(directory); entry += 12) {
+    if (be16(entry) != 0x0112) continue;
+    const std::uint8_t value = std::uint8_t(be16(entry + 8));
+    const std::uint8_t asLong[] = {0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, value};
+    file.clear();
+    file.seekp(std::streamoff(entry + 2));
+    file.write(reinterpret_cast<const char*>(asLong), sizeof asLong);
+    return;
+  }
+  throw std::runtime_error("no orientation entry in " + path.string());
+}
 
 }  // namespace
 
@@ -290,6 +310,7 @@ void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, 
   }
   TIFFClose(tif);
   if (!written) throw std::runtime_error("cannot write " + path.string());
+  if (layout.orientationAsLong) storeOrientationAsLong(path);
 }
 
 }  // namespace fixtures

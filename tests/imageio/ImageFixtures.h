@@ -49,6 +49,7 @@ struct TiffAlphaLayout {
   bool planes = false;      // each sample in a plane of its own, else interleaved
   int orientation = 1;      // the Orientation tag
   bool grey = false;        // grey (the picture's R) and alpha, else RGB and alpha
+  bool orientationAsLong = false;  // the Orientation tag stored as a LONG, as some writers do
 };
 
 // A big-endian TIFF, written with libtiff, of a straight RGBA picture (CV_8UC4, channels R, G,
