@@ -7,6 +7,9 @@
 //                    the codecs' own decode, which read such files before.
 //   BM_JpegEndWalk:  the walk over a 6000 x 4000 JPEG that counts its scans and finds its end
 //                    (one pass, as before the end was looked for), against the JPEG's decode.
+//   BM_JpegWithoutItsEnd: the decode of that JPEG, baseline (0) or progressive (1), without its
+//                    end marker (libjpeg's reading of its last scan, then the codecs' decode of a
+//                    copy with the marker put back), against the decode of the whole file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -144,7 +147,7 @@ void BM_RunLengthBmp(benchmark::State& state) {
 BENCHMARK(BM_RunLengthBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::inFull(21, 1));
 
 // A photo-like picture: smooth gradients under noise, so the JPEG is of a usual size.
-Bytes photoJpeg(int width, int height) {
+Bytes photoJpeg(int width, int height, bool progressive = false) {
   cv::Mat bgr(height, width, CV_8UC3);
   cv::RNG(3).fill(bgr, cv::RNG::NORMAL, 0, 12);
   for (int y = 0; y < height; ++y) {
@@ -153,7 +156,7 @@ Bytes photoJpeg(int width, int height) {
       row[x] += cv::Vec3b(std::uint8_t(x * 255 / width), std::uint8_t(y * 255 / height), 128);
   }
   Bytes bytes;
-  cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+  cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, progressive ? 1 : 0});
   return bytes;
 }
 
@@ -172,5 +175,25 @@ void BM_JpegEndWalk(benchmark::State& state) {
   state.counters["file_MB"] = double(jpeg.size()) / 1e6;
 }
 BENCHMARK(BM_JpegEndWalk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::inFull(21, 1));
+
+void BM_JpegWithoutItsEnd(benchmark::State& state) {
+  const Bytes whole = photoJpeg(kWidth, kHeight, state.range(0) != 0);
+  const Bytes withoutItsEnd(whole.begin(), whole.end() - 2);
+  cv::Mat decoded;
+  if (!imageio::detail::decodeWithCodecs(withoutItsEnd, decoded)) {
+    state.SkipWithError("the JPEG without its end marker was refused");
+    return;
+  }
+  interleaved(
+      state, [&] { imageio::detail::decodeWithCodecs(withoutItsEnd, decoded); },
+      [&] { imageio::detail::decodeWithCodecs(whole, decoded); });
+  state.counters["file_MB"] = double(whole.size()) / 1e6;
+}
+BENCHMARK(BM_JpegWithoutItsEnd)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::inFull(11, 1));
 
 }  // namespace

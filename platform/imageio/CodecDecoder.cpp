@@ -1,6 +1,7 @@
-// The ordinary codecs: OpenCV imgcodecs, libpng itself for PNG (PngDecoder.cpp), libtiff itself
-// for TIFFs with alpha (TiffAlpha.cpp) and in CMYK (TiffCmyk.cpp), and our own reader of BMPs
-// coded in runs (BmpRunLength.cpp).
+// The ordinary codecs: OpenCV imgcodecs, for JPEG behind a judgement of data without its end
+// marker (JpegDecoder.cpp), libpng itself for PNG (PngDecoder.cpp), libtiff itself for TIFFs with
+// alpha (TiffAlpha.cpp) and in CMYK (TiffCmyk.cpp), and our own reader of BMPs coded in runs
+// (BmpRunLength.cpp).
 
 #include <climits>
 #include <opencv2/imgcodecs.hpp>
@@ -26,26 +27,25 @@ bool isTiff(std::span<const std::uint8_t> b) {
   return startsWith(b, std::string_view("II*\0", 4)) || startsWith(b, std::string_view("MM\0*", 4));
 }
 
-// PNG through libpng, TIFF with alpha or in CMYK through libtiff, BMP coded in runs by our own
-// reader, everything else through the codecs.
+// JPEG on a path of its own, PNG through libpng, TIFF with alpha or in CMYK through libtiff, BMP
+// coded in runs by our own reader, everything else through the codecs.
 bool decodeByFormat(std::span<const std::uint8_t> bytes, cv::Mat& decoded) {
+  if (isJpeg(bytes)) return decodeJpeg(bytes, decoded);
   if (isPng(bytes)) return decodePng(bytes, decoded);
   ReaderRoute route = isTiff(bytes) ? decodeTiffWithAlpha(bytes, decoded) : decodeRunLengthBmp(bytes, decoded);
   if (route == ReaderRoute::Codecs && isTiff(bytes)) route = decodeTiffCmyk(bytes, decoded);
   if (route != ReaderRoute::Codecs) return route == ReaderRoute::Decoded;
-  // JPEG has no alpha: read as colour so that the codec applies the EXIF orientation; everything
-  // else unchanged, keeping alpha and 16 bits.
-  const int flags = isJpeg(bytes) ? cv::IMREAD_COLOR : cv::IMREAD_UNCHANGED;
+  // Read unchanged, keeping alpha and 16 bits.
   if (decodedFromAFile(bytes)) {
     // The decoder's bytes are its copy, made before it was confined: it may make none now.
     std::string path = MemoryCopy::pathHolding(bytes);
     std::optional<MemoryCopy> copy;
     if (path.empty()) path = copy.emplace(bytes).path();
     if (path.empty()) return false;
-    decoded = cv::imread(path, flags);
+    decoded = cv::imread(path, cv::IMREAD_UNCHANGED);
   } else {
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
-    cv::imdecode(encoded, flags, &decoded);
+    cv::imdecode(encoded, cv::IMREAD_UNCHANGED, &decoded);
   }
   return !decoded.empty();
 }

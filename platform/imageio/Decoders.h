@@ -69,8 +69,13 @@ inline constexpr std::size_t kMaxJpegScans = 100;
 // entropy-coded data to its next marker, up to the first end-of-image.
 std::size_t jpegScanCount(std::span<const std::uint8_t> bytes);
 
-// Why a JPEG may not be decoded for its scans, or for its data ending before its end-of-image
-// marker (one line), or empty when it may or is no JPEG. bytes: the whole file.
+// Whether that walk ends at an end-of-image marker, not at the end of the bytes.
+bool jpegEndsAtItsMarker(std::span<const std::uint8_t> bytes);
+
+// Why a JPEG may not be decoded for its scans (one line), or empty when it may or is no JPEG.
+// bytes: the whole file. Data that ends without its end-of-image marker is refused when its scans
+// leave a coefficient of a component short of its last bit, or are coded arithmetically; whether
+// its last scan's data holds every block is judged as it is decoded (decodeJpeg).
 std::string scanRefusalOf(std::span<const std::uint8_t> bytes);
 
 // Most quality layers a JPEG 2000 may have. The decoder passes over every packet of every layer,
@@ -112,6 +117,11 @@ bool decodedFromAFile(std::span<const std::uint8_t> bytes);
 
 // JPEG through the codecs with its EXIF orientation applied, every other format unchanged.
 bool decodeWithCodecs(std::span<const std::uint8_t> bytes, cv::Mat& out);
+
+// JPEG through the codecs, read as colour so that they apply its EXIF orientation. Data without
+// its end-of-image marker is decoded only when libjpeg reads every block of its last scan from
+// it: then as it would be with the marker, else refused as cut short.
+bool decodeJpeg(std::span<const std::uint8_t> bytes, cv::Mat& out);
 
 // PNG through libpng, quietly: 1 to 4 channels of 8 or 16 bits as above, without any EXIF
 // orientation; false for a file libpng cannot read or warns of more than a sound file draws.

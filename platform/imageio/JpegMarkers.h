@@ -1,6 +1,6 @@
 #pragma once
 // JPEG markers as the JPEG library reads them, for the walks over a file's segments: the size
-// check's walk to the frame header (HeaderSize.cpp) and the count of scans (JpegScans.cpp).
+// check's walk to the frame header (HeaderSize.cpp) and the walk over the scans (JpegScans.cpp).
 // A marker is 0xFF and a code; 0xFF before it is fill. Segments other than the standalone ones
 // carry a 16-bit big-endian length that counts itself, not the marker.
 
@@ -21,5 +21,9 @@ constexpr bool jpegStandsAlone(std::uint8_t code) {
 constexpr bool jpegStartsFrame(std::uint8_t code) {
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
+
+// Of a frame's code: SOF9 and above code arithmetically; SOF2, 6, 10 and 14 progressively.
+constexpr bool jpegFrameIsArithmetic(std::uint8_t code) { return code >= 0xC9; }
+constexpr bool jpegFrameIsProgressive(std::uint8_t code) { return (code & 0x03) == 2; }
 
 }  // namespace imageio::detail

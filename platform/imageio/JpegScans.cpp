@@ -1,9 +1,12 @@
-// The scans of a JPEG, counted in its bytes before they go to the codecs, and whether the picture
-// reaches its end: the codecs decode a file cut short without a word, the missing blocks smeared
-// from the last one read.
+// The scans of a JPEG, walked in its bytes before they go to the codecs: how many there are, and,
+// for a picture whose data ends without its end-of-image marker, whether every scan its frame
+// needs has begun. Whether the last one's data then holds every block only decoding tells
+// (JpegDecoder.cpp).
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ByteOrder.h"
 #include "Decoders.h"
@@ -32,9 +35,47 @@ std::size_t endOfScanData(Bytes b, std::size_t pos) {
   return b.size();
 }
 
+// Coefficients Ss to Se of a block, as bits 0 to 63.
+std::uint64_t coefficients(unsigned first, unsigned last) {
+  const std::uint64_t upToLast = last >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1;
+  return upToLast & ~((std::uint64_t{1} << first) - 1);
+}
+
 struct JpegWalk {
   std::size_t scans = 0;
   bool ended = false;  // at an end-of-image marker, before the bytes ran out
+  // Of the first frame: its coding, its components, and by component identifier the
+  // coefficients that a scan has coded to their last bit: a sequential scan all of them, a
+  // progressive one those from Ss to Se once its successive approximation is down to bit 0.
+  bool arithmetic = false, progressive = false;
+  std::vector<std::uint8_t> components;
+  std::array<std::uint64_t, 256> finished{};
+
+  void frame(std::uint8_t code, Bytes segment) {
+    if (!components.empty() || segment.size() < 8) return;
+    arithmetic = jpegFrameIsArithmetic(code);
+    progressive = jpegFrameIsProgressive(code);
+    for (std::size_t at = 8; at < 8 + 3 * std::size_t(segment[7]) && at < segment.size(); at += 3) {
+      components.push_back(segment[at]);
+    }
+  }
+
+  void scan(Bytes segment) {
+    if (segment.size() < 3) return;
+    const std::size_t count = segment[2], selection = 3 + 2 * count;
+    if (segment.size() < selection + 3) return;
+    const unsigned first = segment[selection], last = segment[selection + 1], low = segment[selection + 2] & 0x0F;
+    if (progressive && (low != 0 || first > last)) return;
+    const std::uint64_t coded = progressive ? coefficients(first, last) : ~std::uint64_t{0};
+    for (std::size_t i = 0; i < count; ++i) finished[segment[3 + 2 * i]] |= coded;
+  }
+
+  bool everyCoefficientFinished() const {
+    if (components.empty()) return false;
+    for (const std::uint8_t id : components)
+      if (finished[id] != ~std::uint64_t{0}) return false;
+    return true;
+  }
 };
 
 JpegWalk walk(Bytes b) {
@@ -51,9 +92,12 @@ JpegWalk walk(Bytes b) {
       break;
     }
     if (pos + 2 > b.size()) break;
+    const Bytes segment = b.subspan(pos, std::min<std::size_t>(be16(b, pos), b.size() - pos));
     pos += be16(b, pos);
+    if (jpegStartsFrame(code)) found.frame(code, segment);
     if (code != kJpegStartOfScan) continue;
     ++found.scans;
+    found.scan(segment);
     pos = endOfScanData(b, pos);
   }
   return found;
@@ -63,14 +107,18 @@ JpegWalk walk(Bytes b) {
 
 std::size_t jpegScanCount(Bytes b) { return walk(b).scans; }
 
+bool jpegEndsAtItsMarker(Bytes bytes) { return walk(bytes).ended; }
+
 std::string scanRefusalOf(Bytes bytes) {
   if (!startsWith(bytes, "\xFF\xD8\xFF")) return {};
   const JpegWalk jpeg = walk(bytes);
   if (jpeg.scans > kMaxJpegScans)
     return "a JPEG of " + std::to_string(jpeg.scans) + " scans exceeds " + std::to_string(kMaxJpegScans) + " scans";
-  // Data cut right after its last scan cannot be told from whole data whose end marker is missing
-  // without decoding the scan: both are refused.
-  if (!jpeg.ended) return "a JPEG cut short: its data ends before its end-of-image marker";
+  if (jpeg.ended) return {};
+  // Arithmetic decoders read past the end of their data as zeros without a word: data that runs
+  // out inside a scan cannot be told from whole data there.
+  if (jpeg.arithmetic) return "an arithmetic-coded JPEG without its end-of-image marker: it may be cut short";
+  if (!jpeg.everyCoefficientFinished()) return "a JPEG cut short: its data ends before its last scan";
   return {};
 }
 

@@ -346,6 +346,8 @@ std::vector<TiffAlphaRow> tiffAlphaRows() {
       {"GreyAssociatedInTiles", {.associated = true, .tiled = true, .grey = true}},
       {"GreySixteenBitInTiledPlanes", {.bits = 16, .tiled = true, .planes = true, .grey = true}},
       {"GreySixteenBitAssociatedTransposed", {.bits = 16, .associated = true, .orientation = 5, .grey = true}},
+      // Big-endian, so that the value is not where a SHORT's would be.
+      {"TurnedByAnOrientationStoredAsALong", {.orientation = 6, .orientationAsLong = true}},
   };
   for (int orientation = 2; orientation <= 8; ++orientation) {
     rows.push_back({"Orientation" + std::to_string(orientation), {.orientation = orientation}});

@@ -4,11 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
+#include <tuple>
 
 namespace fixtures {
 namespace {
@@ -73,6 +76,25 @@ class JpegBits {
   int m_filled = 0;
 };
 
+// libtiff writes the Orientation tag as a SHORT: its entry in the first directory of a big-endian
+// file is rewritten in place as a LONG of the same value.
+void storeOrientationAsLong(const std::filesystem::path& path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(file), {}};
+  const auto be16 = [&](std::size_t at) { return std::uint32_t(b.at(at) << 8 | b.at(at + 1)); };
+  const std::size_t directory = be16(4) << 16 | be16(6);
+  for (std::size_t entry = directory + 2; entry < directory + 2 + 12 * be16(directory); entry += 12) {
+    if (be16(entry) != 0x0112) continue;
+    const std::uint8_t value = std::uint8_t(be16(entry + 8));
+    const std::uint8_t asLong[] = {0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, value};
+    file.clear();
+    file.seekp(std::streamoff(entry + 2));
+    file.write(reinterpret_cast<const char*>(asLong), sizeof asLong);
+    return;
+  }
+  throw std::runtime_error("no orientation entry in " + path.string());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode(const std::string& extension, const cv::Mat& bgr) {
@@ -84,6 +106,36 @@ std::vector<std::uint8_t> encode(const std::string& extension, const cv::Mat& bg
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> madeBy(const std::filesystem::path& folder, const std::string& command) {
+  const std::string shell = "cd '" + folder.string() + "' && " + command + " 2>/dev/null";
+  std::ignore = std::system(shell.c_str());
+  std::ifstream in(folder / "out", std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(folder / "out");
+  return bytes;
+}
+
+std::vector<std::uint8_t> jpegWithExifThumbnail(const std::vector<std::uint8_t>& jpeg,
+                                                const std::vector<std::uint8_t>& thumbnail) {
+  // A big-endian TIFF structure: the first directory with the orientation, the second with where
+  // the thumbnail lies within the structure (56 bytes in) and its length.
+  std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0,          //
+                                    'M', 'M', 0x00, 0x2A, 0, 0, 0, 8,  // header
+                                    0x00, 0x01,                        // one entry
+                                    0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0x00, 0x01, 0, 0,  // Orientation, SHORT, 1
+                                    0, 0, 0, 26,                       // the second directory
+                                    0x00, 0x02,                        // two entries
+                                    0x02, 0x01, 0x00, 0x04, 0, 0, 0, 1, 0, 0, 0, 56};  // its offset, LONG
+  exif.insert(exif.end(), {0x02, 0x02, 0x00, 0x04, 0, 0, 0, 1});     // its length, LONG
+  putBe32(exif, std::uint32_t(thumbnail.size()));
+  putBe32(exif, 0);  // no third directory
+  exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // SOI
+  putJpegSegment(out, 0xE1, exif);
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
 }
 
 std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientation) {
@@ -290,6 +342,7 @@ void writeTiffWithAlpha(const std::filesystem::path& path, const cv::Mat& rgba, 
   }
   TIFFClose(tif);
   if (!written) throw std::runtime_error("cannot write " + path.string());
+  if (layout.orientationAsLong) storeOrientationAsLong(path);
 }
 
 }  // namespace fixtures

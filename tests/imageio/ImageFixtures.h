@@ -14,8 +14,18 @@ namespace fixtures {
 std::vector<std::uint8_t> encode(const std::string& extension, const cv::Mat& bgr);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// What a shell command run in folder writes to the file "out" there, which is then removed; empty
+// when it writes nothing. Its exit status is not asked: another program's encoders may fail after
+// writing a whole file.
+std::vector<std::uint8_t> madeBy(const std::filesystem::path& folder, const std::string& command);
+
 // A JPEG of the picture with an EXIF block carrying the given orientation (1-8).
 std::vector<std::uint8_t> jpegWithOrientation(const cv::Mat& bgr, int orientation);
+
+// The JPEG with an EXIF block, as cameras write it, whose second directory holds the thumbnail: a
+// JPEG of its own, with its own end-of-image marker. Orientation 1.
+std::vector<std::uint8_t> jpegWithExifThumbnail(const std::vector<std::uint8_t>& jpeg,
+                                                const std::vector<std::uint8_t>& thumbnail);
 
 // A progressive JPEG of one grey component, every pixel 128, in the given number of scans (2 or
 // more): a DC scan, then AC scans that each code every block as empty in runs of up to 32767
@@ -49,6 +59,7 @@ struct TiffAlphaLayout {
   bool planes = false;      // each sample in a plane of its own, else interleaved
   int orientation = 1;      // the Orientation tag
   bool grey = false;        // grey (the picture's R) and alpha, else RGB and alpha
+  bool orientationAsLong = false;  // the Orientation tag stored as a LONG, as some writers do
 };
 
 // A big-endian TIFF, written with libtiff, of a straight RGBA picture (CV_8UC4, channels R, G,

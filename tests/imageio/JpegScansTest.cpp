@@ -1,7 +1,8 @@
 // A JPEG's scans are counted before it is decoded: a progressive decoder passes over every block
 // of the picture at each scan, so thousands of tiny scans cost minutes. They are counted as the
 // decoder meets them, and a picture of more than the bound is refused on every path; so is one
-// whose data ends before its end-of-image marker, which the codecs decode without a word.
+// whose data ends inside or before its last scan, which the codecs decode without a word. Data
+// that lacks only its end-of-image marker is whole (JpegWithoutItsEndTest.cpp).
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,7 @@ const ScanCase kCases[] = {
     {"BaselineWhole", [] { return photo(false); }, 1, true},
     {"ProgressiveWhole", [] { return photo(true); }, 10, true},
     {"WholeWithZerosAfterTheEndOfImage", [] { return withPreviewAfterTheEnd(photo(false), Bytes(4096, 0)); }, 1, true},
-    // Whole data without its end marker reads as data cut after its last scan.
-    {"WholeButForItsEndMarker", [] { return firstBytes(photo(false), photo(false).size() - 2); }, 1, false},
+    {"WholeButForItsEndMarker", [] { return firstBytes(photo(false), photo(false).size() - 2); }, 1, true},
 };
 
 class JpegScans : public testing::TestWithParam<ScanCase> {

@@ -9,15 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "Decoders.h"
@@ -314,16 +311,11 @@ const std::filesystem::path& noiseFolder() {
 }
 
 // What a command writes to "out" in the noise's folder, which it reads as rgb.ppm or rgba.png.
-// Its exit status is not asked: ImageMagick writes a stored floating-point TIFF whole and fails
-// for a tag libtiff has no use for there.
+// ImageMagick writes a stored floating-point TIFF whole and fails for a tag libtiff has no use
+// for there.
 Bytes made(const std::string& command) {
-  const std::filesystem::path& folder = noiseFolder();
-  const std::string shell = "cd '" + folder.string() + "' && " + command + " 2>/dev/null";
-  std::ignore = std::system(shell.c_str());
-  std::ifstream in(folder / "out", std::ios::binary);
-  Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+  Bytes bytes = fixtures::madeBy(noiseFolder(), command);
   if (bytes.empty()) ADD_FAILURE() << "nothing written: " << command;
-  std::filesystem::remove(folder / "out");
   return bytes;
 }
 

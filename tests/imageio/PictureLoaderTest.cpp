@@ -4,8 +4,11 @@
 #include "PictureLoader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <thread>
@@ -85,6 +88,55 @@ TEST_F(PictureLoaderTest, PicturesComeInTheDocumentsLayoutUpright) {
   ASSERT_TRUE(imageio::readFittedPicture(turned, 2048, picture));
   EXPECT_EQ(std::pair(picture.width, picture.height), std::pair(20, 40));
   EXPECT_EQ(std::pair(picture.judgedWidth, picture.judgedHeight), std::pair(40, 20));
+}
+
+// A file rewritten in place, at its own size, is another picture once its time of change differs:
+// by whole seconds, or within the same second. A loader that still wants the old decode does not
+// hand it on.
+TEST_F(PictureLoaderTest, AFileRewrittenAtItsSizeIsDecodedAgain) {
+  const fs::path path = outside / "rewritten.bmp";
+  struct stat first {};
+  const auto rewrite = [&](const cv::Scalar& bgr, std::time_t seconds, long nanoseconds) {
+    fixtures::writeBytes(path, fixtures::encode(".bmp", cv::Mat(4, 6, CV_8UC3, bgr)));
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_EQ(std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec), std::pair(seconds, nanoseconds));
+    if (first.st_ino == 0) first = st;
+    ASSERT_EQ(std::tuple(st.st_dev, st.st_ino, st.st_size), std::tuple(first.st_dev, first.st_ino, first.st_size));
+  };
+  const auto decoded = [&](Picture& picture) {
+    imageio::PictureLoader loader;
+    loader.request(path, 2048);
+    ASSERT_TRUE(loader.wait(picture));
+    ASSERT_TRUE(picture);
+  };
+  const std::time_t then = std::time(nullptr) - 3600;
+  ASSERT_NO_FATAL_FAILURE(rewrite(cv::Scalar(255, 0, 0), then, 100));
+  imageio::PictureLoader holder;
+  holder.request(path, 2048);
+  Picture old;
+  ASSERT_NO_FATAL_FAILURE(decoded(old));
+  EXPECT_EQ(old->rgba[2], 255) << "the first picture is blue";
+
+  struct Rewrite {
+    const char* how;
+    cv::Scalar bgr;
+    std::time_t seconds;
+    long nanoseconds;
+  } const rewrites[] = {{"a second later", cv::Scalar(0, 255, 0), then + 1, 100},
+                        {"within the same second", cv::Scalar(0, 0, 255), then, 200}};
+  for (const Rewrite& again : rewrites) {
+    SCOPED_TRACE(again.how);
+    ASSERT_NO_FATAL_FAILURE(rewrite(again.bgr, again.seconds, again.nanoseconds));
+    Picture now;
+    ASSERT_NO_FATAL_FAILURE(decoded(now));
+    EXPECT_NE(now, old) << "the old decode was handed on";
+    const std::vector<std::uint8_t> rgba = {std::uint8_t(again.bgr[2]), std::uint8_t(again.bgr[1]),
+                                            std::uint8_t(again.bgr[0]), 255};
+    EXPECT_EQ(std::vector<std::uint8_t>(now->rgba.begin(), now->rgba.begin() + 4), rgba);
+  }
 }
 
 TEST_F(PictureLoaderTest, TheNewestRequestIsTakenAndTheProgramsOwnPicturesComeAtOnce) {
