@@ -1,24 +1,17 @@
 #include "InstanceLock.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,33 +19,19 @@
 #include <memory>
 #include <string>
 
+#include "HandOverAddress.h"
+#include "LockFile.h"
+#include "docapi.h"
+
 namespace {
 
+// How long a later start waits for the running one to listen, and for it to take a message.
 constexpr int kClientWaitMs = 2000;
+constexpr int kRetryMs = 100;
 // A later start that connects but never finishes its message is dropped.
 constexpr int kReceiveTimeoutMs = 5000;
 // Nanoseconds since boot for 31 years; more digits could overflow.
 constexpr int kMaxTimeDigits = 18;
-
-// "tamlivo." and a key of the Caches folder: one runtime folder serves programs of several
-// (another HOME, another XDG_CACHE_HOME), each its own instance. The folder as the system finds
-// it, so that two spellings of one folder meet.
-QString runtimeName(const QString& cachesFolder) {
-  const QString canonical = QFileInfo(cachesFolder).canonicalFilePath();
-  const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? cachesFolder : canonical),
-                                                   QCryptographicHash::Sha256);
-  return QStringLiteral("tamlivo.") + QString::fromLatin1(hash.left(8).toHex());
-}
-
-// The socket's address; false when the path does not fit in one.
-bool addressOf(const QString& path, sockaddr_un* address) {
-  const QByteArray name = QFile::encodeName(path);
-  *address = {};
-  address->sun_family = AF_UNIX;
-  if (name.isEmpty() || std::size_t(name.size()) >= sizeof address->sun_path) return false;
-  std::memcpy(address->sun_path, name.constData(), std::size_t(name.size()));
-  return true;
-}
 
 bool sendAll(int fd, const QByteArray& message) {
   for (qsizetype sent = 0; sent < message.size();) {
@@ -64,126 +43,162 @@ bool sendAll(int fd, const QByteArray& message) {
   return true;
 }
 
+// The message fits in the socket's buffer; a holder that never reads it cannot keep this start.
+void limitSending(int fd) {
+  const timeval timeout = {kClientWaitMs / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+// A connection to the address once something listens there: its holder may have bound it a moment
+// ago and be deciding still. -1 with errno when nothing answers in time.
+int connectWhenListening(const HandOverAddress& address) {
+  for (int waited = 0;; waited += kRetryMs) {
+    const int fd = address.connect();
+    if (fd >= 0 || (errno != ECONNREFUSED && errno != ENOENT) || waited >= kClientWaitMs) return fd;
+    ::usleep(kRetryMs * 1000);
+  }
+}
+
 }  // namespace
 
 struct InstanceLock::Place {
-  Place(const QString& folder, const QString& name)
-      : socketPath(QDir(folder).filePath(name + QStringLiteral(".socket"))),
-        lock(QDir(folder).filePath(name + QStringLiteral(".lock"))),
-        folder(folder) {}
+  explicit Place(const QByteArray& name) : address(name) {}
 
-  QString socketPath;
-  QLockFile lock;
-  QString folder;
-  bool owned = false;
-  int socket = -1;  // listening, until listen() hands it to server
+  HandOverAddress address;
+  LockFile lockFile;  // beside a socket file: what guards it
+  int socket = -1;    // bound here; listening once decided, until listen() hands it to server
   QLocalServer server;
+
+  bool listens() const { return socket >= 0 || server.isListening(); }
+  bool owned() const { return listens() || lockFile.held(); }
+
+  // A start after this one must find the place free.
+  void letGo() {
+    const bool madeSocketFile = listens() && !address.isAbstract();
+    server.close();
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+    // Before the lock goes: a socket file removed after it could be the next holder's.
+    if (madeSocketFile) ::unlink(address.shown().c_str());
+    lockFile.release();
+  }
 };
 
-InstanceLock::InstanceLock(const QString& cachesFolder, const QString& runtimeFolder) {
+InstanceLock::InstanceLock(const QString& cachesFolder, const std::string& workingDocument, Guards guards) {
   if (cachesFolder.isEmpty()) {
     std::fprintf(stderr, "tamlivo: no Caches folder; running without the single-instance lock\n");
     return;
   }
-  if (!runtimeFolder.isEmpty()) m_places.push_back(std::make_unique<Place>(runtimeFolder, runtimeName(cachesFolder)));
-  m_places.push_back(std::make_unique<Place>(cachesFolder, QStringLiteral("tamlivo")));
-  for (const auto& place : m_places) {
-    const State state = take(*place);
-    place->owned = state == State::Owner;
-    if (state != State::HeldElsewhere) continue;
-    // Another start now must not find this one's lock and wait for a socket it never opens.
-    for (const auto& taken : m_places) {
-      if (taken->owned) taken->lock.unlock();
-      taken->owned = false;
-    }
-    m_heldAt = place.get();
-    m_state = State::HeldElsewhere;
+  if (guards == Guards::All) takeName(cachesFolder);
+  if (m_state != State::HeldElsewhere) takeLockFile(cachesFolder);
+  if (m_state == State::HeldElsewhere) return;
+  if (!workingDocument.empty() && Doc_FileHeldElsewhere(workingDocument.c_str()) == 1) {
+    std::fprintf(stderr, "tamlivo: another program holds the working document %s\n", workingDocument.c_str());
+    yieldTo(nullptr);
     return;
   }
-  if (std::none_of(m_places.begin(), m_places.end(), [](const auto& place) { return place->owned; })) {
+  for (const auto& place : m_places) {
+    if (place->socket >= 0 && ::listen(place->socket, SOMAXCONN) != 0) {
+      std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", place->address.shown().c_str(), std::strerror(errno));
+    }
+  }
+  if (std::none_of(m_places.begin(), m_places.end(), [](const auto& place) { return place->owned(); })) {
     std::fprintf(stderr, "tamlivo: running without the single-instance lock\n");
     return;
   }
   m_state = State::Owner;
-  for (const auto& place : m_places) {
-    if (place->owned) openSocket(*place);
-  }
   if (QCoreApplication::instance()) listen();
 }
 
 InstanceLock::~InstanceLock() {
-  for (const auto& place : m_places) {
-    if (!place->owned) continue;
-    place->server.close();
-    if (place->socket >= 0) {
-      ::close(place->socket);
-      ::unlink(QFile::encodeName(place->socketPath).constData());
+  if (m_connection >= 0) ::close(m_connection);
+  for (const auto& place : m_places) place->letGo();
+}
+
+QByteArray InstanceLock::nameOf(const QString& cachesFolder) {
+  const QByteArray folder = QFile::encodeName(QDir::cleanPath(cachesFolder));
+  const QByteArray key = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).left(8).toHex();
+  return QByteArray(1, '\0') + "tamlivo." + QByteArray::number(::geteuid()) + "." + key;
+}
+
+void InstanceLock::takeName(const QString& cachesFolder) {
+  auto place = std::make_unique<Place>(nameOf(cachesFolder));
+  const std::string shown = place->address.shown();
+  for (int waited = 0;; waited += kRetryMs) {
+    place->socket = place->address.bind();
+    if (place->socket >= 0) break;
+    if (errno != EADDRINUSE) {
+      std::fprintf(stderr, "tamlivo: cannot take the name %s: %s\n", shown.c_str(), std::strerror(errno));
+      return;
     }
-    place->lock.unlock();
+    if (const int fd = place->address.connect(); fd >= 0) {
+      if (!HandOverAddress::peerIsThisUser(fd)) {
+        ::close(fd);
+        std::fprintf(stderr, "tamlivo: another user's program holds the name %s; nothing is handed to it\n",
+                     shown.c_str());
+        return;
+      }
+      limitSending(fd);
+      m_connection = fd;
+      m_places.push_back(std::move(place));
+      yieldTo(m_places.back().get());
+      return;
+    }
+    // Bound and not listening: a start deciding, or one that gave the name up this moment.
+    if (errno != ECONNREFUSED || waited >= kClientWaitMs) {
+      std::fprintf(stderr, "tamlivo: no program answers on the name %s: %s\n", shown.c_str(), std::strerror(errno));
+      return;
+    }
+    ::usleep(kRetryMs * 1000);
+  }
+  m_places.push_back(std::move(place));
+}
+
+void InstanceLock::takeLockFile(const QString& cachesFolder) {
+  const QDir folder(cachesFolder);
+  auto place = std::make_unique<Place>(QFile::encodeName(folder.filePath(QStringLiteral("tamlivo.socket"))));
+  const std::string lockPath = QFile::encodeName(folder.filePath(QStringLiteral("tamlivo.lock"))).toStdString();
+  switch (place->lockFile.take(lockPath)) {
+    case LockFile::State::Held:
+      // Only the lock holder gets here, so a socket file left behind is a dead instance's.
+      ::unlink(place->address.shown().c_str());
+      place->socket = place->address.bind();
+      if (place->socket < 0) {
+        std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", place->address.shown().c_str(), std::strerror(errno));
+      }
+      m_places.push_back(std::move(place));
+      return;
+    case LockFile::State::HeldElsewhere:
+      m_places.push_back(std::move(place));
+      yieldTo(m_places.back().get());
+      return;
+    case LockFile::State::Unusable:
+      std::fprintf(stderr, "tamlivo: cannot take the lock file %s: %s\n", lockPath.c_str(),
+                   std::strerror(place->lockFile.error()));
+      return;
   }
 }
 
-InstanceLock::State InstanceLock::take(Place& place) {
-  // A live holder's lock never goes stale by age, only when its process has died.
-  place.lock.setStaleLockTime(0);
-  if (place.lock.tryLock(0)) return State::Owner;
-  if (place.lock.error() != QLockFile::LockFailedError) {
-    std::fprintf(stderr, "tamlivo: cannot write the lock file %s\n", qPrintable(place.lock.fileName()));
-    return State::Unguarded;
-  }
-  if (const int why = stuckStaleLock(place); why != 0) {
-    // No one holds it, and no one can take it: a start that took it for held would say so
-    // and end, every time, while nothing runs.
-    std::fprintf(stderr, "tamlivo: the lock file %s, left by a program that has ended, cannot be taken over: %s\n",
-                 qPrintable(place.lock.fileName()), std::strerror(why));
-    return State::Unguarded;
-  }
-  return State::HeldElsewhere;
-}
-
-int InstanceLock::stuckStaleLock(const Place& place) {
-  qint64 pid = 0;
-  QString host, application;
-  if (place.lock.getLockInfo(&pid, &host, &application)) {
-    // Another machine's process cannot be judged from here.
-    if (!host.isEmpty() && host != QSysInfo::machineHostName()) return 0;
-    if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) return 0;
-  }
-  // A writable folder: another start is taking it over this moment.
-  return ::faccessat(AT_FDCWD, QFile::encodeName(place.folder).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+void InstanceLock::yieldTo(Place* place) {
+  // A start after this one must not find what this one took and wait for it in vain.
+  for (const auto& taken : m_places) taken->letGo();
+  m_heldAt = place;
+  m_state = State::HeldElsewhere;
 }
 
 bool InstanceLock::isListening() const {
   return m_state == State::Owner && std::all_of(m_places.begin(), m_places.end(), [](const auto& place) {
-           return !place->owned || place->server.isListening();
+           return !place->listens() || place->server.isListening();
          });
 }
 
-void InstanceLock::openSocket(Place& place) {
-  sockaddr_un address;
-  const auto fail = [&](const char* why) {
-    std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(place.socketPath), why);
-    if (place.socket >= 0) ::close(place.socket);
-    place.socket = -1;
-  };
-  if (!addressOf(place.socketPath, &address)) return fail("the path is too long for a socket");
-  // Only the lock holder gets here, so a socket file left behind is a dead instance's.
-  ::unlink(address.sun_path);
-  place.socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  // Linux gives the socket's file the socket's own mode: no moment in which others may connect.
-  if (place.socket < 0 || ::fchmod(place.socket, 0600) != 0 ||
-      ::bind(place.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(place.socket, SOMAXCONN) != 0) {
-    fail(std::strerror(errno));
-  }
-}
-
 void InstanceLock::listen() {
+  if (m_state != State::Owner) return;
   for (const auto& place : m_places) {
     Place& p = *place;
     if (p.socket < 0 || p.server.isListening()) continue;
     if (!p.server.listen(qintptr(p.socket))) {
-      std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", qPrintable(p.socketPath),
+      std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", p.address.shown().c_str(),
                    qPrintable(p.server.errorString()));
       continue;
     }
@@ -195,6 +210,13 @@ void InstanceLock::listen() {
 void InstanceLock::accept(Place& place) {
   while (QLocalSocket* socket = place.server.nextPendingConnection()) {
     socket->setParent(this);
+    if (!HandOverAddress::peerIsThisUser(int(socket->socketDescriptor()))) {
+      std::fprintf(stderr, "tamlivo: dropped a connection from another user's program on %s\n",
+                   place.address.shown().c_str());
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     auto message = std::make_shared<QByteArray>();
     // Past the limit the rest is read and thrown away: one byte too many already fails decoding.
     auto read = [socket, message] {
@@ -279,23 +301,25 @@ bool InstanceLock::decode(const QByteArray& message, Request* request) {
 }
 
 bool InstanceLock::forward(const Request& request) const {
-  sockaddr_un address;
-  if (!m_heldAt || !addressOf(m_heldAt->socketPath, &address)) return false;
-  int fd = -1;
-  // The holder may have taken the lock a moment ago and not be listening yet.
-  for (int waited = 0;; waited += 100) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
-    ::close(fd);
-    if (waited >= kClientWaitMs) return false;
-    ::usleep(100'000);
+  if (!m_heldAt) return false;
+  const QByteArray message = encode(request);
+  // The connection that found the running one first; a new one when that has been dropped since.
+  if (const int kept = std::exchange(m_connection, -1); kept >= 0) {
+    const bool sent = sendAll(kept, message);
+    ::close(kept);
+    if (sent) return true;
   }
-  // The message fits in the socket's buffer; a holder that never reads it cannot keep this start.
-  const timeval timeout = {kClientWaitMs / 1000, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  // No paths make an empty message: the connection alone raises the holder's window.
-  const bool sent = sendAll(fd, encode(request));
+  const int fd = connectWhenListening(m_heldAt->address);
+  if (fd < 0) return false;
+  if (!HandOverAddress::peerIsThisUser(fd)) {
+    std::fprintf(stderr, "tamlivo: another user's program listens on %s; nothing is handed to it\n",
+                 m_heldAt->address.shown().c_str());
+    ::close(fd);
+    return false;
+  }
+  limitSending(fd);
+  // No paths make an empty message: the connection alone raises the running one's window.
+  const bool sent = sendAll(fd, message);
   ::close(fd);
   return sent;
 }

@@ -1,29 +1,38 @@
 #pragma once
-// One running Tamlivo per user and Caches folder. The first start takes the lock file
-// "tamlivo.<key>.lock" in the user's runtime folder, the key naming the Caches folder, and the
-// lock file "tamlivo.lock" in the Caches folder, and listens beside each on a local socket
-// ("tamlivo.<key>.socket", "tamlivo.socket"), user access only; a later start finds a lock taken
-// and forwards its command-line paths over the socket beside it instead of opening a second
-// window, which would share the first one's working document. The runtime folder's lock outlives
-// a cache cleaner that removes the Caches folder under a running program; the one in the Caches
-// folder is what an older Tamlivo looks for, and what a start with another runtime folder on the
-// same Caches folder finds.
+// Whether a start of Tamlivo runs or hands its files to a running one: the whole rule is here, and
+// nothing else decides it. One Tamlivo runs per user and Caches folder, since two would share one
+// working document. A start asks, in this order:
 //
-// Both need no application object, so a start can take the lock or hand its files over before it
-// builds the window system: the owner listens from the moment it holds the lock, and requests
-// wait in the system until listen() takes them into the event loop.
+// 1. The name "tamlivo.<uid>.<key>" in the abstract socket namespace, the key naming the Caches
+//    folder as it is configured, not where its links lead (a link removed keeps the name). The
+//    start that binds it owns it, and the kernel frees it with its holder however that ends: no
+//    cache cleaner, runtime folder, leftover file or power cut bears on it. A start that finds it
+//    bound by a process of this user hands its files over to that process. One bound by another
+//    user, or that nobody answers on, is never handed to: one line on stderr, and on to 2 and 3.
+// 2. The lock file "tamlivo.lock" in the Caches folder, which an older Tamlivo takes, and which
+//    another spelling of the folder or another network namespace meets: a live process that holds
+//    it gets the files through "tamlivo.socket" beside it. A lock file that no process holds (empty,
+//    cut short, unreadable, naming an ended or unrelated process) is taken over (LockFile).
+// 3. The working document: claimed by another program although neither of the above found one, it
+//    is held by a Tamlivo that cannot be reached from here: the start is HeldElsewhere, and its
+//    forward fails ("Tamlivo is already running.").
+// Otherwise the start owns what it took and listens there; when it could take nothing it runs
+// unguarded, with one line on stderr. A start that hands over holds nothing of it any more.
 //
-// A lock left by a dead process is taken over. A lock that cannot be written (nor, left by a
-// process that has ended, taken over) is left out, with one line on stderr; when neither can be
-// taken, or the server cannot listen, the program runs unguarded. Paths travel as the system's
-// bytes, which need not be UTF-8, with the time they were asked. A forwarded message is outside
-// input: more than 64 KiB, more than 100 paths, a path that is not absolute or no time of asking
-// drops it with one line on stderr. Main thread only.
+// Only this user is heard and handed to: each end of a connection checks the other's uid. A
+// forwarded message is outside input all the same: more than 64 KiB, more than 100 paths, a path
+// that is not absolute or no time of asking drops it with one line on stderr. Paths travel as the
+// system's bytes, which need not be UTF-8, with the time they were asked.
+//
+// No application object is needed, so that a start decides and hands its files over before it
+// builds the window system: the owner listens from the moment it decides, and requests wait in
+// the system until listen() takes them into the event loop. Main thread only.
 
 #include <QByteArrayList>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 class InstanceLock : public QObject {
@@ -31,10 +40,13 @@ class InstanceLock : public QObject {
 
  public:
   enum class State {
-    Owner,          // this process holds the locks that could be written
-    Unguarded,      // no lock could be written: this process runs without one
-    HeldElsewhere,  // another live process holds one
+    Owner,          // this process holds the name, the lock file, or both
+    Unguarded,      // neither could be taken: this process runs without them
+    HeldElsewhere,  // another live process runs on this Caches folder
   };
+
+  // What a start takes: the name and the lock file, or the lock file alone, as an older Tamlivo.
+  enum class Guards { All, LockFileOnly };
 
   // Files asked to be opened, and when: nanoseconds since the machine booted (startTime).
   struct Request {
@@ -45,12 +57,12 @@ class InstanceLock : public QObject {
   static constexpr qint64 kMaxMessageBytes = 64 * 1024;
   static constexpr int kMaxPaths = 100;
 
-  // Tries the locks of the Caches folder, in runtimeFolder too unless that is "" (a Caches folder
-  // of "" runs unguarded). The owner listens at once, and takes requests in when an application
-  // object exists.
-  InstanceLock(const QString& cachesFolder, const QString& runtimeFolder);
-  // The lock of the folder alone, as an older Tamlivo takes it.
-  explicit InstanceLock(const QString& folder) : InstanceLock(folder, QString()) {}
+  // Decides for a start on the Caches folder whose working document is workingDocument ("" for
+  // none to ask about; a Caches folder of "" runs unguarded). The owner listens at once, and takes
+  // requests in when an application object exists.
+  InstanceLock(const QString& cachesFolder, const std::string& workingDocument, Guards guards = Guards::All);
+  // The lock file of the folder alone, as an older Tamlivo takes it.
+  explicit InstanceLock(const QString& folder) : InstanceLock(folder, {}, Guards::LockFileOnly) {}
   ~InstanceLock() override;
 
   State state() const { return m_state; }
@@ -59,8 +71,11 @@ class InstanceLock : public QObject {
   // The owner's requests reach the event loop from now on; needs the application object.
   void listen();
 
-  // A later start: hands the request to the lock holder; false when it cannot be reached.
+  // A later start: hands the request to the running one; false when it cannot be reached.
   bool forward(const Request& request) const;
+
+  // The abstract socket name of this user's Tamlivo on the Caches folder, its leading NUL included.
+  static QByteArray nameOf(const QString& cachesFolder);
 
   // When this process started, as nanoseconds since the machine booted: the moment its files were
   // asked for, before the libraries loaded (seconds, on a loaded machine). The same clock in every
@@ -78,21 +93,20 @@ class InstanceLock : public QObject {
   void filesReceived(const QByteArrayList& paths, qint64 askedAt);
 
  private:
-  // One lock file and the socket beside it.
+  // An address this process listens on or hands over to, with the lock file that guards a
+  // socket file.
   struct Place;
 
-  // Takes the place's lock: Owner, Unguarded when it cannot be written (nor taken over), or
-  // HeldElsewhere.
-  static State take(Place& place);
-  // Why the place's lock that could not be taken, left by a process that has ended, cannot be
-  // taken over either: the errno of writing in its folder. 0 when its holder may live or it can
-  // be taken over.
-  static int stuckStaleLock(const Place& place);
-  void openSocket(Place& place);
+  void takeName(const QString& cachesFolder);
+  void takeLockFile(const QString& cachesFolder);
+  // From now on HeldElsewhere, reached at place (null: not at all); lets go of what it took.
+  void yieldTo(Place* place);
   void accept(Place& place);
   void receive(const QByteArray& message);
 
   std::vector<std::unique_ptr<Place>> m_places;
-  Place* m_heldAt = nullptr;  // the place a live process holds, in HeldElsewhere
+  Place* m_heldAt = nullptr;  // where the running one listens, in HeldElsewhere
+  // The connection that found the name's holder, kept for the first forward.
+  mutable int m_connection = -1;
   State m_state = State::Unguarded;
 };

@@ -116,16 +116,6 @@ std::string getDocumentsDirectory() { return standardFolder(QStandardPaths::Docu
 
 std::string getCachesDirectory() { return standardFolder(QStandardPaths::CacheLocation); }
 
-std::string getRuntimeDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (isPrivateRuntimeDir(runtime)) return runtime;
-  // Another user may have made the folder first, to read what is put there: then it is not ours.
-  const std::string fallback =
-      QFile::encodeName(QDir::tempPath()).toStdString() + "/tamlivo-runtime-" + std::to_string(::geteuid());
-  ::mkdir(fallback.c_str(), 0700);
-  return isPrivateRuntimeDir(fallback.c_str()) ? fallback : std::string();
-}
-
 std::string getTemporaryDirectory() {
   std::lock_guard lock(g_temporaryMutex);
   if (!g_temporaryDir.empty()) return g_temporaryDir;

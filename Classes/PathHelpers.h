@@ -17,11 +17,6 @@
 std::string getDocumentsDirectory();
 std::string getCachesDirectory();
 
-// Where this user's sockets and locks live while programs run, out of reach of cache cleaners:
-// $XDG_RUNTIME_DIR when that is a folder of this user with mode 0700, else "tamlivo-runtime-<uid>"
-// in the system's temporary folder, made so (mode 0700); "" when neither is such a folder.
-std::string getRuntimeDirectory();
-
 // "tamlivo-XXXXXX" in $XDG_RUNTIME_DIR when that is a folder of this user with mode 0700, else in
 // Caches; the process holds a lock on it until removeTemporaryDirectory(). "" (and one line on
 // stderr) when it cannot be made.

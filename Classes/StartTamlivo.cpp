@@ -19,8 +19,7 @@ QByteArrayList absolutePaths(const QByteArrayList& files) {
 }
 
 std::unique_ptr<InstanceLock> takeInstanceLock() {
-  return std::make_unique<InstanceLock>(QString::fromStdString(getCachesDirectory()),
-                                        QString::fromStdString(getRuntimeDirectory()));
+  return std::make_unique<InstanceLock>(QString::fromStdString(getCachesDirectory()), DrawView::workingDocumentPath());
 }
 
 }  // namespace
@@ -73,12 +72,8 @@ std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayL
   // One handOverFiles made has had its forward already.
   const bool forwardTried = lock != nullptr;
   if (!lock) lock = takeInstanceLock();
-  // A program that took the document without the lock (another runtime folder on these caches,
-  // the lock files removed with them) still holds it: nothing reaches that one from here.
-  const bool documentHeld = lock->state() != InstanceLock::State::HeldElsewhere &&
-                            Doc_FileHeldElsewhere(DrawView::workingDocumentPath().c_str()) == 1;
-  if (lock->state() == InstanceLock::State::HeldElsewhere || documentHeld) {
-    const bool forwarded = !documentHeld && !forwardTried && lock->forward(request);
+  if (lock->state() == InstanceLock::State::HeldElsewhere) {
+    const bool forwarded = !forwardTried && lock->forward(request);
     if (!forwarded)
       QMessageBox::critical(nullptr, QStringLiteral("Tamlivo"), QStringLiteral("Tamlivo is already running."));
     if (exitCode) *exitCode = forwarded ? 0 : 1;

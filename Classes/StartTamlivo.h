@@ -21,15 +21,14 @@ void setTamlivoIdentity();
 // tells its options from files.
 bool handOverFiles(int argc, char** argv, std::unique_ptr<InstanceLock>* lock);
 
-// Ignores SIGXFSZ for the process, takes the single-instance lock (or takes over the one
-// handOverFiles took), judges the working document, then makes and launches the controller,
+// Ignores SIGXFSZ for the process, asks InstanceLock whether to run (or takes over the lock
+// handOverFiles took), makes the working document, then makes and launches the controller,
 // which quits with the application. files are the paths the program was started with, as the
 // system's bytes (relative ones are taken from the current folder); they reach the plug-in as
 // "openImage", asked when the process started.
 //
 // Null when the program is to end at once; *exitCode then says how: 0 another instance took the
-// files, 1 another instance holds the lock but cannot be reached, another program holds the
-// working document, or it cannot be created (the user has been told, with the system's reason;
+// files, 1 another instance runs but cannot be reached, or the working document cannot be created (the user has been told, with the system's reason;
 // nothing of it is left behind), or a termination signal ended an alert of the start.
 std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
                                             int* exitCode = nullptr, std::unique_ptr<InstanceLock> lock = nullptr);

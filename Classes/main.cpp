@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -11,6 +12,10 @@
 #include "TerminationSignals.h"
 
 int main(int argc, char** argv) {
+  // Before the first write (the lock file, the shader cache's index): past a file size limit
+  // (ulimit -f) the signal would end the program without a word; ignored, the write fails with
+  // EFBIG, which each writer reports.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A later start is done here: its files go to the running Tamlivo before any window system.
   std::unique_ptr<InstanceLock> lock;
   if (handOverFiles(argc, argv, &lock)) return 0;

@@ -3,7 +3,8 @@
 // the driver looks: XDG_CACHE_HOME, which holds the working document too, or MESA_SHADER_CACHE_DIR,
 // the driver's alone (no byte left). The window shows and the program ends normally when asked:
 // the driver's mapped cache index must not kill it with SIGBUS. On a full one the start alerts that
-// the working document cannot be made, and a termination signal ends it there too.
+// the working document cannot be made, and a termination signal ends it there too. A file size
+// limit is met the same way.
 
 #include <gtest/gtest.h>
 
@@ -142,5 +143,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"SigtermBeforeTheAlert", SIGTERM, 0, false, 1},
                       Ending{"SighupInTheWindow", SIGHUP, 150, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file size limit (ulimit -f 4: 4 KiB) at a first start, with a cache of its own: the shader
+// cache's index and the working document cannot be written past it. The start says so (the cache
+// off with a line on stderr, an alert that the working document cannot be made) and ends with 1
+// when asked; no write ends it by SIGXFSZ.
+TEST(FileSizeLimitStart, TheFirstStartSaysWhyRatherThanDieBySignal) {
+  test::TempDir cache;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CACHE_HOME", QString::fromStdString(cache.path().string()));
+  for (const char* variable : {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE",
+                               "MESA_GLSL_CACHE_DISABLE", "MESA_DISK_CACHE_SINGLE_FILE"})
+    environment.remove(variable);
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start("sh", {"-c", "ulimit -f 4 && exec \"$0\"", test::tamlivoExecutable()});
+  ASSERT_TRUE(program.waitForStarted());
+  const qint64 pid = program.processId();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return program.state() == QProcess::NotRunning ||
+               (runsTamlivo(pid) && test::visibleWindowOf(pid) && test::catchesSignal(pid, SIGTERM));
+      },
+      test::kHangMs));
+  ASSERT_EQ(program.state(), QProcess::Running)
+      << (program.exitStatus() == QProcess::CrashExit ? "ended by a signal" : "ended by itself");
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(test::kHangMs));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_TRUE(program.readAllStandardError().contains("the cache is off for this run"));
+}
 
 }  // namespace

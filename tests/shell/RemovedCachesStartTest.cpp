@@ -1,17 +1,21 @@
-// A cache cleaner removes the Caches folder under a running Tamlivo, with the working document and
-// the lock file beside it. A later start with a photo hands it to the running program and ends;
-// no start makes a new working document in place of the one a running program holds, whether
-// it finds that program through the lock in the runtime folder, or, with another runtime folder
-// on the same caches, through the document's own lock. A running older Tamlivo, which has only
-// the lock in the Caches folder, keeps its document and gets the photo too.
+// A cache cleaner removes the program's cache folder under a running Tamlivo, with the working
+// document and the lock file in it. A later start with a photo hands it to the running program and
+// ends, whatever runtime folder it has (the same, another, none, or one emptied too), also when the
+// folder removed was a link the user made; the running program keeps every stroke in one document.
+// Only a program out of reach of the name (another network namespace) finds the document's own
+// lock, and says Tamlivo is running. A running older Tamlivo, which has only the lock in the Caches
+// folder, gets the photo too.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "DocumentShell.h"
 #include "InstanceLock.h"
@@ -47,16 +51,42 @@ int laterStart(const QProcessEnvironment& environment) {
   return later->exitStatus() == QProcess::NormalExit ? later->exitCode() : -2;
 }
 
-struct Removal {
+// Where a later start comes from: the environment it has, and what else went with the cache.
+struct LaterStart {
   const char* name;
   bool strokeAfter;  // a stroke between the removal and the later start makes the folder again
+  std::function<QProcessEnvironment(const test::TempDir& other)> environment;
 };
 
-void PrintTo(const Removal& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const LaterStart& row, std::ostream* os) { *os << row.name; }
 
-class CachesRemovedUnderTheProgram : public ::testing::TestWithParam<Removal> {};
+QProcessEnvironment sameEnvironment(const test::TempDir&) { return QProcessEnvironment::systemEnvironment(); }
 
-TEST_P(CachesRemovedUnderTheProgram, ALaterStartHandsItsPhotoOverAndTheStrokesStay) {
+// Another private runtime folder, as another login session of the user has.
+QProcessEnvironment otherRuntimeFolder(const test::TempDir& runtime) {
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+  return environment;
+}
+
+// None at all, as from su or a script.
+QProcessEnvironment noRuntimeFolder(const test::TempDir&) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("XDG_RUNTIME_DIR");
+  return environment;
+}
+
+// The same runtime folder, emptied by the cleaner too.
+QProcessEnvironment emptiedRuntimeFolder(const test::TempDir&) {
+  for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR"))) fs::remove_all(entry.path());
+  return QProcessEnvironment::systemEnvironment();
+}
+
+class CachesRemovedUnderTheProgram : public ::testing::TestWithParam<LaterStart> {};
+
+// Every stroke, before the removal and after the later start, is in the stored document.
+TEST_P(CachesRemovedUnderTheProgram, ALaterStartHandsItsPhotoOverAndEveryStrokeIsStored) {
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
   DrawView* view = test::drawViewOf(shell);
@@ -65,46 +95,74 @@ TEST_P(CachesRemovedUnderTheProgram, ALaterStartHandsItsPhotoOverAndTheStrokesSt
   ASSERT_EQ(storedStrokes(working), kStrokes);
 
   fs::remove_all(programCacheFolder());
+  int painted = kStrokes;
   if (GetParam().strokeAfter) {
     test::paintStroke(view->canvas(), view->brush(), 40);
-    ASSERT_GE(storedStrokes(working), kStrokes) << "the document was not made again";
+    ++painted;
   }
   QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
-  EXPECT_EQ(laterStart(QProcessEnvironment::systemEnvironment()), 0) << "the later start did not hand over";
+  test::TempDir other;
+  EXPECT_EQ(laterStart(GetParam().environment(other)), 0) << "the later start did not hand over";
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 10000));
   EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList{QFile::encodeName(kPhoto)});
 
-  // The store that finds the document gone makes it again (that stroke may be taken back); the
-  // strokes after it are stored with the earlier ones.
   for (int i = 0; i < 2; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
-  EXPECT_GT(storedStrokes(working), kStrokes);
+  EXPECT_EQ(storedStrokes(working), painted + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Removal, CachesRemovedUnderTheProgram,
-                         ::testing::Values(Removal{"with a stroke before the later start", true},
-                                           Removal{"with no stroke before the later start", false}),
-                         [](const auto& info) { return std::string(info.param.strokeAfter ? "Stroke" : "NoStroke"); });
+INSTANTIATE_TEST_SUITE_P(
+    Removal, CachesRemovedUnderTheProgram,
+    ::testing::Values(LaterStart{"StrokeBeforeTheLaterStart", true, sameEnvironment},
+                      LaterStart{"SameRuntimeFolder", false, sameEnvironment},
+                      LaterStart{"AnotherRuntimeFolder", false, otherRuntimeFolder},
+                      LaterStart{"NoRuntimeFolder", false, noRuntimeFolder},
+                      LaterStart{"RuntimeFolderEmptiedToo", false, emptiedRuntimeFolder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-// Another private runtime folder, as another login session of the user has.
-QProcessEnvironment withOtherRuntimeFolder(const test::TempDir& runtime) {
-  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-  return environment;
-}
-
-TEST(CachesSharedAcrossRuntimeFolders, ALaterStartHandsOverThroughTheLockInTheCachesFolder) {
+TEST(CachesSharedAcrossRuntimeFolders, ALaterStartHandsOverWithAnotherRuntimeFolder) {
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
   QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
   test::TempDir runtime;
-  EXPECT_EQ(laterStart(withOtherRuntimeFolder(runtime)), 0);
+  EXPECT_EQ(laterStart(otherRuntimeFolder(runtime)), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 10000));
 }
 
-// Both lock files are gone and the later start has a runtime folder of its own: only the
-// document's lock tells it the document is taken. It says so; a SIGTERM ends its alert.
-TEST(CachesSharedAcrossRuntimeFolders, AfterTheRemovalTheDocumentsLockKeepsTheDocument) {
+// The user keeps the program's cache folder elsewhere, through a link, and removes the link: a
+// later start still hands its photo over, and the strokes go on into one document.
+TEST(LinkedCacheFolder, RemovingTheLinkKeepsOneWindowAndEveryStroke) {
+  setTamlivoIdentity();
+  const fs::path link =
+      fs::path(QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).toStdString())
+          .parent_path();
+  test::TempDir elsewhere;
+  fs::remove_all(link);
+  fs::create_directories(link.parent_path());
+  fs::create_directory_symlink(elsewhere.path(), link);
+
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  DrawView* view = test::drawViewOf(shell);
+  // The document the program holds: where the link led.
+  const fs::path held = elsewhere / "Tamlivo" / fs::path(view->getWorkingDocumentPath()).filename();
+  ASSERT_TRUE(fs::exists(held)) << "not kept through the link";
+  for (int i = 0; i < kStrokes; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
+
+  fs::remove(link);
+  QSignalSpy received(shell.controller().instanceLock(), &InstanceLock::filesReceived);
+  EXPECT_EQ(laterStart(QProcessEnvironment::systemEnvironment()), 0) << "a second window";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 10000));
+  for (int i = 0; i < 2; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
+  EXPECT_EQ(storedStrokes(held.string()), kStrokes + 2);
+}
+
+// A program that holds the working document out of reach of the name and the lock file, in another
+// network namespace here, with the lock file removed: a start there makes no new document in its
+// place but says Tamlivo is running; a SIGTERM ends its alert.
+TEST(DocumentHeldOutOfReach, TheDocumentsLockKeepsTheDocument) {
+  QProcess probe;
+  probe.start("unshare", {"-rn", "true"});
+  if (!probe.waitForFinished(test::kHangMs) || probe.exitCode() != 0) GTEST_SKIP() << "no network namespace to start in";
   test::LaunchedShell shell;
   ASSERT_TRUE(shell.launched());
   DrawView* view = test::drawViewOf(shell);
@@ -115,21 +173,22 @@ TEST(CachesSharedAcrossRuntimeFolders, AfterTheRemovalTheDocumentsLockKeepsTheDo
   const int stored = storedStrokes(working);
   ASSERT_GE(stored, kStrokes) << "the document was not made again";
 
-  test::TempDir runtime;
-  auto later = test::startTamlivoProcess({kPhoto}, withOtherRuntimeFolder(runtime));
+  QProcess later;
+  later.start("unshare", {"-rn", test::tamlivoExecutable(), kPhoto});
+  ASSERT_TRUE(later.waitForStarted());
   // Its alert, or its window, waits: ended as a user's session would end it.
-  const qint64 pid = later->processId();
+  const qint64 pid = later.processId();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return later->state() == QProcess::NotRunning ||
+        return later.state() == QProcess::NotRunning ||
                (test::catchesSignal(pid, SIGTERM) && test::visibleWindowOf(pid).has_value());
       },
       test::kHangMs));
-  ASSERT_EQ(later->state(), QProcess::Running) << "ended by itself with " << later->exitCode();
-  later->terminate();
-  ASSERT_TRUE(later->waitForFinished(test::kHangMs));
-  EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(later->exitCode(), 1) << "it started as a second window";
+  ASSERT_EQ(later.state(), QProcess::Running) << "ended by itself with " << later.exitCode();
+  later.terminate();
+  ASSERT_TRUE(later.waitForFinished(test::kHangMs));
+  EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later.exitCode(), 1) << "it started as a second window";
   EXPECT_EQ(storedStrokes(working), stored);
   test::paintStroke(view->canvas(), view->brush(), 40);
   EXPECT_EQ(storedStrokes(working), stored + 1);

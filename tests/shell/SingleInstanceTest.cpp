@@ -3,7 +3,9 @@
 // over (or, where it cannot be, the program runs unguarded), files wait for the plug-in to observe
 // "openImage", and forwarded messages are checked as outside input.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +15,15 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "EventLoopWaits.h"
+#include "HandOverAddress.h"
 #include "HeldToFileModes.h"
 #include "InstanceLock.h"
 #include "LaunchedShell.h"
@@ -93,39 +98,84 @@ pid_t endedProcess() {
   return pid;
 }
 
-// A lock left by a program that has ended cannot be taken over where its folder cannot be written
-// (a disk mounted read-only since, a folder the user may not write): the start runs unguarded, as
-// where the lock cannot be written at all, rather than report a Tamlivo that is not running. A
-// live holder's lock stays held there.
-TEST(SingleInstance, AStaleLockThatCannotBeTakenOverLeavesTheStartUnguarded) {
+// The first line of a file: a lock file's holder.
+std::string firstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A lock file blocks a start only while a live process holds it. Whatever one that no process holds
+// contains (nothing, as a power cut leaves a file whose data ext4 had not yet written; half a line;
+// bytes that are no lock at all; the id of an ended or an unrelated live process), and whoever may
+// write it, the start takes it over, also where the folder cannot be written. A live holder's lock
+// stays held, wherever it is.
+TEST(SingleInstance, ALockFileNoProcessHoldsNeverBlocksAStart) {
   using State = InstanceLock::State;
+  enum class Holder { None, Live };
   const struct {
     const char* name;
-    bool writable, holderLives;
+    std::string content;
+    Holder holder;
+    bool readOnly, folderWritable;
     State state;
   } cases[] = {
-      {"writable, its holder ended", true, false, State::Owner},
-      {"unwritable, its holder ended", false, false, State::Unguarded},
-      {"unwritable, its holder lives", false, true, State::HeldElsewhere},
+      {"empty", "", Holder::None, false, true, State::Owner},
+      {"cut short", "12", Holder::None, false, true, State::Owner},
+      {"garbage", std::string("\xff\xfe\0\x01 no lock\n\n\n", 15), Holder::None, false, true, State::Owner},
+      {"its holder ended", std::to_string(endedProcess()) + "\nTamlivo\n\n", Holder::None, false, true, State::Owner},
+      {"an unrelated live process",
+       std::to_string(::getppid()) + "\nTamlivo\n" + QSysInfo::machineHostName().toStdString() + "\n", Holder::None,
+       false, true, State::Owner},
+      {"read-only, as another user's", "1\nTamlivo\n\n", Holder::None, true, true, State::Owner},
+      {"its holder ended, the folder read-only", std::to_string(endedProcess()) + "\nTamlivo\n\n", Holder::None, false,
+       false, State::Owner},
+      {"held", "", Holder::Live, false, true, State::HeldElsewhere},
+      {"held, the folder read-only", "", Holder::Live, false, false, State::HeldElsewhere},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir folder;
-    QLockFile live(QString::fromStdString((folder / "tamlivo.lock").string()));
-    if (c.holderLives) {
+    const fs::path file = folder / "tamlivo.lock";
+    // An older Tamlivo's lock: QLockFile's, which holds the file while its process lives.
+    QLockFile live(QString::fromStdString(file.string()));
+    if (c.holder == Holder::Live) {
       ASSERT_TRUE(live.tryLock(0));
     } else {
-      // As the lock file of a process that has ended reads: its pid, its name, its host.
-      std::ofstream(folder / "tamlivo.lock") << endedProcess() << "\ntamlivo\n\n";
+      std::ofstream(file, std::ios::binary) << c.content;
     }
-    if (!c.writable) fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (c.readOnly) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (!c.folderWritable) fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
     {
       const test::HeldToFileModes asAUser;
       const InstanceLock lock(QString::fromStdString(folder.path().string()));
       EXPECT_EQ(lock.state(), c.state);
+      if (c.state == State::Owner) EXPECT_EQ(firstLine(file), std::to_string(::getpid())) << "not taken over";
     }
     fs::permissions(folder.path(), fs::perms::owner_all);
   }
+}
+
+// The real program, on a Caches folder where a power cut left an empty lock file: it starts and
+// listens, rather than take the file for a running Tamlivo and say so.
+TEST(SingleInstance, AnEmptyLockFileLeftByAPowerCutBlocksNoStart) {
+  setTamlivoIdentity();
+  const fs::path caches = getCachesDirectory();
+  std::ofstream(caches / "tamlivo.lock").flush();
+  auto program = test::startTamlivoProcess({});
+  const qint64 pid = program->processId();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return program->state() == QProcess::NotRunning ||
+               (fs::exists(caches / "tamlivo.socket") && test::catchesSignal(pid, SIGTERM));
+      },
+      test::kHangMs));
+  ASSERT_EQ(program->state(), QProcess::Running) << "ended by itself with " << program->exitCode();
+  EXPECT_EQ(firstLine(caches / "tamlivo.lock"), std::to_string(pid));
+  program->terminate();
+  ASSERT_TRUE(program->waitForFinished(test::kHangMs));
+  EXPECT_EQ(program->exitCode(), 0);
 }
 
 TEST(SingleInstance, CommandLineFilesWaitForTheirFirstObserver) {
@@ -296,6 +346,101 @@ TEST(SecondStartQuiet, ForwardingNothingFailsOnlyWhenNoOneListens) {
   const InstanceLock unreachable(QString::fromStdString(silent.path().string()));
   ASSERT_EQ(unreachable.state(), InstanceLock::State::HeldElsewhere);
   EXPECT_FALSE(unreachable.forward({}));
+}
+
+// A start that hands over holds nothing of what it took on the way: here it bound the name, then
+// found an older Tamlivo's lock file held and handed over there. A third start finds the name free
+// and reaches the older one too, rather than wait on a name that nobody answers on.
+TEST(SecondStartQuiet, AStartThatHandsOverHoldsNothing) {
+  setTamlivoIdentity();
+  const QString caches = QString::fromStdString(getCachesDirectory());
+  InstanceLock older(caches);
+  ASSERT_EQ(older.state(), InstanceLock::State::Owner);
+  QSignalSpy received(&older, &InstanceLock::filesReceived);
+
+  const InstanceLock second(caches, "");
+  ASSERT_EQ(second.state(), InstanceLock::State::HeldElsewhere);
+  const int name = HandOverAddress(InstanceLock::nameOf(caches)).bind();
+  EXPECT_GE(name, 0) << "the start that hands over kept the name";
+  if (name >= 0) ::close(name);
+
+  const InstanceLock third(caches, "");
+  ASSERT_EQ(third.state(), InstanceLock::State::HeldElsewhere);
+  ASSERT_TRUE(third.forward({InstanceLock::startTime(), {"/p/third.png"}}));
+  ASSERT_TRUE(received.wait(test::kHangMs));
+  EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/p/third.png"});
+}
+
+// Another user's process, forked from this one as the user nobody: it listens at the address until
+// it is killed, or connects there and sends the message. Only system calls run in it: no allocation after a fork of a threaded process. Needs
+// root.
+class OtherUser {
+ public:
+  enum class Act { Listen, ConnectAndSend };
+  OtherUser(const HandOverAddress& address, Act act, const QByteArray& message = {}) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(ready[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      if (act == Act::ConnectAndSend) {
+        const int fd = address.connect();
+        const bool sent = fd >= 0 && ::send(fd, message.constData(), std::size_t(message.size()), 0) == message.size();
+        char done = sent ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], &done, 1);
+        ::_exit(sent ? 0 : 1);
+      }
+      const int fd = address.bind();
+      char done = fd >= 0 && ::listen(fd, 8) == 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t told = ::write(ready[1], &done, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 'n';
+    m_ready = ::read(ready[0], &done, 1) == 1 && done == 'y';
+    ::close(ready[0]);
+  }
+  ~OtherUser() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  bool ready() const { return m_ready; }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_ready = false;
+};
+
+// The name has no permissions: another user can bind it first, or connect to it. A start never
+// hands its files to another user's process (it goes on as the owner of the lock file), and the
+// running one drops what another user's process sends.
+TEST(SingleInstanceOfThisUser, AnotherUsersProcessOnTheNameNeitherGetsNorGivesFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  setTamlivoIdentity();
+  const QString caches = QString::fromStdString(getCachesDirectory());
+  const HandOverAddress name(InstanceLock::nameOf(caches));
+  {
+    OtherUser squatter(name, OtherUser::Act::Listen);
+    ASSERT_TRUE(squatter.ready());
+    InstanceLock start(caches, "");
+    EXPECT_EQ(start.state(), InstanceLock::State::Owner) << "the squatted name kept the start from running";
+  }
+
+  InstanceLock running(caches, "");
+  ASSERT_EQ(running.state(), InstanceLock::State::Owner);
+  QSignalSpy received(&running, &InstanceLock::filesReceived);
+  OtherUser poser(name, OtherUser::Act::ConnectAndSend, InstanceLock::encode({1, {"/p/posed.png"}}));
+  ASSERT_TRUE(poser.ready());
+  // Then this user's own, which arrives after the other's has been judged.
+  const InstanceLock later(caches, "");
+  ASSERT_EQ(later.state(), InstanceLock::State::HeldElsewhere);
+  ASSERT_TRUE(later.forward({InstanceLock::startTime(), {"/p/own.png"}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, test::kHangMs));
+  test::runEventLoopFor(200);
+  ASSERT_EQ(received.count(), 1);
+  EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/p/own.png"});
 }
 
 }  // namespace
