@@ -35,7 +35,9 @@ class CDatabase {
  public:
   // Named points where the test hook is called: each step of opening a file; in the writer, once
   // it has work and before it takes its pass, and after a pass is stored and before it is
-  // committed; and, in making a removed document again, before its copy takes the document's name.
+  // committed; in a wait for the writer, once it has noted the tries it outlasts and before it
+  // sleeps (without the queue's lock); and, in making a removed document again, before its copy
+  // takes the document's name.
   static constexpr const char* kHookOpenVersion = "open.version";
   static constexpr const char* kHookOpenColumns = "open.columns";
   static constexpr const char* kHookOpenSchema = "open.schema";
@@ -46,6 +48,7 @@ class CDatabase {
   static constexpr const char* kHookOpenPurged = "open.purged";
   static constexpr const char* kHookWriterWoken = "writer.woken";
   static constexpr const char* kHookWriterPass = "writer.pass";
+  static constexpr const char* kHookWaitBegun = "wait.begun";
   static constexpr const char* kHookRemakeRename = "remake.rename";
   using TestHook = std::function<void(std::string_view point)>;
   // Process-wide; an empty function removes it.

@@ -133,6 +133,9 @@ int CDatabase::WaitStored(Wait what) {
     m_bRetryNow = true;
     m_cvWork.notify_one();
   }
+  lock.unlock();
+  dbinternal::callHook(kHookWaitBegun);
+  lock.lock();
   m_cvStored.wait(lock, [&] { return StoredLocked(what) || m_nFailedTries != tries || m_bOpOpen; });
   return StoredLocked(what) ? 1 : 0;
 }

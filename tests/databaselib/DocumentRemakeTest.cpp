@@ -12,14 +12,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "Database.h"
 #include "DocumentTestFiles.h"
@@ -113,16 +116,79 @@ TEST(DocumentWhoseFolderIsRemoved, AClosedRightAfterTheRemovalHoldsEverythingQue
   EXPECT_EQ(incomplete, 0) << "closes that left events out; the first: " << first;
 }
 
+// Orders the writer against the test thread's waits: the writer takes nothing before a wait has
+// begun, and, once it has noted a failure since then, tries nothing more before that wait has
+// ended. A wait then sees every failure the writer notes while it waits, however the threads are
+// scheduled.
+class WriterBehindTheWait {
+ public:
+  explicit WriterBehindTheWait(CDatabase& db)
+      : m_db(db), m_hook([this](std::string_view point) { onHook(point); }) {}
+
+  // Runs queue (which queues items) and waits for what it queued to be stored: WaitQueuesEmpty's
+  // result.
+  int queueAndWait(const std::function<void()>& queue) {
+    // What an earlier wait left queued is stored first, in no order.
+    if (!m_db.IsQueueEmpty()) m_db.WaitQueuesEmpty();
+    setWaiting(true);
+    queue();
+    const int stored = m_db.WaitQueuesEmpty();
+    setWaiting(false);
+    return stored;
+  }
+
+ private:
+  void setWaiting(bool waiting) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_begun = m_ended = !waiting;
+    }
+    m_cv.notify_all();
+  }
+
+  void onHook(std::string_view point) {
+    if (point == CDatabase::kHookWaitBegun && std::this_thread::get_id() == m_waiter) {
+      const bool failed = !m_db.GetStoreFailure().empty();
+      {
+        std::lock_guard lock(m_mutex);
+        m_failedBefore = failed;
+        m_begun = true;
+      }
+      m_cv.notify_all();
+    } else if (point == CDatabase::kHookWriterWoken) {
+      std::unique_lock lock(m_mutex);
+      m_cv.wait(lock, [this] { return m_begun; });
+      lock.unlock();
+      const bool failed = !m_db.GetStoreFailure().empty();
+      lock.lock();
+      // A wait that began after a failure waits for the next try: that one is not held.
+      if (failed && !m_failedBefore) m_cv.wait(lock, [this] { return m_ended; });
+    }
+  }
+
+  CDatabase& m_db;
+  const std::thread::id m_waiter = std::this_thread::get_id();
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_begun = true;
+  bool m_ended = true;
+  bool m_failedBefore = false;
+  HookScope m_hook;
+};
+
 // A save waits for what is queued: right after the removal it finds it stored in the document made
 // again, rather than refused for the making alone; and so after the next removal.
 TEST(DocumentWhoseFolderIsRemoved, AWaitRightAfterTheRemovalFindsEverythingStored) {
   StoredDocument doc;
   ASSERT_TRUE(doc.stored);
+  WriterBehindTheWait order(doc.db);
   for (int stroke : {2, 3}) {
     SCOPED_TRACE(stroke);
-    doc.removeFolder();
-    storeStroke(doc.db, stroke);
-    EXPECT_EQ(doc.db.WaitQueuesEmpty(), 1) << doc.db.GetStoreFailure();
+    const int stored = order.queueAndWait([&] {
+      doc.removeFolder();
+      storeStroke(doc.db, stroke);
+    });
+    EXPECT_EQ(stored, 1) << doc.db.GetStoreFailure();
     EXPECT_EQ(doc.db.GetStoreFailure(), "");
   }
   EXPECT_EQ(strokesIn(doc.path), "1 2 3");
@@ -327,7 +393,8 @@ std::string plantedRun(const Planting& p, const fs::path& dir, const std::functi
   bool planted = p.when == When::BeforeTheStore;
   if (planted) plant();
   const HookScope hook([&](std::string_view point) {
-    if (p.when == When::AtTheRename && !planted && point == CDatabase::kHookRemakeRename) {
+    // Called on the waiting thread too: the point is read first, the writer's own flag only there.
+    if (point == CDatabase::kHookRemakeRename && p.when == When::AtTheRename && !planted) {
       planted = true;
       plant();
     }
