@@ -204,7 +204,7 @@ TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheTryInTheDocumentMadeAg
 
   bool removedAgain = false;  // on the writer's thread
   const HookScope hook([&](std::string_view point) {
-    if (point == CDatabase::kHookWriterWoken && !removedAgain && fs::exists(doc.folder)) {
+    if (point == CDatabase::kHookRemakeDone && !removedAgain) {
       doc.removeFolder();
       removedAgain = true;
     }
@@ -244,6 +244,24 @@ TEST(DocumentWhoseFolderIsRemoved, ADirectWriteIsStoredInTheDocumentMadeAgain) {
     EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
     EXPECT_EQ(strokesIn(doc.path), "1 4");
   }
+}
+
+// The folder goes while an operation (a stroke) is under way: its transaction's journal goes with
+// it, and what the operation wrote before and after is stored all the same, not taken back while
+// the file holds it; the next store makes the document again.
+TEST(DocumentWhoseFolderIsRemoved, AnOperationUnderWayIsStored) {
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
+  ASSERT_EQ(doc.db.BeginOperation(), 0);
+  storeStroke(doc.db, 2);
+  ASSERT_EQ(doc.db.WaitQueuesEmpty(), 1) << "in the operation's transaction";
+  doc.removeFolder();
+  storeStroke(doc.db, 3);
+  EXPECT_EQ(doc.db.EndOperation(), 0) << doc.db.GetStoreFailure();
+  storeStroke(doc.db, 4);
+  EXPECT_EQ(doc.db.WaitQueuesEmpty(), 1) << doc.db.GetStoreFailure();
+  EXPECT_EQ(doc.db.GetStoreFailure(), "");
+  EXPECT_EQ(strokesIn(doc.path), "1 2 3 4");
 }
 
 // Something that came to stand at the document's name while the copy was made stays as it is.

@@ -43,27 +43,22 @@ class WorkedOnDocument : public FocusEngineTest {
   }
 };
 
-// The folder is the program's own: the stroke that finds it gone is refused, the folder and the
-// document are made again, and the work goes on in the document at its path.
-TEST_F(WorkedOnDocument, AStrokeAfterTheFolderIsRemovedIsRefusedAndTheNextIsStored) {
+// The folder is the program's own: the stroke that finds it gone is stored in the folder and the
+// document made again, with no alert, and the work goes on in the document at its path.
+TEST_F(WorkedOnDocument, AStrokeAfterTheFolderIsRemovedIsStoredInTheDocumentMadeAgain) {
   const int levels = engine->photo().levelLayerID;
   const std::vector<std::uint8_t> before = readLayer(levels);
   fs::remove_all(dir.path());
   strokeThroughEngine({{150, 300}, {400, 320}});
   ASSERT_TRUE(settle());
-  ASSERT_EQ(host->notStored.size(), 1u);
-  EXPECT_EQ(host->notStored[0],
-            "The stroke could not be stored in the working document: No such file or directory (folder made again). "
-            "The folder it was in had been removed: it has been made again, try again.");
-  EXPECT_TRUE(readLayer(levels) == before) << "the refused stroke still shows";
-
-  host->notStored.clear();
-  strokeThroughEngine({{150, 300}, {400, 320}});
-  ASSERT_TRUE(settle());
-  EXPECT_FALSE(readLayer(levels) == before);
+  EXPECT_TRUE(host->notStored.empty()) << host->notStored.front();
+  EXPECT_FALSE(readLayer(levels) == before) << "the stroke does not show";
   engine->undo();
   ASSERT_TRUE(settle());
   EXPECT_TRUE(readLayer(levels) == before) << "the undo did not take back the stroke";
+  engine->redo();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(readLayer(levels) == before) << "the redo did not bring the stroke back";
   engine->setBlurType(3);
   ASSERT_TRUE(settle());
   EXPECT_TRUE(host->notStored.empty()) << host->notStored.front();
