@@ -21,6 +21,7 @@
 #include "DatabaseInternal.h"
 #include "FileRefusal.h"
 #include "SqlStatement.h"
+#include "docapi.h"
 
 using dbinternal::ConnectionLock;
 
@@ -178,7 +179,7 @@ std::string CDatabase::SystemReason(sqlite3* db, int code, const std::string& pa
     struct stat st = {};
     // A statement's result carries only the primary code; the connection keeps the extended one.
     const bool moved = code == SQLITE_READONLY_DBMOVED || sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED;
-    if (moved && stat(path.c_str(), &st) != 0) return FileRefusal::describe(errno, folder);
+    if (moved) return stat(path.c_str(), &st) != 0 ? FileRefusal::describe(errno, folder) : DOC_FILE_REPLACED;
   }
   // SQLite reports a full disk as SQLITE_FULL without the system's error; a file size limit as an
   // I/O error whose errno the statement's own clean-up may have overwritten by then, while the

@@ -286,6 +286,21 @@ TEST(DocumentWhoseFolderIsRemoved, AFileThatTookTheNameMeanwhileIsNotReplaced) {
   EXPECT_EQ(entries(doc.folder), 1u) << "the copy is left beside it";
 }
 
+// Another file takes the document's place (another program wrote one there): the store is refused
+// for that, rather than as a write to a read-only file, and the other file stays as it is.
+TEST(DocumentWhoseFileIsReplaced, IsRefusedForThatAndTheOtherFileStays) {
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
+  std::ofstream(doc.folder / "theirs") << "someone's";
+  fs::rename(doc.folder / "theirs", doc.path);
+  storeStroke(doc.db, 2);
+  EXPECT_EQ(doc.db.WaitQueuesEmpty(), 0);
+  EXPECT_EQ(doc.db.GetStoreFailure(), DOC_FILE_REPLACED);
+  std::stringstream kept;
+  kept << std::ifstream(doc.path).rdbuf();
+  EXPECT_EQ(kept.str(), "someone's");
+}
+
 // ---- folders planted by another user ------------------------------------------------------------
 
 // Where the cleaner removed "cache" (dir/cache/Caches/doc.skdb), another user plants something:

@@ -1,7 +1,7 @@
 // The engine's stroke, preset and undo on a working document whose disk turns read-only or runs
 // out of inodes (a tmpfs of the test's own under the document): each refusal names the disk's real
-// reason with advice that fits it. One whose folder was removed is made again there. An import whose
-// scaled copy finds the temporary disk full says so.
+// reason with advice that fits it. A stroke whose folder was removed is stored in the folder made
+// again. An import whose scaled copy finds the temporary disk full says so.
 #include <sqlite3.h>
 
 #include <optional>
@@ -102,7 +102,7 @@ class WorkingDiskTurns : public WorkedOnDocument {
 
 TEST_F(WorkingDiskTurns, ReadOnlyRefusalsSayTheDiskIsReadOnly) {
   ASSERT_TRUE(disk->makeReadOnly(dir.path())) << disk->error();
-  expectRefusals("Read-only file system. The disk it is on is read-only: make it writable and try again.");
+  expectRefusals("Read-only file system. Make the disk it is on writable and try again.");
 }
 
 TEST_F(WorkingDiskTurns, OutOfInodesRefusalsSayToRemoveFiles) {
