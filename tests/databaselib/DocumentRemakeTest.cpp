@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <initializer_list>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "Database.h"
 #include "DocumentTestFiles.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "docapi.h"
 
 namespace fs = std::filesystem;
@@ -262,6 +264,71 @@ TEST(DocumentWhoseFolderIsRemoved, AnOperationUnderWayIsStored) {
   EXPECT_EQ(doc.db.WaitQueuesEmpty(), 1) << doc.db.GetStoreFailure();
   EXPECT_EQ(doc.db.GetStoreFailure(), "");
   EXPECT_EQ(strokesIn(doc.path), "1 2 3 4");
+}
+
+// The folders made again are the user's alone, whatever umask the program runs under (none here,
+// so that every bit they are made with shows): other users may not list what the caches hold.
+TEST(DocumentWhoseFolderIsRemoved, TheFoldersMadeAgainAreTheUsersAlone) {
+  test::TempDir dir;
+  const fs::path top = dir / "cache";
+  const fs::path path = top / "Tamlivo" / "Caches" / "doc.skdb";
+  fs::create_directories(path.parent_path());
+  CDatabase db(path.string());
+  ASSERT_TRUE(db.IsOpen());
+  storeStroke(db, 1);
+  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+  fs::remove_all(top);
+  {
+    const struct UmaskScope {
+      mode_t was = umask(0);
+      ~UmaskScope() { umask(was); }
+    } noMask;
+    storeStroke(db, 2);
+    ASSERT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
+  }
+  for (const fs::path& folder : {top, top / "Tamlivo", path.parent_path()}) {
+    struct stat st = {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
+}
+
+// A link of the user's own stands where the removed folder was, leading through a folder that is
+// not there yet back to itself: the path is missing, but once that folder is made, the walk that
+// makes the folders again goes round the link. It is refused for the loop at once, rather than
+// following it for ever, and a close ends.
+TEST(DocumentWhoseFolderIsRemoved, ALoopOfLinksInItsPlaceIsRefusedAndACloseEnds) {
+  test::TempDir dir;
+  const fs::path path = dir / "cache" / "Caches" / "doc.skdb";
+  fs::create_directories(path.parent_path());
+  auto db = std::make_unique<CDatabase>(path.string());
+  ASSERT_TRUE(db->IsOpen());
+  storeStroke(*db, 1);
+  ASSERT_EQ(db->WaitQueuesEmpty(), 1);
+  fs::remove_all(dir / "cache");
+  fs::create_directory_symlink("not-yet/../cache", dir / "cache");
+
+  std::promise<std::string> refused;
+  std::promise<void> closed;
+  std::thread store([&] {
+    storeStroke(*db, 2);
+    const int stored = db->WaitQueuesEmpty();
+    refused.set_value(stored == 0 ? db->GetStoreFailure() : "stored");
+    db.reset();
+    closed.set_value();
+  });
+  std::future<std::string> refusal = refused.get_future();
+  std::future<void> close = closed.get_future();
+  const bool ended = refusal.wait_for(test::kHangLimit) == std::future_status::ready &&
+                     close.wait_for(test::kHangLimit) == std::future_status::ready;
+  if (!ended) {
+    // The store's thread cannot be joined: the process ends with the failure.
+    ADD_FAILURE() << "the store or the close after it did not end";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  store.join();
+  EXPECT_EQ(refusal.get(), std::strerror(ELOOP));
 }
 
 // Something that came to stand at the document's name while the copy was made stays as it is.
