@@ -118,7 +118,15 @@ std::string getCachesDirectory() { return standardFolder(QStandardPaths::CacheLo
 
 std::string getTemporaryDirectory() {
   std::lock_guard lock(g_temporaryMutex);
-  if (!g_temporaryDir.empty()) return g_temporaryDir;
+  if (!g_temporaryDir.empty()) {
+    // A cache cleaner may have taken it, with Caches: another is made, as at the first call.
+    struct stat held = {}, named = {};
+    if (::fstat(g_temporaryLock, &held) == 0 && ::lstat(g_temporaryDir.c_str(), &named) == 0 && isSameFile(held, named))
+      return g_temporaryDir;
+    ::close(g_temporaryLock);
+    g_temporaryLock = -1;
+    g_temporaryDir.clear();
+  }
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string parent = isPrivateRuntimeDir(runtime) ? std::string(runtime) : getCachesDirectory();
   // A start sweeping at this moment may take a new folder before it is locked: then another.

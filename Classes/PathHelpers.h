@@ -18,8 +18,9 @@ std::string getDocumentsDirectory();
 std::string getCachesDirectory();
 
 // "tamlivo-XXXXXX" in $XDG_RUNTIME_DIR when that is a folder of this user with mode 0700, else in
-// Caches; the process holds a lock on it until removeTemporaryDirectory(). "" (and one line on
-// stderr) when it cannot be made.
+// Caches; the process holds a lock on it until removeTemporaryDirectory(). One that is gone from
+// its path (a cache cleaner removed it) is replaced by a new one. "" (and one line on stderr) when
+// it cannot be made.
 std::string getTemporaryDirectory();
 // Removes the folder made by getTemporaryDirectory(); the next call makes a new one.
 void removeTemporaryDirectory();

@@ -164,34 +164,23 @@ int CDatabase::RunWrite(const char* sql, std::initializer_list<int> values) {
     if (m_bOpOpen && m_bOpFailed) return -1;
     inOperation = m_bOpOpen;
   }
+  bool prepared = true;
   std::string why;
-  // 1 written, 0 refused (why says why), -1 not even prepared.
-  auto write = [&] {
+  const int rc = StoreRetryingAfterRemake(inOperation, [&](std::string& why) {
     SqlStatement statement(m_pDB, sql);
-    if (!statement.ok()) return -1;
+    if (!statement.ok()) {
+      prepared = false;
+      return SQLITE_ERROR;
+    }
     int index = 1;
     for (int value : values) statement.bind(index++, value);
     const dbinternal::ConnectionLock connection(m_pDB);
-    const int rc = statement.step();
-    if (rc == SQLITE_DONE) return 1;
-    why = FailureReason(rc);
-    return 0;
-  };
-  int written = write();
-  // Refused because the folder was removed: once more, in the document made again. Only a
-  // transaction's first write finds the removal (SQLite checks the path as it makes the journal),
-  // so an operation's transaction, rolled back by the remake, held nothing: it begins again there.
-  if (written == 0 && RemakeIfFolderRemoved(why)) {
-    int rc = SQLITE_OK;
-    if (inOperation) {
-      const dbinternal::ConnectionLock connection(m_pDB);
-      rc = sqlite3_exec(m_pDB, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) why = FailureReason(rc);
-    }
-    if (rc == SQLITE_OK) written = write();
-  }
-  if (written == 1) return 0;
-  if (written < 0) return -1;
-  NoteDirectWriteFailure(why);
+    const int step = statement.step();
+    if (step == SQLITE_DONE) return SQLITE_OK;
+    why = FailureReason(step);
+    return step;
+  }, why);
+  if (rc == SQLITE_OK) return 0;
+  if (prepared) NoteDirectWriteFailure(why);
   return -1;
 }

@@ -35,7 +35,9 @@ class CDatabase {
  public:
   // Named points where the test hook is called: each step of opening a file; in the writer, once
   // it has work and before it takes its pass, and after a pass is stored and before it is
-  // committed; and, in making a removed document again, before its copy takes the document's name.
+  // committed; in a wait for the writer, once it has noted the tries it outlasts and before it
+  // sleeps (without the queue's lock); and, in making a removed document again, before its copy
+  // takes the document's name, and once it has, before the refused store runs again in it.
   static constexpr const char* kHookOpenVersion = "open.version";
   static constexpr const char* kHookOpenColumns = "open.columns";
   static constexpr const char* kHookOpenSchema = "open.schema";
@@ -46,7 +48,9 @@ class CDatabase {
   static constexpr const char* kHookOpenPurged = "open.purged";
   static constexpr const char* kHookWriterWoken = "writer.woken";
   static constexpr const char* kHookWriterPass = "writer.pass";
+  static constexpr const char* kHookWaitBegun = "wait.begun";
   static constexpr const char* kHookRemakeRename = "remake.rename";
+  static constexpr const char* kHookRemakeDone = "remake.done";
   using TestHook = std::function<void(std::string_view point)>;
   // Process-wide; an empty function removes it.
   static void SetTestHook(TestHook hook);
@@ -88,9 +92,9 @@ class CDatabase {
   int AddCellToQueue(const std::uint8_t* pixels, int posX, int posY, int strokeID, int layerID);
   int AddEvent(const myeventinfo& event);
   // 1 once everything queued is stored; 0 when the writer could not store it (see
-  // GetStoreFailure), after one more try: the wait never outlasts a failing writer. A try that
-  // made the document again (its folder was removed) is followed by one in it, whose result ends
-  // the wait.
+  // GetStoreFailure), after one more try: the wait never outlasts a failing writer. A try refused
+  // because the document's folder was removed goes on in the document made again, and its result
+  // there ends the wait.
   int WaitQueuesEmpty();
   bool IsQueueEmpty();
   // Why the writer last failed to store what is queued (the system's reason, "No space left on
@@ -269,10 +273,19 @@ class CDatabase {
   static std::string OpenRefusal(sqlite3* db, const std::string& path);
   // Inside an operation a direct write that fails fails the operation.
   void NoteDirectWriteFailure(const std::string& why);
-  // After a store failed for why, under m_mutexWrite with no transaction open: when the document
-  // is gone from its path because its folder was removed, makes the folder and the document again
-  // from the open connection (DatabaseRemake.cpp). why becomes the outcome: the reason followed by
-  // DOC_FOLDER_MADE_AGAIN (true), or the reason the document could not be made again.
+  // Writes into the open operation's transaction (inOperation) or into one of its own: SQLITE_OK,
+  // or the code of its failure with the reason in why.
+  using Store = std::function<int(std::string& why)>;
+  // Runs store under m_mutexWrite. One refused because the document's folder was removed makes the
+  // folder and the document again, and runs once more in it, where its transaction held nothing
+  // yet: alone, or as an operation's first write, whose transaction begins again there. Every
+  // write to the file goes through here, so the first after a removal is not refused for it.
+  int StoreRetryingAfterRemake(bool inOperation, const Store& store, std::string& why);
+  // After a store failed for why, under m_mutexWrite: when the document is gone from its path
+  // because its folder was removed, rolls back the open transaction and makes the folder and the
+  // document again from the open connection (DatabaseRemake.cpp). why becomes the outcome: the
+  // reason followed by DOC_FOLDER_MADE_AGAIN (true), or the reason the document could not be made
+  // again.
   bool RemakeIfFolderRemoved(std::string& why);
   // The document made again at its path: "" once the connection on it took m_pDB's place, else why not.
   std::string RemakeDocument();
@@ -327,12 +340,9 @@ class CDatabase {
   std::map<int, QueuedRow> m_mapRowQueue;
   std::uint64_t m_nRowVersions = 0;
   // The writer's failures, under m_mutexQueue: failing while queued items could not be stored;
-  // every failed try counts, so that a wait can tell a try made after it began; but not one that
-  // made the document again: the try in that document follows at once (m_bRetryAfterRemake), and
-  // counts.
+  // every failed try counts, so that a wait can tell a try made after it began.
   bool m_bFailing = false;
   bool m_bRetryNow = false;
-  bool m_bRetryAfterRemake = false;
   std::uint64_t m_nFailedTries = 0;
   std::string m_szStoreFailure;
   // The open operation, under m_mutexQueue.

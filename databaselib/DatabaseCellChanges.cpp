@@ -61,33 +61,46 @@ bool CDatabase::FlattenCells(int maxStrokeID, int layerID, bool inUpgrade) {
     if (rc != SQLITE_DONE) return false;
   }
 
-  std::unique_lock<std::mutex> writeLock;
-  // Inside an operation the deletions are part of its transaction.
-  bool ownTransaction = false;
-  if (!inUpgrade) {
-    writeLock = std::unique_lock(m_mutexWrite);
-    ownTransaction = sqlite3_get_autocommit(m_pDB) != 0;
-    if (ownTransaction && !execSql(m_pDB, "BEGIN TRANSACTION;")) return false;
-  }
-  bool ok = true;
-  {
-    SqlStatement remove(m_pDB,
-                        "delete from StrokesDataInfo where StrokeID < ? AND posX = ? AND posY =? "
-                        "AND layerID = ?");
-    ok = remove.ok();
-    for (std::size_t i = 0; ok && i < kept.size(); ++i) {
-      const auto& cell = kept[i];
-      remove.bind(1, cell.strokeID).bind(2, cell.posX).bind(3, cell.posY).bind(4, cell.layerID);
-      ok = remove.run();
-      remove.reset();
-      if (inUpgrade && i == kept.size() / 2) dbinternal::callHook(kHookOpenFlattening);
+  // Deletes the older versions; with its own transaction when it runs alone.
+  auto removeOlder = [&](bool ownTransaction, std::string& why) {
+    int rc = SQLITE_OK;
+    auto run = [&](auto&& statement) {
+      const dbinternal::ConnectionLock connection(m_pDB);
+      rc = statement();
+      if (rc != SQLITE_OK && !inUpgrade) why = FailureReason(rc);
+    };
+    if (ownTransaction) run([&] { return sqlite3_exec(m_pDB, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr); });
+    if (rc != SQLITE_OK) return rc;
+    {
+      SqlStatement remove(m_pDB,
+                          "delete from StrokesDataInfo where StrokeID < ? AND posX = ? AND posY =? "
+                          "AND layerID = ?");
+      if (!remove.ok()) rc = SQLITE_ERROR;
+      for (std::size_t i = 0; rc == SQLITE_OK && i < kept.size(); ++i) {
+        const auto& cell = kept[i];
+        remove.bind(1, cell.strokeID).bind(2, cell.posX).bind(3, cell.posY).bind(4, cell.layerID);
+        run([&] {
+          const int step = remove.step();
+          return step == SQLITE_DONE ? SQLITE_OK : step;
+        });
+        remove.reset();
+        if (inUpgrade && i == kept.size() / 2) dbinternal::callHook(kHookOpenFlattening);
+      }
     }
-  }
-  if (ownTransaction) {
-    if (ok) ok = execSql(m_pDB, "COMMIT;");
-    if (!ok) execSql(m_pDB, "ROLLBACK;");
-  }
-  return ok;
+    if (ownTransaction && rc == SQLITE_OK) run([&] { return dbinternal::commit(m_pDB); });
+    if (ownTransaction && rc != SQLITE_OK) execSql(m_pDB, "ROLLBACK;");
+    return rc;
+  };
+  std::string why;
+  // The upgrade's transaction is the open's own.
+  if (inUpgrade) return removeOlder(false, why) == SQLITE_OK;
+  std::lock_guard writeLock(m_mutexWrite);
+  // Inside an operation the deletions are part of its transaction.
+  const bool inOperation = sqlite3_get_autocommit(m_pDB) == 0;
+  const int rc = StoreRetryingAfterRemake(
+      inOperation, [&](std::string& why) { return removeOlder(!inOperation, why); }, why);
+  if (rc != SQLITE_OK) NoteDirectWriteFailure(why);
+  return rc == SQLITE_OK;
 }
 
 int CDatabase::DeleteBelowStrokes(int strokeID, int layerID) {

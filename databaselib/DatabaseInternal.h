@@ -10,6 +10,9 @@ namespace dbinternal {
 // Calls the process-wide test hook, when one is set, at a named point.
 void callHook(std::string_view point);
 
+// Commits the open transaction: SQLite's code.
+int commit(sqlite3* db);
+
 // The connection's own mutex, held from a statement to the reading of its failure: the
 // connection is shared, and another thread's statement in between would replace the system's
 // error (a full disk would read as "disk I/O error"). Last in the lock order (Database.h): no

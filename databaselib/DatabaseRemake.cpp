@@ -28,6 +28,8 @@
 #include "OwnedFolder.h"
 #include "docapi.h"
 
+using dbinternal::ConnectionLock;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,6 +59,29 @@ bool CDatabase::RemakeIfFolderRemoved(std::string& why) {
   std::fflush(stdout);
   why += DOC_FOLDER_MADE_AGAIN;
   return true;
+}
+
+int CDatabase::StoreRetryingAfterRemake(bool inOperation, const Store& store, std::string& why) {
+  // The caller holds m_mutexWrite: nobody else writes into the transaction meanwhile.
+  const bool heldWrites = sqlite3_txn_state(m_pDB, "main") == SQLITE_TXN_WRITE;
+  int rc = store(why);
+  // SQLite checks the path only as a transaction makes its journal, at its first write: what an
+  // operation wrote before is rolled back with the old connection and cannot be written again.
+  if (rc == SQLITE_OK || !RemakeIfFolderRemoved(why) || heldWrites) return rc;
+  dbinternal::callHook(kHookRemakeDone);
+  if (inOperation) {
+    const ConnectionLock connection(m_pDB);
+    rc = sqlite3_exec(m_pDB, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      why = FailureReason(rc);
+      return rc;
+    }
+  }
+  why.clear();
+  rc = store(why);
+  // Removed again: made again for the next try, which the store's owner decides on.
+  if (rc != SQLITE_OK) RemakeIfFolderRemoved(why);
+  return rc;
 }
 
 std::string CDatabase::RemakeDocument() {

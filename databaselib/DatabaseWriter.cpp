@@ -21,6 +21,7 @@
 #include "DatabaseInternal.h"
 #include "FileRefusal.h"
 #include "SqlStatement.h"
+#include "docapi.h"
 
 using dbinternal::ConnectionLock;
 
@@ -52,6 +53,15 @@ void rollBackOpenTransaction(sqlite3* db) {
 }
 
 }  // namespace
+
+int dbinternal::commit(sqlite3* db) {
+  const int rc = exec(db, "COMMIT;");
+  // The journal is deleted last, once the file holds the transaction: one that went with its
+  // folder meanwhile leaves it committed all the same.
+  if (rc != SQLITE_OK && sqlite3_extended_errcode(db) == SQLITE_IOERR_DELETE_NOENT && sqlite3_get_autocommit(db))
+    return SQLITE_OK;
+  return rc;
+}
 
 // ---- queueing -------------------------------------------------------------------------------------
 
@@ -133,6 +143,9 @@ int CDatabase::WaitStored(Wait what) {
     m_bRetryNow = true;
     m_cvWork.notify_one();
   }
+  lock.unlock();
+  dbinternal::callHook(kHookWaitBegun);
+  lock.lock();
   m_cvStored.wait(lock, [&] { return StoredLocked(what) || m_nFailedTries != tries || m_bOpOpen; });
   return StoredLocked(what) ? 1 : 0;
 }
@@ -166,7 +179,7 @@ std::string CDatabase::SystemReason(sqlite3* db, int code, const std::string& pa
     struct stat st = {};
     // A statement's result carries only the primary code; the connection keeps the extended one.
     const bool moved = code == SQLITE_READONLY_DBMOVED || sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED;
-    if (moved && stat(path.c_str(), &st) != 0) return FileRefusal::describe(errno, folder);
+    if (moved) return stat(path.c_str(), &st) != 0 ? FileRefusal::describe(errno, folder) : DOC_FILE_REPLACED;
   }
   // SQLite reports a full disk as SQLITE_FULL without the system's error; a file size limit as an
   // I/O error whose errno the statement's own clean-up may have overwritten by then, while the
@@ -255,7 +268,7 @@ void CDatabase::FinishOperation() {
   std::string why;
   if (!failed) {
     const ConnectionLock connection(m_pDB);
-    rc = exec(m_pDB, "COMMIT;");
+    rc = dbinternal::commit(m_pDB);
     if (rc != SQLITE_OK) why = FailureReason(rc);
   }
   {
@@ -407,22 +420,23 @@ bool CDatabase::RunNextStep() {
   }
   if (step == Step::Finish) FinishOperation();
   if (step != Step::Store) return false;
-  int rc = SQLITE_OK;
   std::string why;
-  auto run = [&](const char* sql) {
-    const ConnectionLock connection(m_pDB);
-    rc = exec(m_pDB, sql);
-    if (rc != SQLITE_OK) why = FailureReason(rc);
-  };
-  if (!inOperation) run("BEGIN TRANSACTION;");
-  if (rc == SQLITE_OK) rc = StorePass(pass, why);
-  dbinternal::callHook(kHookWriterPass);
-  if (!inOperation && rc == SQLITE_OK) run("COMMIT;");
-  const bool remade = rc != SQLITE_OK && RemakeIfFolderRemoved(why);
+  const int rc = StoreRetryingAfterRemake(inOperation, [&](std::string& why) {
+    int rc = SQLITE_OK;
+    auto run = [&](auto&& statement) {
+      const ConnectionLock connection(m_pDB);
+      rc = statement(m_pDB);
+      if (rc != SQLITE_OK) why = FailureReason(rc);
+    };
+    if (!inOperation) run([](sqlite3* db) { return exec(db, "BEGIN TRANSACTION;"); });
+    if (rc == SQLITE_OK) rc = StorePass(pass, why);
+    dbinternal::callHook(kHookWriterPass);
+    if (!inOperation && rc == SQLITE_OK) run(dbinternal::commit);
+    return rc;
+  }, why);
   std::lock_guard lock(m_mutexQueue);
   if (rc == SQLITE_OK) {
     RemoveStoredLocked(pass);
-    if (!inOperation) m_bRetryAfterRemake = false;
     if (!inOperation && m_bFailing && StoredLocked(Wait::All)) {
       m_bFailing = false;
       m_szStoreFailure.clear();
@@ -433,13 +447,7 @@ bool CDatabase::RunNextStep() {
     if (!m_bOpFailed) m_szStoreFailure = why;
     m_bOpFailed = true;
   } else {
-    // The kept items go into the document made again at once, not after the pause; that try,
-    // not this one, ends a wait for them, so a close or a save right after the removal stores
-    // them. A removal found again by that try counts.
-    const bool retryFirst = remade && !m_bRetryAfterRemake;
-    m_bRetryAfterRemake = retryFirst;
-    if (!retryFirst) NoteFailureLocked(why);
-    if (remade) m_bRetryNow = true;
+    NoteFailureLocked(why);
   }
   // Nothing of a failed pass stays half applied.
   if (rc != SQLITE_OK) rollBackOpenTransaction(m_pDB);

@@ -58,6 +58,9 @@ enum {
 /* Follows the system's "No such file or directory" in a store's reason when the document's folder
  * had been removed and the document has been made again there: work can go on. */
 #define DOC_FOLDER_MADE_AGAIN " (folder made again)"
+/* A store's reason when another file has taken the document's place at its path (another program
+ * wrote or moved one there): the document cannot be written there any more. */
+#define DOC_FILE_REPLACED "Document file replaced by another"
 
 /* The host's notification function: (code, value). The library ignores the result. (1, 0) and
  * (2, 2) come on the drawing thread, (0, 2) and (0, 100) on a layer's loader thread; it must

@@ -127,11 +127,11 @@ TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter
   ASSERT_EQ(db.WaitQueuesEmpty(), 1);
 
   fs::remove_all(folder);
-  // The store that finds the folder gone is refused, and says the folder is back.
+  // The operation that finds the folder gone goes on in the document made again.
   ASSERT_EQ(db.BeginOperation(), 0);
   storeStroke(db, 2);
-  EXPECT_EQ(db.EndOperation(), -1);
-  EXPECT_EQ(db.GetStoreFailure(), "No such file or directory" DOC_FOLDER_MADE_AGAIN);
+  EXPECT_EQ(db.EndOperation(), 0) << db.GetStoreFailure();
+  EXPECT_EQ(db.GetStoreFailure(), "");
   struct stat st = {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -140,7 +140,7 @@ TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter
   storeStroke(db, 3);
   EXPECT_EQ(db.EndOperation(), 0) << db.GetStoreFailure();
 
-  // Outside an operation the refused items stay queued and go into the document made again.
+  // And so do items stored outside an operation.
   fs::remove_all(folder);
   storeStroke(db, 4);
   EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
@@ -150,8 +150,7 @@ TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter
   ASSERT_EQ(db.WaitQueuesEmpty(), 1);
 
   docfix::RawDb file(path);
-  for (int stroke : {1, 3, 4, 5}) EXPECT_TRUE(holdsStroke(file, stroke)) << stroke;
-  EXPECT_EQ(file.one("SELECT COUNT(*) FROM StrokesDataInfo WHERE StrokeID = 2"), "0");
+  for (int stroke : {1, 2, 3, 4, 5}) EXPECT_TRUE(holdsStroke(file, stroke)) << stroke;
   EXPECT_EQ(docfix::integrityCheck(path), "ok");
   // Nothing of the making is left beside the document.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);

@@ -12,18 +12,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <initializer_list>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "Database.h"
 #include "DocumentTestFiles.h"
 #include "TempDir.h"
+#include "TimeLimits.h"
 #include "docapi.h"
 
 namespace fs = std::filesystem;
@@ -113,16 +118,79 @@ TEST(DocumentWhoseFolderIsRemoved, AClosedRightAfterTheRemovalHoldsEverythingQue
   EXPECT_EQ(incomplete, 0) << "closes that left events out; the first: " << first;
 }
 
+// Orders the writer against the test thread's waits: the writer takes nothing before a wait has
+// begun, and, once it has noted a failure since then, tries nothing more before that wait has
+// ended. A wait then sees every failure the writer notes while it waits, however the threads are
+// scheduled.
+class WriterBehindTheWait {
+ public:
+  explicit WriterBehindTheWait(CDatabase& db)
+      : m_db(db), m_hook([this](std::string_view point) { onHook(point); }) {}
+
+  // Runs queue (which queues items) and waits for what it queued to be stored: WaitQueuesEmpty's
+  // result.
+  int queueAndWait(const std::function<void()>& queue) {
+    // What an earlier wait left queued is stored first, in no order.
+    if (!m_db.IsQueueEmpty()) m_db.WaitQueuesEmpty();
+    setWaiting(true);
+    queue();
+    const int stored = m_db.WaitQueuesEmpty();
+    setWaiting(false);
+    return stored;
+  }
+
+ private:
+  void setWaiting(bool waiting) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_begun = m_ended = !waiting;
+    }
+    m_cv.notify_all();
+  }
+
+  void onHook(std::string_view point) {
+    if (point == CDatabase::kHookWaitBegun && std::this_thread::get_id() == m_waiter) {
+      const bool failed = !m_db.GetStoreFailure().empty();
+      {
+        std::lock_guard lock(m_mutex);
+        m_failedBefore = failed;
+        m_begun = true;
+      }
+      m_cv.notify_all();
+    } else if (point == CDatabase::kHookWriterWoken) {
+      std::unique_lock lock(m_mutex);
+      m_cv.wait(lock, [this] { return m_begun; });
+      lock.unlock();
+      const bool failed = !m_db.GetStoreFailure().empty();
+      lock.lock();
+      // A wait that began after a failure waits for the next try: that one is not held.
+      if (failed && !m_failedBefore) m_cv.wait(lock, [this] { return m_ended; });
+    }
+  }
+
+  CDatabase& m_db;
+  const std::thread::id m_waiter = std::this_thread::get_id();
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_begun = true;
+  bool m_ended = true;
+  bool m_failedBefore = false;
+  HookScope m_hook;
+};
+
 // A save waits for what is queued: right after the removal it finds it stored in the document made
 // again, rather than refused for the making alone; and so after the next removal.
 TEST(DocumentWhoseFolderIsRemoved, AWaitRightAfterTheRemovalFindsEverythingStored) {
   StoredDocument doc;
   ASSERT_TRUE(doc.stored);
+  WriterBehindTheWait order(doc.db);
   for (int stroke : {2, 3}) {
     SCOPED_TRACE(stroke);
-    doc.removeFolder();
-    storeStroke(doc.db, stroke);
-    EXPECT_EQ(doc.db.WaitQueuesEmpty(), 1) << doc.db.GetStoreFailure();
+    const int stored = order.queueAndWait([&] {
+      doc.removeFolder();
+      storeStroke(doc.db, stroke);
+    });
+    EXPECT_EQ(stored, 1) << doc.db.GetStoreFailure();
     EXPECT_EQ(doc.db.GetStoreFailure(), "");
   }
   EXPECT_EQ(strokesIn(doc.path), "1 2 3");
@@ -138,7 +206,7 @@ TEST(DocumentWhoseFolderIsRemoved, ARemovalFoundAgainByTheTryInTheDocumentMadeAg
 
   bool removedAgain = false;  // on the writer's thread
   const HookScope hook([&](std::string_view point) {
-    if (point == CDatabase::kHookWriterWoken && !removedAgain && fs::exists(doc.folder)) {
+    if (point == CDatabase::kHookRemakeDone && !removedAgain) {
       doc.removeFolder();
       removedAgain = true;
     }
@@ -180,6 +248,89 @@ TEST(DocumentWhoseFolderIsRemoved, ADirectWriteIsStoredInTheDocumentMadeAgain) {
   }
 }
 
+// The folder goes while an operation (a stroke) is under way: its transaction's journal goes with
+// it, and what the operation wrote before and after is stored all the same, not taken back while
+// the file holds it; the next store makes the document again.
+TEST(DocumentWhoseFolderIsRemoved, AnOperationUnderWayIsStored) {
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
+  ASSERT_EQ(doc.db.BeginOperation(), 0);
+  storeStroke(doc.db, 2);
+  ASSERT_EQ(doc.db.WaitQueuesEmpty(), 1) << "in the operation's transaction";
+  doc.removeFolder();
+  storeStroke(doc.db, 3);
+  EXPECT_EQ(doc.db.EndOperation(), 0) << doc.db.GetStoreFailure();
+  storeStroke(doc.db, 4);
+  EXPECT_EQ(doc.db.WaitQueuesEmpty(), 1) << doc.db.GetStoreFailure();
+  EXPECT_EQ(doc.db.GetStoreFailure(), "");
+  EXPECT_EQ(strokesIn(doc.path), "1 2 3 4");
+}
+
+// The folders made again are the user's alone, whatever umask the program runs under (none here,
+// so that every bit they are made with shows): other users may not list what the caches hold.
+TEST(DocumentWhoseFolderIsRemoved, TheFoldersMadeAgainAreTheUsersAlone) {
+  test::TempDir dir;
+  const fs::path top = dir / "cache";
+  const fs::path path = top / "Tamlivo" / "Caches" / "doc.skdb";
+  fs::create_directories(path.parent_path());
+  CDatabase db(path.string());
+  ASSERT_TRUE(db.IsOpen());
+  storeStroke(db, 1);
+  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+  fs::remove_all(top);
+  {
+    const struct UmaskScope {
+      mode_t was = umask(0);
+      ~UmaskScope() { umask(was); }
+    } noMask;
+    storeStroke(db, 2);
+    ASSERT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
+  }
+  for (const fs::path& folder : {top, top / "Tamlivo", path.parent_path()}) {
+    struct stat st = {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
+}
+
+// A link of the user's own stands where the removed folder was, leading through a folder that is
+// not there yet back to itself: the path is missing, but once that folder is made, the walk that
+// makes the folders again goes round the link. It is refused for the loop at once, rather than
+// following it for ever, and a close ends.
+TEST(DocumentWhoseFolderIsRemoved, ALoopOfLinksInItsPlaceIsRefusedAndACloseEnds) {
+  test::TempDir dir;
+  const fs::path path = dir / "cache" / "Caches" / "doc.skdb";
+  fs::create_directories(path.parent_path());
+  auto db = std::make_unique<CDatabase>(path.string());
+  ASSERT_TRUE(db->IsOpen());
+  storeStroke(*db, 1);
+  ASSERT_EQ(db->WaitQueuesEmpty(), 1);
+  fs::remove_all(dir / "cache");
+  fs::create_directory_symlink("not-yet/../cache", dir / "cache");
+
+  std::promise<std::string> refused;
+  std::promise<void> closed;
+  std::thread store([&] {
+    storeStroke(*db, 2);
+    const int stored = db->WaitQueuesEmpty();
+    refused.set_value(stored == 0 ? db->GetStoreFailure() : "stored");
+    db.reset();
+    closed.set_value();
+  });
+  std::future<std::string> refusal = refused.get_future();
+  std::future<void> close = closed.get_future();
+  const bool ended = refusal.wait_for(test::kHangLimit) == std::future_status::ready &&
+                     close.wait_for(test::kHangLimit) == std::future_status::ready;
+  if (!ended) {
+    // The store's thread cannot be joined: the process ends with the failure.
+    ADD_FAILURE() << "the store or the close after it did not end";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  store.join();
+  EXPECT_EQ(refusal.get(), std::strerror(ELOOP));
+}
+
 // Something that came to stand at the document's name while the copy was made stays as it is.
 TEST(DocumentWhoseFolderIsRemoved, AFileThatTookTheNameMeanwhileIsNotReplaced) {
   StoredDocument doc;
@@ -200,6 +351,21 @@ TEST(DocumentWhoseFolderIsRemoved, AFileThatTookTheNameMeanwhileIsNotReplaced) {
   kept << std::ifstream(doc.path).rdbuf();
   EXPECT_EQ(kept.str(), "someone's");
   EXPECT_EQ(entries(doc.folder), 1u) << "the copy is left beside it";
+}
+
+// Another file takes the document's place (another program wrote one there): the store is refused
+// for that, rather than as a write to a read-only file, and the other file stays as it is.
+TEST(DocumentWhoseFileIsReplaced, IsRefusedForThatAndTheOtherFileStays) {
+  StoredDocument doc;
+  ASSERT_TRUE(doc.stored);
+  std::ofstream(doc.folder / "theirs") << "someone's";
+  fs::rename(doc.folder / "theirs", doc.path);
+  storeStroke(doc.db, 2);
+  EXPECT_EQ(doc.db.WaitQueuesEmpty(), 0);
+  EXPECT_EQ(doc.db.GetStoreFailure(), DOC_FILE_REPLACED);
+  std::stringstream kept;
+  kept << std::ifstream(doc.path).rdbuf();
+  EXPECT_EQ(kept.str(), "someone's");
 }
 
 // ---- folders planted by another user ------------------------------------------------------------
@@ -327,7 +493,8 @@ std::string plantedRun(const Planting& p, const fs::path& dir, const std::functi
   bool planted = p.when == When::BeforeTheStore;
   if (planted) plant();
   const HookScope hook([&](std::string_view point) {
-    if (p.when == When::AtTheRename && !planted && point == CDatabase::kHookRemakeRename) {
+    // Called on the waiting thread too: the point is read first, the writer's own flag only there.
+    if (point == CDatabase::kHookRemakeRename && p.when == When::AtTheRename && !planted) {
       planted = true;
       plant();
     }

@@ -1,9 +1,7 @@
 // The engine's stroke, preset and undo on a working document whose disk turns read-only or runs
 // out of inodes (a tmpfs of the test's own under the document): each refusal names the disk's real
-// reason with advice that fits it. One whose folder was removed is made again there. An import whose
-// scaled copy finds the temporary disk full says so.
-#include <sqlite3.h>
-
+// reason with advice that fits it. An import whose scaled copy finds the temporary disk full says
+// so.
 #include <optional>
 
 #include "CutFixture.h"
@@ -43,46 +41,7 @@ class WorkedOnDocument : public FocusEngineTest {
   }
 };
 
-// The folder is the program's own: the stroke that finds it gone is refused, the folder and the
-// document are made again, and the work goes on in the document at its path.
-TEST_F(WorkedOnDocument, AStrokeAfterTheFolderIsRemovedIsRefusedAndTheNextIsStored) {
-  const int levels = engine->photo().levelLayerID;
-  const std::vector<std::uint8_t> before = readLayer(levels);
-  fs::remove_all(dir.path());
-  strokeThroughEngine({{150, 300}, {400, 320}});
-  ASSERT_TRUE(settle());
-  ASSERT_EQ(host->notStored.size(), 1u);
-  EXPECT_EQ(host->notStored[0],
-            "The stroke could not be stored in the working document: No such file or directory (folder made again). "
-            "The folder it was in had been removed: it has been made again, try again.");
-  EXPECT_TRUE(readLayer(levels) == before) << "the refused stroke still shows";
-
-  host->notStored.clear();
-  strokeThroughEngine({{150, 300}, {400, 320}});
-  ASSERT_TRUE(settle());
-  EXPECT_FALSE(readLayer(levels) == before);
-  engine->undo();
-  ASSERT_TRUE(settle());
-  EXPECT_TRUE(readLayer(levels) == before) << "the undo did not take back the stroke";
-  engine->setBlurType(3);
-  ASSERT_TRUE(settle());
-  EXPECT_TRUE(host->notStored.empty()) << host->notStored.front();
-  const int stored = newestEvent(doc);
-
-  // The file at the path holds the history from before the removal and after it.
-  sqlite3* file = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((dir / "doc.skdb").c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* query = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT MIN(EventIndex), MAX(EventIndex) FROM EventDataInfo", -1, &query, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(query, 0), 1);
-  EXPECT_GE(sqlite3_column_int(query, 1), stored);
-  sqlite3_finalize(query);
-  sqlite3_close(file);
-}
-
-// The same on a tmpfs of its own, mounted where the document goes.
+// On a tmpfs of its own, mounted where the document goes.
 class WorkingDiskTurns : public WorkedOnDocument {
  protected:
   void SetUp() override {
@@ -107,7 +66,7 @@ class WorkingDiskTurns : public WorkedOnDocument {
 
 TEST_F(WorkingDiskTurns, ReadOnlyRefusalsSayTheDiskIsReadOnly) {
   ASSERT_TRUE(disk->makeReadOnly(dir.path())) << disk->error();
-  expectRefusals("Read-only file system. The disk it is on is read-only: make it writable and try again.");
+  expectRefusals("Read-only file system. Make the disk it is on writable and try again.");
 }
 
 TEST_F(WorkingDiskTurns, OutOfInodesRefusalsSayToRemoveFiles) {

@@ -1,6 +1,10 @@
 // Strokes and zoom through the engine: what a press, drag and release log and paint, undo's
-// take-back, and the scale the wheel and the fit leave.
+// take-back, a stroke after the document's folder was removed, and the scale the wheel and the
+// fit leave.
+#include <sqlite3.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "Database.h"
 #include "DocHandleRegistry.h"
@@ -76,6 +80,40 @@ TEST_F(FocusStrokes, AnUndoLeavingAnotherLayerActiveIsTakenBack) {
   ASSERT_TRUE(settle());
   ASSERT_FALSE(log.startedCodes().empty());
   EXPECT_EQ(log.startedCodes().front(), kCutOutOneCutScribble);
+}
+
+// A cache cleaner removes the working document's folder: the next stroke is stored in the folder
+// and the document made again, with no alert, and undo, redo and the work after it go on there.
+TEST_F(FocusStrokes, AStrokeAfterTheDocumentsFolderIsRemovedIsStoredWithNoAlert) {
+  engine->changeBrush("pen_1.bru");
+  engine->changeColor(0x0000FF);
+  const int layer = engine->photo().scribbleLayerID;
+  const std::vector<std::uint8_t> before = readLayer(layer);
+  std::filesystem::remove_all(dir.path());
+  strokeThroughEngine({{150, 300}, {400, 320}});
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(host->notStored.empty()) << host->notStored.front();
+  EXPECT_FALSE(readLayer(layer) == before) << "the stroke does not show";
+  engine->undo();
+  EXPECT_TRUE(readLayer(layer) == before) << "the undo did not take back the stroke";
+  engine->redo();
+  EXPECT_FALSE(readLayer(layer) == before) << "the redo did not bring the stroke back";
+  engine->setBlurType(3);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(host->notStored.empty()) << host->notStored.front();
+  const int stored = newestEvent();
+
+  // The file at the path holds the history from before the removal and after it.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir / "doc.skdb").c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT MIN(EventIndex), MAX(EventIndex) FROM EventDataInfo", -1, &query, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(query, 0), 1);
+  EXPECT_GE(sqlite3_column_int(query, 1), stored);
+  sqlite3_finalize(query);
+  sqlite3_close(file);
 }
 
 TEST_F(FocusStrokes, ZoomKeepsItsBoundsAndTheBrushFollowsTheScale) {

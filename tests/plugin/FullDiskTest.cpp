@@ -308,31 +308,38 @@ TEST_F(FullDiskKeepsTheWork, AnUndoOrRedoThatCannotItselfBeStoredIsTakenBackAndS
   ASSERT_TRUE(settle());
 }
 
-// What the user can do follows the reason: a full disk wants room, a file size limit a higher
-// limit, a read-only disk or one out of inodes something else; room would not help there.
-TEST(NotStoredText, TheAdviceFollowsTheReason) {
+// What the user reads for each cause the document library reports: what happened, then what to do;
+// freeing space only where space or a size limit is the cause, and nothing said twice.
+TEST(NotStoredText, EachCauseSaysWhatHappenedAndWhatToDo) {
+  const std::string head = "The stroke could not be stored in the working document";
   const struct {
-    std::string why, advice, notAdvice;
+    const char* cause;
+    std::string why;  // as Doc_GetStoreFailure gives it
+    std::string text;
   } cases[] = {
-      {std::strerror(ENOSPC), ". Free some disk space and try again.", "ulimit"},
-      {std::strerror(EFBIG), ". It has reached the file size limit this program runs under (ulimit -f): raise the "
-                             "limit and try again.", "Free some disk space"},
-      {"", "document. Free some disk space and try again.", "ulimit"},
-      {std::strerror(EROFS), ". The disk it is on is read-only: make it writable and try again.",
-       "Free some disk space"},
-      {std::string(std::strerror(ENOSPC)) + DOC_NO_FREE_INODES,
-       ". The disk has no room for more files, whatever space is free: remove files you do not need and try again.",
-       "Free some disk space"},
-      {std::strerror(ENOENT), ". The folder it was in has been removed: restart the program to go on working.",
-       "Free some disk space"},
+      {"no space", std::strerror(ENOSPC), ": No space left on device. Free some disk space and try again."},
+      {"no inodes", std::string(std::strerror(ENOSPC)) + DOC_NO_FREE_INODES,
+       ": No space left on device (no free inodes). The disk has no room for more files, whatever space is free: "
+       "remove files you do not need and try again."},
+      {"size limit", std::strerror(EFBIG),
+       ": File too large. It has reached the file size limit this program runs under (ulimit -f): raise the limit "
+       "and try again."},
+      {"read-only disk", std::strerror(EROFS), ": Read-only file system. Make the disk it is on writable and try again."},
+      {"folder removed and made again", std::string(std::strerror(ENOENT)) + DOC_FOLDER_MADE_AGAIN,
+       ": the folder it was in had been removed. The folder and the document have been made again: try again."},
+      {"folder removed and not made again", std::strerror(ENOENT),
+       ": No such file or directory. The folder it was in has been removed: restart the program to go on working."},
+      {"document replaced by another program", DOC_FILE_REPLACED,
+       ": another file has taken its place. Save your picture, then restart the program to go on working."},
+      {"folder refused: another user's", std::strerror(EACCES),
+       ": Permission denied. Its folder, or one above it, belongs to another user or may not be written in: remove "
+       "that folder or have it made yours, then try again."},
+      {"folder refused: a link of another user's or a loop", std::strerror(ELOOP),
+       ": Too many levels of symbolic links. A link on the way to its folder was made by another user, or the links "
+       "there lead round in a loop: remove that link and try again."},
+      {"no reason known", "", ". Try again."},
   };
-  for (const auto& c : cases) {
-    const std::string text = ScribbleEngine::notStoredText("The stroke", c.why);
-    EXPECT_EQ(text.rfind("The stroke could not be stored in the working document", 0), 0u) << text;
-    EXPECT_NE(text.find(c.why), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with(c.advice)) << text;
-    EXPECT_EQ(text.find(c.notAdvice), std::string::npos) << text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(ScribbleEngine::notStoredText("The stroke", c.why), head + c.text) << c.cause;
 }
 
 }  // namespace

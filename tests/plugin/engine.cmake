@@ -14,20 +14,20 @@ add_executable(focusengine_tests
 )
 target_include_directories(focusengine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/imageio)
 target_link_libraries(focusengine_tests PRIVATE focusengine cutfixture testsupport_scene imageio
-  Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB GTest::gtest_main)
+  SQLite::SQLite3 Tamlivo::OpenCV TIFF::TIFF ZLIB::ZLIB GTest::gtest_main)
 target_compile_definitions(focusengine_tests PRIVATE TAMLIVO_RESOURCES_BUILD_DIR="${TAMLIVO_RESOURCES_BUILD_DIR}")
 add_dependencies(focusengine_tests brush_package tamlivo_resources)
 # The storm takes minutes under ThreadSanitizer on a loaded machine.
 gtest_discover_tests(focusengine_tests PROPERTIES LABELS gl TIMEOUT 3000 ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 
-# The engine over a working document whose disk turns read-only, runs out of inodes or loses its
-# folder: tmpfs mounts in a namespace the test program enters as it loads.
+# The engine over a working document whose disk turns read-only or runs out of inodes: tmpfs
+# mounts in a namespace the test program enters as it loads.
 add_executable(focusengine_disk_tests
   ${CMAKE_CURRENT_LIST_DIR}/FocusEngineFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskReasonsTest.cpp
 )
 target_link_libraries(focusengine_disk_tests PRIVATE focusengine cutfixture testsupport_scene privatemounts imageio
-  SQLite::SQLite3 Tamlivo::OpenCV GTest::gtest_main)
+  Tamlivo::OpenCV GTest::gtest_main)
 target_compile_definitions(focusengine_disk_tests PRIVATE TAMLIVO_RESOURCES_BUILD_DIR="${TAMLIVO_RESOURCES_BUILD_DIR}")
 add_dependencies(focusengine_disk_tests brush_package tamlivo_resources)
 gtest_discover_tests(focusengine_disk_tests PROPERTIES LABELS gl ENVIRONMENT_MODIFICATION "DISPLAY=unset:")

@@ -44,6 +44,14 @@ target_link_libraries(plugin_full_disk_tests PRIVATE photofocus cutfixture tests
 add_dependencies(plugin_full_disk_tests tamlivo_resources brush_package)
 tamlivo_discover_qt_tests(plugin_full_disk_tests TIMEOUT 1200)
 
+# The cache folder removed under the real program's window, then a photo opened: its own process,
+# since the temporary folder is made once a process.
+add_executable(plugin_removed_caches_tests ${CMAKE_CURRENT_LIST_DIR}/RemovedCachesOpenTest.cpp)
+target_link_libraries(plugin_removed_caches_tests PRIVATE photofocus cutfixture testsupport_shell
+  testsupport_qt_main imageio Qt6::Test Tamlivo::OpenCV SQLite::SQLite3)
+add_dependencies(plugin_removed_caches_tests tamlivo_resources brush_package)
+tamlivo_discover_qt_tests(plugin_removed_caches_tests TIMEOUT 600)
+
 # Photos whose names are not UTF-8, opened in the real program's window by every way a name comes.
 add_executable(plugin_photo_names_tests ${CMAKE_CURRENT_LIST_DIR}/PhotoNamesTest.cpp)
 target_link_libraries(plugin_photo_names_tests PRIVATE photofocus testsupport_shell testsupport_qt_main imageio

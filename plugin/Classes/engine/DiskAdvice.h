@@ -1,12 +1,13 @@
 #pragma once
-// What the user can do when a file could not be written, for the system's reason as the
-// document's reasons word it (Doc_GetStoreFailure, Doc_DescribeFileError): the sentence that
-// follows the reason in an alert. Freeing space is no help on a read-only disk, against a file
-// size limit or where the disk's inodes are used up.
+// What an alert says after "... could not be stored in the working document" or "... could not be
+// written", for the reason the document's reasons give (Doc_GetStoreFailure, Doc_DescribeFileError):
+// the reason as the user reads it, then what they can do about it. Freeing space helps only where
+// space or a size limit is the cause.
 
 #include <string>
 
 struct DiskAdvice {
-  // ". Free some disk space and try again." and its kin, for why ("" when none is known).
-  static std::string after(const std::string& why);
+  // ": No space left on device. Free some disk space and try again." and its kin; ". Try again."
+  // when no reason is known.
+  static std::string explain(const std::string& why);
 };

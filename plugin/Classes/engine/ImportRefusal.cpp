@@ -97,7 +97,7 @@ std::string ImportRefusal::copyNotWritten(const std::string& path, int error) {
   const std::string why = strerror_r(error, buffer, sizeof buffer);
   // The copies' folder is made again by every import.
   if (error == ENOENT) return head + ": " + why + ". Try again.";
-  return head + ": " + why + DiskAdvice::after(why);
+  return head + DiskAdvice::explain(why);
 }
 
 std::string ImportRefusal::text(const imageio::Refusal& refusal, const std::string& path) {

@@ -130,8 +130,7 @@ std::string ScribbleEngine::notStoredText(const char* what) const {
 }
 
 std::string ScribbleEngine::notStoredText(const char* what, const std::string& why) {
-  return std::string(what) + " could not be stored in the working document" + (why.empty() ? "" : ": " + why) +
-         DiskAdvice::after(why);
+  return std::string(what) + " could not be stored in the working document" + DiskAdvice::explain(why);
 }
 
 // Runs beside the worker, which still works on the current photo: it writes nothing the worker
