@@ -35,7 +35,11 @@ scene::Touch* onlyTouch(scene::Ref* touches) {
 }  // namespace
 
 DrawView::DrawView() {
-  m_strWorkingDocument = workingDocumentPath();
+  // Where the folder's links lead: a link the user removes while the program runs takes the path
+  // away, not the document, which is still saved from where it is.
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(workingDocumentPath(), ec);
+  m_strWorkingDocument = ec ? workingDocumentPath() : resolved.string();
   m_strSpareDocument = fixedDocumentPath(getCachesDirectory(), 1374142160.0);
 }
 

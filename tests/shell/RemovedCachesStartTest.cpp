@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -129,7 +130,7 @@ TEST(CachesSharedAcrossRuntimeFolders, ALaterStartHandsOverWithAnotherRuntimeFol
 }
 
 // The user keeps the program's cache folder elsewhere, through a link, and removes the link: a
-// later start still hands its photo over, and the strokes go on into one document.
+// later start still hands its photo over, the strokes go on into one document, and it saves whole.
 TEST(LinkedCacheFolder, RemovingTheLinkKeepsOneWindowAndEveryStroke) {
   setTamlivoIdentity();
   const fs::path link =
@@ -154,6 +155,16 @@ TEST(LinkedCacheFolder, RemovingTheLinkKeepsOneWindowAndEveryStroke) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 10000));
   for (int i = 0; i < 2; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
   EXPECT_EQ(storedStrokes(held.string()), kStrokes + 2);
+
+  // Saved from the document it holds, not from the path the link gave.
+  test::findAction(shell.window(), "Save Painting As...")->trigger();
+  QFileDialog* panel = shell.controller().panel();
+  ASSERT_NE(panel, nullptr);
+  const fs::path saved = elsewhere / "saved.skdb";
+  panel->selectFile(QString::fromStdString(saved.string()));
+  static_cast<QDialog*>(panel)->accept();
+  EXPECT_EQ(shell.controller().documentAlert(), nullptr) << "the save was refused";
+  EXPECT_EQ(storedStrokes(saved.string()), kStrokes + 2);
 }
 
 // A program that holds the working document out of reach of the name and the lock file, in another
