@@ -96,6 +96,10 @@ class CDatabase {
   // because the document's folder was removed goes on in the document made again, and its result
   // there ends the wait.
   int WaitQueuesEmpty();
+  // Once everything queued is stored: a document gone from its path because its folder was
+  // removed is made again there, for what reads it by its path (a save's copy). False when it
+  // cannot be (GetStoreFailure says why). Outside an operation only: the remake rolls one back.
+  bool MakeAgainIfRemoved();
   bool IsQueueEmpty();
   // Why the writer last failed to store what is queued (the system's reason, "No space left on
   // device"), or why the last operation was taken back; empty while nothing failed since.

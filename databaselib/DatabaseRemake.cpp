@@ -61,6 +61,17 @@ bool CDatabase::RemakeIfFolderRemoved(std::string& why) {
   return true;
 }
 
+bool CDatabase::MakeAgainIfRemoved() {
+  std::lock_guard writeLock(m_mutexWrite);
+  struct stat st = {};
+  if (!sqlite3_get_autocommit(m_pDB) || stat(m_szFilePath.c_str(), &st) == 0 || errno != ENOENT) return true;
+  std::string why = std::strerror(ENOENT);
+  if (RemakeIfFolderRemoved(why)) return true;
+  std::lock_guard lock(m_mutexQueue);
+  m_szStoreFailure = why;
+  return false;
+}
+
 int CDatabase::StoreRetryingAfterRemake(bool inOperation, const Store& store, std::string& why) {
   // The caller holds m_mutexWrite: nobody else writes into the transaction meanwhile.
   const bool heldWrites = sqlite3_txn_state(m_pDB, "main") == SQLITE_TXN_WRITE;

@@ -100,7 +100,7 @@ int Doc_Flush(CANVAS_HANDLE h) {
   return Call("Doc_Flush", h, kCanvasOnly, -1, [](CPaintCanvas& c) {
     CDatabase* db = c.GetDatabase();
     if (!db || !db->IsOpen()) return -1;
-    return db->WaitQueuesEmpty() == 1 ? 0 : -1;
+    return db->WaitQueuesEmpty() == 1 && db->MakeAgainIfRemoved() ? 0 : -1;
   });
 }
 

@@ -182,9 +182,9 @@ CANVAS_HANDLE Doc_CreateWithSize(const char* path, DOC_CALLBACK callback, int x,
                                  int h, int canvasWidth, int canvasHeight);
 int Doc_GetCanvasSize(CANVAS_HANDLE h, int* width, int* height);
 void Doc_Destroy(CANVAS_HANDLE h);
-/* 0 once every cell, event and layer row queued so far is stored; -1 when the file cannot store
- * them (Doc_GetStoreFailure says why: they stay queued and are tried again), for a bad handle or a
- * file not open. */
+/* 0 once every cell, event and layer row queued so far is stored, in the file at its path (made
+ * again there when its folder was removed); -1 when the file cannot store them (Doc_GetStoreFailure
+ * says why: they stay queued and are tried again), for a bad handle or a file not open. */
 int Doc_Flush(CANVAS_HANDLE h);
 /* Why the document file last failed to store work, as the system says it ("No space left on
  * device"); copies it into the buffer (DOC_STRING_MAX bytes) and returns its length, 0 when

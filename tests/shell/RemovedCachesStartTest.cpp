@@ -52,6 +52,15 @@ int laterStart(const QProcessEnvironment& environment) {
   return later->exitStatus() == QProcess::NormalExit ? later->exitCode() : -2;
 }
 
+// The painting saved through "Save Painting As..." to the file.
+void saveAs(const test::LaunchedShell& shell, const fs::path& file) {
+  test::findAction(shell.window(), "Save Painting As...")->trigger();
+  QFileDialog* panel = shell.controller().panel();
+  ASSERT_NE(panel, nullptr);
+  panel->selectFile(QString::fromStdString(file.string()));
+  static_cast<QDialog*>(panel)->accept();
+}
+
 // Where a later start comes from: the environment it has, and what else went with the cache.
 struct LaterStart {
   const char* name;
@@ -157,12 +166,8 @@ TEST(LinkedCacheFolder, RemovingTheLinkKeepsOneWindowAndEveryStroke) {
   EXPECT_EQ(storedStrokes(held.string()), kStrokes + 2);
 
   // Saved from the document it holds, not from the path the link gave.
-  test::findAction(shell.window(), "Save Painting As...")->trigger();
-  QFileDialog* panel = shell.controller().panel();
-  ASSERT_NE(panel, nullptr);
   const fs::path saved = elsewhere / "saved.skdb";
-  panel->selectFile(QString::fromStdString(saved.string()));
-  static_cast<QDialog*>(panel)->accept();
+  saveAs(shell, saved);
   EXPECT_EQ(shell.controller().documentAlert(), nullptr) << "the save was refused";
   EXPECT_EQ(storedStrokes(saved.string()), kStrokes + 2);
 }
@@ -214,6 +219,21 @@ TEST(OlderRunningTamlivo, ALaterStartHandsItsPhotoToIt) {
   EXPECT_EQ(laterStart(QProcessEnvironment::systemEnvironment()), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() > 0; }, 10000));
   EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList{QFile::encodeName(kPhoto)});
+}
+
+// A save right after the removal, before any stroke made the document again: the copy is read
+// from the document's path, where it is made again first.
+TEST(SaveRightAfterTheRemoval, HoldsEveryStroke) {
+  test::LaunchedShell shell;
+  ASSERT_TRUE(shell.launched());
+  DrawView* view = test::drawViewOf(shell);
+  for (int i = 0; i < kStrokes; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
+  fs::remove_all(programCacheFolder());
+  test::TempDir dir;
+  const fs::path saved = dir / "saved.skdb";
+  saveAs(shell, saved);
+  EXPECT_EQ(shell.controller().documentAlert(), nullptr) << "the save was refused";
+  EXPECT_EQ(storedStrokes(saved.string()), kStrokes);
 }
 
 }  // namespace
