@@ -164,7 +164,8 @@ void InstanceLock::takeLockFile(const QString& cachesFolder) {
       ::unlink(place->address.shown().c_str());
       place->socket = place->address.bind();
       if (place->socket < 0) {
-        std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", place->address.shown().c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tamlivo: cannot listen on %s: %s\n", place->address.shown().c_str(),
+                     std::strerror(errno));
       }
       m_places.push_back(std::move(place));
       return;

@@ -28,8 +28,9 @@ bool handOverFiles(int argc, char** argv, std::unique_ptr<InstanceLock>* lock);
 // "openImage", asked when the process started.
 //
 // Null when the program is to end at once; *exitCode then says how: 0 another instance took the
-// files, 1 another instance runs but cannot be reached, or the working document cannot be created (the user has been told, with the system's reason;
-// nothing of it is left behind), or a termination signal ended an alert of the start.
+// files, 1 another instance runs but cannot be reached, or the working document cannot be
+// created (the user has been told, with the system's reason; nothing of it is left behind), or a
+// termination signal ended an alert of the start.
 std::unique_ptr<AppController> startTamlivo(QApplication& app, const QByteArrayList& files, ModuleProvider provider,
                                             int* exitCode = nullptr, std::unique_ptr<InstanceLock> lock = nullptr);
 
