@@ -35,9 +35,9 @@ std::size_t endOfScanData(Bytes b, std::size_t pos) {
   return b.size();
 }
 
-// Coefficients Ss to Se of a block, as bits 0 to 63.
+// Coefficients Ss to Se of a block, as bits 0 to 63; first <= last <= 63.
 std::uint64_t coefficients(unsigned first, unsigned last) {
-  const std::uint64_t upToLast = last >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1;
+  const std::uint64_t upToLast = last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1;
   return upToLast & ~((std::uint64_t{1} << first) - 1);
 }
 
@@ -65,7 +65,9 @@ struct JpegWalk {
     const std::size_t count = segment[2], selection = 3 + 2 * count;
     if (segment.size() < selection + 3) return;
     const unsigned first = segment[selection], last = segment[selection + 1], low = segment[selection + 2] & 0x0F;
-    if (progressive && (low != 0 || first > last)) return;
+    // A band past a block's 64 coefficients, or one that ends before it starts, is malformed: the
+    // decoder refuses it, and it finishes nothing here.
+    if (progressive && (low != 0 || first > last || last > 63)) return;
     const std::uint64_t coded = progressive ? coefficients(first, last) : ~std::uint64_t{0};
     for (std::size_t i = 0; i < count; ++i) finished[segment[3 + 2 * i]] |= coded;
   }

@@ -151,4 +151,40 @@ TEST_P(JpegScans, CountedAsTheDecoderMeetsThemAndRefusedOverTheBoundOrCutShort) 
 INSTANTIATE_TEST_SUITE_P(Table, JpegScans, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
+// The last scan's band rewritten, its end marker gone: the band is a block's coefficients Ss to Se,
+// of which there are 64.
+Bytes withLastBand(unsigned first, unsigned last) {
+  Bytes jpeg = firstBytes(photo(true), photo(true).size() - 2);
+  const std::size_t scan = beforeTheLastScan(jpeg).size();
+  const std::size_t band = scan + 5 + 2 * std::size_t(jpeg[scan + 4]);
+  jpeg[band] = std::uint8_t(first);
+  jpeg[band + 1] = std::uint8_t(last);
+  return jpeg;
+}
+
+struct Band {
+  unsigned first, last;
+};
+
+void PrintTo(const Band& b, std::ostream* os) { *os << "Ss " << b.first << " Se " << b.last; }
+
+class MalformedLastBand : public testing::TestWithParam<Band> {};
+
+// Such a scan finishes none of the coefficients it names: the picture is refused as cut short, the
+// band's numbers shifting nothing past 64 bits.
+TEST_P(MalformedLastBand, FinishesNothingAndTheDataIsCutShort) {
+  ASSERT_EQ(imageio::detail::scanRefusalOf(withLastBand(1, 63)), "") << "the photo's own last band";
+  const Bytes bytes = withLastBand(GetParam().first, GetParam().last);
+  EXPECT_EQ(imageio::detail::scanRefusalOf(bytes), "a JPEG cut short: its data ends before its last scan");
+  imageio::Image image;
+  EXPECT_FALSE(imageio::decodeImage(bytes, "a.jpg", image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MalformedLastBand,
+                         testing::Values(Band{64, 64}, Band{64, 255}, Band{255, 255}, Band{1, 64}, Band{0, 200},
+                                         Band{63, 64}, Band{40, 39}),
+                         [](const testing::TestParamInfo<Band>& info) {
+                           return "Ss" + std::to_string(info.param.first) + "Se" + std::to_string(info.param.last);
+                         });
+
 }  // namespace
