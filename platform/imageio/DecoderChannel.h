@@ -5,15 +5,15 @@
 // ends of the two sockets kept by the program. The decoder the helper forks gets the first three;
 // the helper keeps the report socket, on which it alone tells how the decoder ended, and closes
 // the rest, so that the job socket hangs up when the decoder ends. A decoder may hang it up
-// before: the program then says so on the report socket, and the helper ends a decoder that runs
-// on. The helper says on the control socket when it is ready and accepts each launch as it takes
+// before: the program then says so on the report socket, the helper says it heard, and it ends a
+// decoder that runs on. The helper says on the control socket when it is ready and accepts each launch as it takes
 // it. Every socket is SOCK_SEQPACKET: one record a message.
 
 #include <cstdint>
 
 namespace imageio::detail {
 
-inline constexpr std::uint32_t kLaunchMagic = 0x3464'4454;  // "TDd4": changes with the records
+inline constexpr std::uint32_t kLaunchMagic = 0x3564'4454;  // "TDd5": changes with the records
 
 enum LaunchFlag : std::uint32_t {
   kLaunchRawRoute = 1,        // the picture was identified as camera raw: the raw decoder first
@@ -64,11 +64,12 @@ struct ProgramRecord {
   ProgramRecordKind kind{};
 };
 
-// The helper's one record on a launch's report socket.
+// The helper's last record on a launch's report socket, and before it, at most once, HangUpHeard.
 enum class ReportRecordKind : std::uint8_t {
   Ended = 'E',           // the decoder has ended
   LaunchFailed = 'F',    // no decoder could be started
   EndedRunningOn = 'R',  // it hung up its job socket and ran on: the helper ended it
+  HangUpHeard = 'H',     // JobHungUp was heard: the decoder's end is told within moments
 };
 
 struct ReportRecord {

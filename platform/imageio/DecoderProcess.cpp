@@ -64,17 +64,18 @@ int sealedMemory(std::uint64_t bytes) {
 // What the job and report sockets told, up to the decoder's end or the wall limit.
 struct JobStory {
   bool memoryRefused = false, answered = false, ended = false, timedOut = false, launchFailed = false;
-  bool stalled = false;     // the decoder's end was not told in time
-  bool helperGone = false;  // the report socket hung up without a word
-  bool ranOn = false;       // the decoder hung up its job socket and ran on: the helper ended it
+  bool stalled = false;      // the decoder's end was not told in time
+  bool hangUpHeard = false;  // the helper said it heard of the job socket's hang-up: it answers
+  bool helperGone = false;   // the report socket hung up without a word
+  bool ranOn = false;        // the decoder hung up its job socket and ran on: the helper ended it
   JobRecord answer;
   ReportRecord end;
 };
 
 // Reads the decoder's records first: an answer it gave before it ended is taken whatever the
 // report that follows says. A job socket that hangs up with no answer is told to the helper, which
-// ends a decoder that hung it up and runs on; it then has as long to tell the decoder's end as it
-// has to take a launch.
+// says it heard and ends a decoder that hung it up and runs on; it then has as long to tell the
+// decoder's end as it has to take a launch.
 JobStory follow(int job, int report, unsigned wallMilliseconds) {
   JobStory story;
   const Clock::time_point wall = Clock::now() + std::chrono::milliseconds(wallMilliseconds);
@@ -121,6 +122,7 @@ JobStory follow(int job, int report, unsigned wallMilliseconds) {
       case ReportRecordKind::Ended: story.ended = true, story.end = record; return story;
       case ReportRecordKind::EndedRunningOn: story.ended = story.ranOn = true, story.end = record; return story;
       case ReportRecordKind::LaunchFailed: story.launchFailed = true, story.end = record; return story;
+      case ReportRecordKind::HangUpHeard: story.hangUpHeard = true; break;
     }
   }
 }
@@ -161,8 +163,9 @@ Reason reasonOf(const JobStory& story, const DecoderLimits& limits, bool readByP
 }
 
 // One launch followed to its end: the picture is handed to another helper, once, when the one
-// it went to ended as it was handed it (killed from outside) and decoded nothing of it; a helper
-// that told nothing of its decoder's end is replaced.
+// it went to ended as it was handed it (killed from outside) and decoded nothing of it. A helper
+// is replaced only for its own silence: when it told nothing of a decoder's end, not even that it
+// heard the hang-up. A decoder's doing alone, whatever it is, ends no other decode.
 struct Job {
   JobStory story;
   Refusal refusal{.reason = Reason::None};  // NoDecoder or SystemError when no decoder ran
@@ -190,17 +193,21 @@ bool makeSockets(LaunchSockets& sockets) {
   return true;
 }
 
-Job run(const LaunchRecord& record, int source, int pixels, const DecoderLimits& limits) {
+// Each try gets pixels of its own (pixelBytes of sealedMemory, in pixels): a decoder killed with
+// its helper may have sealed its own against writing.
+Job run(const LaunchRecord& record, int source, std::uint64_t pixelBytes, Descriptor& pixels,
+        const DecoderLimits& limits) {
   Job result;
   LaunchSockets sockets;
-  if (!makeSockets(sockets)) {
-    result.refusal = {.reason = Reason::SystemError, .error = errno};
-    return result;
-  }
   DecoderLauncher& launcher = DecoderLauncher::instance();
   for (int attempt = 0;; ++attempt) {
+    pixels.reset(sealedMemory(pixelBytes));
+    if (pixels.get() < 0 || !makeSockets(sockets)) {
+      result.refusal = {.reason = Reason::SystemError, .error = errno};
+      return result;
+    }
     const std::uint64_t helper =
-        launcher.launch(record, source, pixels, sockets.jobFar.get(), sockets.reportFar.get());
+        launcher.launch(record, source, pixels.get(), sockets.jobFar.get(), sockets.reportFar.get());
     if (helper == 0) {
       const int error = errno;
       std::fprintf(stderr, "image decoder not started: %s\n", std::strerror(error));
@@ -212,13 +219,12 @@ Job run(const LaunchRecord& record, int source, int pixels, const DecoderLimits&
     sockets.reportFar.reset(-1);
     result.story = follow(sockets.job.get(), sockets.report.get(), limits.wallMilliseconds);
     const JobStory& story = result.story;
-    if (story.stalled) {
+    if (story.stalled && !story.hangUpHeard) {
       std::fprintf(stderr, "image decoder: the helper told nothing of a decoder's end in time, it is replaced\n");
       launcher.replace(helper);
     }
     if (!story.helperGone || story.memoryRefused || attempt > 0) break;
     launcher.replace(helper);
-    if (!makeSockets(sockets)) break;
   }
   // Closing the report socket (here) ends a decoder still running: the helper kills it.
   return result;
@@ -280,17 +286,13 @@ HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayou
   const PixelSize& judged = picture.size;
   if (!withinPixelCap(judged.width, judged.height)) return result;
   const Fit fit = fitSize(int(judged.width), int(judged.height), fitSide);
-  Descriptor memory(sealedMemory(std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4));
-  if (memory.get() < 0) {
-    result.refusal = {.reason = Reason::SystemError, .error = errno};
-    return result;
-  }
   const auto flag = [](bool on, LaunchFlag bit) { return on ? std::uint32_t(bit) : 0u; };
   const LaunchRecord record = launchRecord(flag(picture.rawRoute, kLaunchRawRoute) |
                                                flag(layout.bottomRowFirst, kLaunchBottomRowFirst) |
                                                flag(layout.premultiplied, kLaunchPremultiplied),
                                            fitSide, limits);
-  const Job job = run(record, source, memory.get(), limits);
+  Descriptor memory;
+  const Job job = run(record, source, std::uint64_t(fit.width) * std::uint64_t(fit.height) * 4, memory, limits);
   DecodedPixels pixels(memory.release());
   if (job.refusal.reason != Reason::None) {
     result.refusal = job.refusal;
@@ -317,12 +319,8 @@ HelperDecode decodeInHelper(int source, const JudgedPicture& picture, PixelLayou
 RawIdentification identifyInHelper(int source, bool readByPath) {
   RawIdentification result;
   const DecoderLimits limits = decoderLimits();
-  const Descriptor memory(sealedMemory(0));
-  if (memory.get() < 0) {
-    result.refusal = {.reason = Reason::SystemError, .error = errno};
-    return result;
-  }
-  const Job job = run(launchRecord(kLaunchIdentify, 0, limits), source, memory.get(), limits);
+  Descriptor memory;
+  const Job job = run(launchRecord(kLaunchIdentify, 0, limits), source, 0, memory, limits);
   if (job.refusal.reason != Reason::None) {
     result.refusal = job.refusal;
     return result;

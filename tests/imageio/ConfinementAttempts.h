@@ -32,6 +32,16 @@ inline constexpr const char* kPark = "Park";
 inline constexpr const char* kDecodeOnSignal = "DecodeOnSignal";
 // Hangs up its job socket, as its end would, and runs on.
 inline constexpr const char* kHangUpEarly = "HangUpEarly";
+// A thread of its own makes a thread with CLONE_VFORK that hangs up the job socket and waits: the
+// thread that made it waits for it where no stop reaches. Where that clone is refused, the thread
+// hangs up itself and waits.
+inline constexpr const char* kHangUpFromAVforkThread = "HangUpFromAVforkThread";
+// The same done before it is confined, by its only thread, as by a decoder whose filter let the
+// clone through.
+inline constexpr const char* kHangUpFromAVforkUnconfined = "HangUpFromAVforkUnconfined";
+// Seals its pixels against writing, as a decoder does once it has written them, and waits until
+// it is killed.
+inline constexpr const char* kSealAndPark = "SealAndPark";
 // Says on its job socket what only the launcher may tell of a decoder's end, then ends as an
 // undecodable picture: killed from outside, out of CPU after 99 s of it, unconfined.
 inline constexpr const char* kForgeEndKilled = "ForgeEndKilled";

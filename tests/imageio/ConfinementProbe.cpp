@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include <opencv2/core/utility.hpp>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConfinementAttempts.h"
@@ -210,6 +212,41 @@ void writeAfterAnswer(int pixels, int job, bool sealed) {
   }
 }
 
+// Waits for good: ppoll, which the filter allows (pause it does not).
+[[noreturn]] void waitForGood() {
+  for (;;) ::ppoll(nullptr, 0, nullptr, nullptr);
+}
+
+int hangUpAndWait(void* job) {
+  ::close(*static_cast<int*>(job));
+  waitForGood();
+}
+
+// The thread made shares the calling thread's memory, descriptors and TLS, as a vfork's child
+// does: it runs on a stack of its own, while the caller waits for it to exit.
+bool hangUpFromAVforkedThread(int& job) {
+  alignas(64) static std::uint8_t stack[64 << 10];
+  constexpr int kFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM | CLONE_VFORK;
+  return ::clone(hangUpAndWait, stack + sizeof stack, kFlags, &job) >= 0;
+}
+
+// The job socket, found among its descriptors: the only socket.
+int jobSocket() {
+  for (int fd = 3; fd < 64; ++fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) return fd;
+  }
+  return -1;
+}
+
+void hangUpFromAVforkThread(int job) {
+  static int hungUp = job;
+  std::thread([] {
+    if (!hangUpFromAVforkedThread(hungUp)) hangUpAndWait(&hungUp);
+  }).detach();
+  waitForGood();
+}
+
 std::atomic<bool> g_signalled{false};
 
 // Before the decoder is confined, as it may not be after: the signal waits, blocked, for the
@@ -282,10 +319,12 @@ const ProbeAttempts& attempts() {
            for (;;) ::pause();
          }},
         {kDecodeOnSignal, [](int, int) { awaitSignal(); }},
-        {kHangUpEarly,
-         [](int, int job) {
-           ::close(job);
-           for (;;) ::ppoll(nullptr, 0, nullptr, nullptr);
+        {kHangUpEarly, [](int, int job) { hangUpAndWait(&job); }},
+        {kHangUpFromAVforkThread, [](int, int job) { hangUpFromAVforkThread(job); }},
+        {kHangUpFromAVforkUnconfined, [](int, int) {}},
+        {kSealAndPark,
+         [](int pixels, int) {
+           if (sealPixels(pixels)) waitForGood();
          }},
         {kForgeEndKilled, [](int, int job) { forgeEnd(job, SIGKILL, 0); }},
         {kForgeEndOutOfTime, [](int, int job) { forgeEnd(job, SIGKILL, 99'000'000); }},
@@ -321,7 +360,12 @@ void readProbeOrders(int source) {
     judgePicture(source, path);
     findMappedPixels();
   }
+  if (attempt == kSealAndPark) findMappedPixels();
   if (attempt == kDecodeOnSignal) holdSignal();
+  if (attempt == kHangUpFromAVforkUnconfined) {
+    static int job = jobSocket();
+    if (!hangUpFromAVforkedThread(job)) escaped("nothing: no thread could be vforked, and that");
+  }
   if (measuredAttempt(attempt)) prepareMeasures();
 }
 

@@ -3,6 +3,7 @@
 // sealed before the decoder gets it, and only an answer of that picture's size, fitted as asked
 // or turned a quarter by its orientation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <opencv2/core.hpp>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "DecoderLauncher.h"
+#include "DecoderTestSupport.h"
 #include "ImageDecoder.h"
 #include "ImageFixtures.h"
 #include "TempDir.h"
@@ -74,6 +76,21 @@ TEST_F(DecoderAnswer, APictureWhoseHelperEndedAsItWasHandedOverGoesToAnother) {
     EXPECT_TRUE(imageio::readImage(picture(3, 2, told), image, &why)) << int(why.reason);
     EXPECT_EQ(image.width, 3);
   }
+}
+
+// A helper that heard a decoder hang up and told nothing more of it answers all the same: the
+// picture is refused once the helper has had as long as it has to take a launch, and the next
+// picture goes to the same helper. A helper is replaced for its own silence, not a decoder's.
+TEST_F(DecoderAnswer, AHelperThatHeardAHangUpIsKeptThoughItToldNothingMore) {
+  imageio::Image image;
+  ASSERT_TRUE(imageio::readImage(picture(3, 2), image));
+  const std::vector<pid_t> helpers = fixtures::childrenOf(getpid());
+  ASSERT_EQ(helpers.size(), 1u);
+  imageio::Refusal why;
+  EXPECT_FALSE(imageio::readImage(picture(3, 2, "hang up, then nothing"), image, &why));
+  EXPECT_EQ(why.reason, Reason::DecoderStalled);
+  EXPECT_TRUE(imageio::readImage(picture(3, 2), image, &why)) << testing::PrintToString(why.reason);
+  EXPECT_EQ(fixtures::childrenOf(getpid()), helpers) << "the helper was replaced";
 }
 
 struct Answer {

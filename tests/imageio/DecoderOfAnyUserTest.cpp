@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -162,27 +163,39 @@ class AsAUser {
 
   // The refusal's reason, -1 when the child could not become the user.
   int read(const UserAttempt& attempt, const User& user, const UserNamespaces& namespaces) const {
+    return inChild(attempt, user, namespaces, [&] {
+      const std::optional<Crowd> others(attempt.crowded ? std::make_optional<Crowd>() : std::nullopt);
+      return int(readPicture(attempt));
+    });
+  }
+
+  // What work gives, in a child that became the user with the tests' decoder as its helper; -1
+  // when it could not become the user.
+  template <typename Work>
+  int inChild(const UserAttempt& attempt, const User& user, const UserNamespaces& namespaces, Work work) const {
     int result[2];
     if (pipe(result) != 0) return -1;
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
       close(result[0]);
-      int reason = -1;
+      int outcome = -1;
       if (become(attempt, user, namespaces)) {
-        const std::optional<Crowd> others(attempt.crowded ? std::make_optional<Crowd>() : std::nullopt);
-        reason = int(readPicture(attempt));
+        imageio::detail::DecoderLauncher::useHelperForTests(probe.string());
+        outcome = work();
       }
-      (void)!write(result[1], &reason, sizeof reason);
+      (void)!write(result[1], &outcome, sizeof outcome);
       _exit(0);
     }
     close(result[1]);
-    int reason = -1;
-    if (::read(result[0], &reason, sizeof reason) != ssize_t(sizeof reason)) reason = -1;
+    int outcome = -1;
+    if (::read(result[0], &outcome, sizeof outcome) != ssize_t(sizeof outcome)) outcome = -1;
     close(result[0]);
     waitpid(child, nullptr, 0);
-    return reason;
+    return outcome;
   }
+
+  const fs::path& folder() const { return dir.path(); }
 
   std::string report() const {
     std::ifstream in(dir / confinement::kReport);
@@ -218,7 +231,6 @@ class AsAUser {
     if (report < 0 || fchmod(report, 0666) != 0) return Reason::SystemError;
     close(report);
     const fixtures::TestLimits limits(attempt.limits);
-    imageio::detail::DecoderLauncher::useHelperForTests(probe.string());
     imageio::Image image;
     imageio::Refusal why;
     imageio::readImage(picture, image, &why);
@@ -268,6 +280,91 @@ TEST(DecoderOfTheMachinesRoot, RunsNoneWhereItCannotLeaveRoot) {
   EXPECT_EQ(Reason(reason), Reason::DecoderFailed);
   EXPECT_EQ(as.report(), "") << "the attempt was made";
 }
+
+// The decoder beside this process's helper, waiting confined; -1 when none came to be.
+pid_t confinedDecoder() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const pid_t helper : fixtures::childrenOf(getpid())) {
+      for (const pid_t decoder : fixtures::childrenOf(helper)) {
+        std::ifstream status(fs::path("/proc") / std::to_string(decoder) / "status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.starts_with("Seccomp:") && line.ends_with("2")) return decoder;
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// What went wrong beside a decoder that hung up from a vforked thread, a bit each.
+enum VforkOutcome {
+  kNoDecoderBeside = 1,
+  kNotRefusedAsRunningOn = 2,
+  kRefusedLate = 4,
+  kHelperReplaced = 8,
+  kPictureBesideNotOpened = 16,
+};
+
+// Whatever user runs the program, with user namespaces or without: a decoder whose thread waits
+// for a vfork, where no stop reaches, is refused at once as one that ran on, and the decode
+// beside it, held until then, opens its picture from the same helper.
+class VforkBesideADecode : public testing::TestWithParam<std::tuple<User, UserNamespaces>> {
+ protected:
+  void SetUp() override {
+    const UserKind kind = std::get<0>(GetParam()).kind;
+    if (kind != UserKind::Ordinary && geteuid() != 0) GTEST_SKIP() << "only root runs as root";
+    if (kind == UserKind::NamespaceRoot) SKIP_A_NAMESPACE_ROOT_UNDER_THREAD_SANITIZER();
+  }
+};
+
+TEST_P(VforkBesideADecode, IsRefusedAtOnceAndThePictureBesideItOpens) {
+  const auto& [user, namespaces] = GetParam();
+  const AsAUser as;
+  const Bytes png = fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3)));
+  const fs::path beside = as.folder() / (std::string(confinement::kDecodeOnSignal) + ".png");
+  const fs::path hungUp = as.folder() / (std::string(confinement::kHangUpFromAVforkThread) + ".png");
+  const int outcome = as.inChild({confinement::kHangUpFromAVforkThread}, user, namespaces, [&] {
+    fixtures::writeBytes(beside, png);
+    fixtures::writeBytes(hungUp, png);
+    const fixtures::TestLimits limits("wall=10000");  // ends the decode beside if it is never let go
+    int width = 0;
+    std::thread besideIt([&] {
+      imageio::Image image;
+      if (imageio::readImage(beside, image)) width = image.width;
+    });
+    const pid_t waiting = confinedDecoder();
+    int wrong = waiting > 0 ? 0 : kNoDecoderBeside;
+    const std::vector<pid_t> helpers = fixtures::childrenOf(getpid());
+    const auto start = std::chrono::steady_clock::now();
+    imageio::Image image;
+    imageio::Refusal why;
+    imageio::readImage(hungUp, image, &why);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (why.reason != Reason::DecoderFailed) wrong |= kNotRefusedAsRunningOn;
+    if (took >= std::chrono::milliseconds(imageio::detail::DecoderLauncher::kAcceptMilliseconds / 2)) {
+      wrong |= kRefusedLate;
+    }
+    if (waiting > 0) kill(waiting, SIGUSR1);
+    besideIt.join();
+    if (fixtures::childrenOf(getpid()) != helpers) wrong |= kHelperReplaced;
+    if (width != 3) wrong |= kPictureBesideNotOpened;
+    return wrong;
+  });
+  ASSERT_NE(outcome, -1) << "the test's child could not become the user";
+  EXPECT_FALSE(outcome & kNoDecoderBeside) << "the decode beside never reached its decoder";
+  EXPECT_FALSE(outcome & kNotRefusedAsRunningOn);
+  EXPECT_FALSE(outcome & kRefusedLate) << "taken for a stalled helper";
+  EXPECT_FALSE(outcome & kHelperReplaced);
+  EXPECT_FALSE(outcome & kPictureBesideNotOpened);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryUser, VforkBesideADecode,
+                         testing::Combine(testing::ValuesIn(kUsers), testing::ValuesIn(kUserNamespaces)),
+                         [](const testing::TestParamInfo<std::tuple<User, UserNamespaces>>& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryUser, DecoderOfAnyUser,
                          testing::Combine(testing::ValuesIn(kUserAttempts), testing::ValuesIn(kUsers),

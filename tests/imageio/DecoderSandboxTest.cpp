@@ -3,6 +3,7 @@
 // process a hostile file would look for fail.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -59,6 +61,13 @@ int underFilter(bool landlock, const std::function<bool()>& check) {
 // By the filter, or by Landlock.
 bool refused(int result) { return result == -1 && (errno == EPERM || errno == EACCES); }
 
+// A thread made by a bare clone with more than a thread's own flags; one that is made exits at once.
+bool threadRefusedWith(int more) {
+  constexpr int kThread = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
+  auto* stack = new std::uint8_t[64 << 10];  // left to the child's end: a thread made may still use it
+  return refused(::clone([](void*) { return 0; }, stack + (64 << 10), kThread | more, nullptr));
+}
+
 struct Escape {
   const char* name;
   std::function<bool(const std::string& folder)> refusedUnderFilter;
@@ -88,6 +97,12 @@ TEST(DecoderSandbox, TheWaysOutOfTheProcessAreRefused) {
          return refused(pid);
        }},
       {"SignalAnotherProcess", [](const std::string&) { return refused(::kill(::getppid(), 0)); }},
+      // A vfork leaves its caller in a wait no stop reaches: a decoder could not be stopped.
+      {"AThreadWithAThreadsFlagsAndMore",
+       [](const std::string&) {
+         return threadRefusedWith(CLONE_VFORK) && threadRefusedWith(CLONE_PARENT) &&
+                threadRefusedWith(CLONE_PTRACE) && threadRefusedWith(CLONE_IO) && threadRefusedWith(CLONE_NEWNET);
+       }},
       {"RaiseALimit",
        [](const std::string&) {
          const rlimit none{RLIM_INFINITY, RLIM_INFINITY};

@@ -8,7 +8,10 @@
 //     hold it (filled and sealed alike);
 //   - when it holds "die before taking" or "die after taking", not at all the first time: the
 //     helper ends as it is handed the launch, before or after it says it took it (and leaves a
-//     file named as the picture with ".died" added, by which it knows the next time).
+//     file named as the picture with ".died" added, by which it knows the next time);
+//   - when it holds "hang up, then nothing": not at all; the job socket is hung up as by a
+//     decoder that runs on, the program's word of it heard as the helper hears it, and nothing
+//     told after, while later launches are taken as ever.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -92,7 +95,20 @@ bool diesHere(const std::string& file, int source, const char* when) {
   return true;
 }
 
+// Says it heard the program's word that the job socket hung up, and nothing after: the report
+// socket is kept open and silent.
+void hearTheHangUpAndTellNothing(int job, int report) {
+  (void)::dup(report);  // kept open: its end would tell the program the helper has gone
+  ::close(job);
+  ProgramRecord word;
+  const bool told = ::recv(report, &word, sizeof word, 0) == ssize_t(sizeof word);
+  if (!told || word.kind != ProgramRecordKind::JobHungUp) return;
+  const ReportRecord heard{.kind = ReportRecordKind::HangUpHeard};
+  tell(report, &heard, sizeof heard);
+}
+
 void answer(const LaunchRecord& launch, const std::string& file, int pixels, int job, int report) {
+  if (file.find("hang up, then nothing") != std::string::npos) return hearTheHangUpAndTellNothing(job, report);
   if (file.size() < 24) return;
   const int width = int(be32(file, 16)), height = int(be32(file, 20));
   const Fit fit = fitSize(width, height, launch.fitSide);

@@ -1,6 +1,7 @@
 // A live decoder looked at from outside while it waits, confined, before it parses its picture
 // (the tests' decoder parks on a picture named "Park"): what /proc shows of its confinement, its
 // descriptors and its limits, which are the defaults here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfinementAttempts.h"
 #include "DecoderLauncher.h"
 #include "DecoderLimits.h"
 #include "DecoderTestSupport.h"
@@ -290,12 +292,17 @@ TEST_F(LiveDecoder, ThatNeverAnswersIsGivenUpAtTheWallLimit) {
 
 // A decoder that hangs up its job socket and runs on is ended by its launcher and refused at once,
 // not taken for a stalled helper seconds later: the helper goes on, and so does the decode beside
-// it, whose decoder decodes its picture once it is signalled, after the other was refused.
-TEST_F(LiveDecoder, ThatHangsUpEarlyIsRefusedAtOnceAndAlone) {
+// it, whose decoder decodes its picture once it is signalled, after the other was refused. So is
+// one that cannot be stopped, its thread waiting for a vfork: the filter refuses that clone, and
+// the launcher ends a decoder that made it before its filter all the same.
+class HungUpDecoder : public LiveDecoder, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HungUpDecoder, IsRefusedAtOnceAndAlone) {
   const fixtures::TestLimits limits("wall=10000");  // ends a decode beside it that is never signalled
   const std::vector<std::uint8_t> png = fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3)));
+  const fs::path hungUp = dir / (std::string(GetParam()) + ".png");
   fixtures::writeBytes(dir / "DecodeOnSignal.png", png);
-  fixtures::writeBytes(dir / "HangUpEarly.png", png);
+  fixtures::writeBytes(hungUp, png);
   auto beside = std::async(std::launch::async, [this] {
     imageio::Image image;
     imageio::Refusal why;
@@ -310,7 +317,7 @@ TEST_F(LiveDecoder, ThatHangsUpEarlyIsRefusedAtOnceAndAlone) {
   const auto start = std::chrono::steady_clock::now();
   imageio::Image image;
   imageio::Refusal why;
-  EXPECT_FALSE(imageio::readImage(dir / "HangUpEarly.png", image, &why));
+  EXPECT_FALSE(imageio::readImage(hungUp, image, &why));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(why.reason, Reason::DecoderFailed);
   EXPECT_LT(took, std::chrono::milliseconds(imageio::detail::DecoderLauncher::kAcceptMilliseconds / 2));
@@ -319,6 +326,46 @@ TEST_F(LiveDecoder, ThatHangsUpEarlyIsRefusedAtOnceAndAlone) {
   kill(waiting, SIGUSR1);
   EXPECT_EQ(beside.get(), 3);
   EXPECT_EQ(fixtures::childrenOf(getpid()), helpers) << "the helper was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HungUpDecoder,
+                         testing::Values(confinement::kHangUpEarly, confinement::kHangUpFromAVforkThread,
+                                         confinement::kHangUpFromAVforkUnconfined),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The memory of a decoder's pixels, as this process holds it, once sealed against writing; -1
+// while none is.
+int sealedPixels() {
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code gone;
+    if (!fs::read_symlink(fd.path(), gone).string().starts_with("/memfd:decoded")) continue;
+    const int number = std::stoi(fd.path().filename().string());
+    const int seals = fcntl(number, F_GET_SEALS);
+    if (seals >= 0 && (seals & F_SEAL_WRITE)) return number;
+  }
+  return -1;
+}
+
+// A picture whose helper was killed under its decoder goes to another helper, with pixels of its
+// own: the first decoder sealed its own against writing before it was killed.
+TEST_F(LiveDecoder, ARetriedDecodeGetsPixelsOfItsOwn) {
+  fixtures::writeBytes(dir / "SealAndPark.png", fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3))));
+  auto decode = std::async(std::launch::async, [this] {
+    imageio::Image image;
+    imageio::Refusal why;
+    EXPECT_TRUE(imageio::readImage(dir / "SealAndPark.png", image, &why)) << testing::PrintToString(why.reason);
+    return image.width;
+  });
+  pid_t decoder = -1;
+  ASSERT_TRUE(awaitConfined(decoder));
+  ASSERT_TRUE(waitFor([] { return sealedPixels() >= 0; })) << "the decoder never sealed its pixels";
+  // The tests' decoder takes its orders from the picture's name as its descriptor shows it: the
+  // next one decodes the picture.
+  fs::rename(dir / "SealAndPark.png", dir / "plain.png");
+  const std::vector<pid_t> helpers = fixtures::childrenOf(getpid());
+  ASSERT_EQ(helpers.size(), 1u);
+  ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
+  EXPECT_EQ(decode.get(), 3);
 }
 
 // The tests' words lower each limit, and raise none past its default.

@@ -2,7 +2,8 @@
 // starts it once with its control socket on descriptor 3, no arguments and no environment; for each
 // launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the launch's report
 // socket how, which the decoder never holds; it ends one that hangs up its job socket and runs on,
-// and ends the decoders of pictures the program gave up. Forking this process costs milliseconds
+// and ends the decoders of pictures the program gave up. No decoder's doing holds it up: it waits
+// on nothing but its sockets, its children and the bound of a stop. Forking this process costs milliseconds
 // where starting a program that loads the codecs' hundred and more libraries costs a tenth of a
 // second or more; no picture is ever read here, so every decoder starts from the same clean state.
 #include <poll.h>
@@ -15,9 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "DecoderChannel.h"
@@ -34,6 +37,11 @@ using imageio::detail::ProgramRecord;
 using imageio::detail::ProgramRecordKind;
 using imageio::detail::ReportRecord;
 using imageio::detail::ReportRecordKind;
+using Clock = std::chrono::steady_clock;
+
+// How long a decoder that hung up its job socket has to stop (judgeHangUp). A stop takes
+// microseconds; a decoder that has not stopped by then is ended all the same.
+constexpr std::chrono::milliseconds kStopBound(100);
 
 struct Launch {
   LaunchRecord record;
@@ -93,7 +101,8 @@ class Launcher {
     for (;;) {
       std::vector<pollfd> watched{{m_control, POLLIN, 0}, {m_signals, POLLIN, 0}};
       for (const auto& [pid, decoder] : m_jobs) watched.push_back({decoder.report, POLLIN, 0});
-      if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) end();
+      if (::poll(watched.data(), watched.size(), untilTheNextStopBound()) < 0 && errno != EINTR) end();
+      endThoseNotStopped();
       if (watched[1].revents) reap();
       for (std::size_t i = 2; i < watched.size(); ++i) {
         if (watched[i].revents) hear(watched[i].fd);
@@ -105,9 +114,10 @@ class Launcher {
  private:
   // A decoder running, or ended and not reaped yet.
   struct Decoder {
-    int report = -1;       // its report socket; -1 once the program has given it up
-    bool stopped = false;  // stopped when its job socket hung up (judgeHangUp)
-    bool ranOn = false;    // it stopped, so it had hung up and run on: it was killed
+    int report = -1;           // its report socket; -1 once the program has given it up
+    bool stopAsked = false;    // its job socket hung up (judgeHangUp)
+    Clock::time_point stopBy;  // then: ended at this time if it has not stopped
+    bool ended = false;        // killed here once it hung up, stopped or not
   };
 
   bool launchOne() {
@@ -131,7 +141,7 @@ class Launcher {
     if (pid < 0) {
       tellLast(report, {.kind = ReportRecordKind::LaunchFailed, .status = forkError});
     } else {
-      m_jobs[pid] = {.report = report};
+      m_jobs[pid].report = report;
     }
     return say(m_control, ControlRecordKind::Accepted);
   }
@@ -142,10 +152,9 @@ class Launcher {
     }
     for (auto& [pid, decoder] : m_jobs) {
       siginfo_t stopped{};
-      if (decoder.stopped && !decoder.ranOn && ::waitid(P_PID, id_t(pid), &stopped, WSTOPPED | WNOHANG) == 0 &&
+      if (decoder.stopAsked && !decoder.ended && ::waitid(P_PID, id_t(pid), &stopped, WSTOPPED | WNOHANG) == 0 &&
           stopped.si_pid == pid) {
-        ::kill(pid, SIGKILL);
-        decoder.ranOn = true;
+        endHungUp(pid, decoder);
       }
     }
     for (;;) {
@@ -157,7 +166,10 @@ class Launcher {
       if (job == m_jobs.end()) continue;
       const auto micros = [](const timeval& t) { return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec); };
       const Decoder& decoder = job->second;
-      const auto kind = decoder.ranOn ? ReportRecordKind::EndedRunningOn : ReportRecordKind::Ended;
+      // The kernel keeps the status of a process that was exiting already whatever is sent to it
+      // after: one that died of the kill sent here was running on.
+      const bool ranOn = decoder.ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      const auto kind = ranOn ? ReportRecordKind::EndedRunningOn : ReportRecordKind::Ended;
       if (decoder.report >= 0) {
         tellLast(decoder.report, {.kind = kind, .status = status,
                                   .cpuMicroseconds = micros(usage.ru_utime) + micros(usage.ru_stime)});
@@ -185,13 +197,41 @@ class Launcher {
   }
 
   // A decoder's end hangs up its job socket, and so may the decoder itself, to run on unwatched
-  // until the program gives it up. A stop tells which, without a race: the kernel lets no process
-  // on its way out stop, so one that stops ran on, and is ended here (reap); one that was ending
-  // ends as it would have, and its end is told as it came.
+  // until the program gives it up. It is told that it was heard, so that it knows this helper
+  // still answers, and the decoder is stopped: the kernel lets no process on its way out stop, so
+  // one that stops ran on and is ended at once (reap). One that has not stopped within the bound
+  // is ended too: a thread in a wait no stop reaches (a vfork's) would hold it up for good. Which
+  // of these ran on its status tells (reap); one that was ending ends as it would have.
   void judgeHangUp(pid_t pid, Decoder& decoder) {
-    if (decoder.stopped) return;
+    const ReportRecord heard{.kind = ReportRecordKind::HangUpHeard};
+    (void)::send(decoder.report, &heard, sizeof heard, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (decoder.stopAsked) return;
     ::kill(pid, SIGSTOP);
-    decoder.stopped = true;
+    decoder.stopAsked = true;
+    decoder.stopBy = Clock::now() + kStopBound;
+  }
+
+  void endHungUp(pid_t pid, Decoder& decoder) {
+    ::kill(pid, SIGKILL);
+    decoder.ended = true;
+  }
+
+  void endThoseNotStopped() {
+    const Clock::time_point now = Clock::now();
+    for (auto& [pid, decoder] : m_jobs) {
+      if (decoder.stopAsked && !decoder.ended && decoder.stopBy <= now) endHungUp(pid, decoder);
+    }
+  }
+
+  // Milliseconds until the first hung-up decoder's bound, -1 for none.
+  int untilTheNextStopBound() const {
+    std::optional<Clock::time_point> first;
+    for (const auto& [pid, decoder] : m_jobs) {
+      if (decoder.stopAsked && !decoder.ended && (!first || decoder.stopBy < *first)) first = decoder.stopBy;
+    }
+    if (!first) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now()).count();
+    return int(std::max<decltype(left)>(left, 0));
   }
 
   [[noreturn]] void end() {

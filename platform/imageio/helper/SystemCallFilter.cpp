@@ -28,6 +28,13 @@ namespace {
 // no folder is opened either).
 constexpr unsigned long kNotOnlyReading = O_ACCMODE | O_CREAT | O_TMPFILE | O_TRUNC | O_APPEND | O_PATH;
 
+// What a thread shares with the thread that makes it, and what tells and clears the new thread's
+// id and sets its TLS, which the C library asks for and raw threads may leave out. The legacy
+// clone takes its flags and exit signal from the argument's lower 32 bits alone.
+constexpr unsigned long kThreadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
+constexpr unsigned long kThreadIdFlags = CLONE_SETTLS | CLONE_PARENT_SETTID | CLONE_CHILD_CLEARTID | CLONE_CHILD_SETTID;
+constexpr unsigned long kCloneFlags = 0xFFFF'FFFF;
+
 struct CompiledFilter {
   std::vector<sock_filter> program;
 };
@@ -68,8 +75,10 @@ scmp_filter_ctx buildFilter(bool pathOpening) {
   rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
   // Its pixels sealed against writing once they are written: a seal only takes away.
   rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_ADD_SEALS)});
-  // Threads of its own: a clone that makes no thread would be a new process.
-  rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
+  // Threads of its own, as the C library makes them, and nothing more: a clone that makes no
+  // thread would be a new process, and one with CLONE_VFORK leaves its caller in a wait that no
+  // stop reaches, so that a decoder that hung up could not be told from one that was ending.
+  rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, kCloneFlags & ~kThreadIdFlags, kThreadFlags)});
   // clone3 passes its flags in memory, out of a filter's sight: the C library falls back to clone.
   rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), {});
   // Its own limits may be read (the C library asks for process 0), not raised, and no other
