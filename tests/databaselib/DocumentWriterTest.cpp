@@ -301,6 +301,62 @@ INSTANTIATE_TEST_SUITE_P(
                     OperationFailure{"PartWay", 16, true}),
     [](const testing::TestParamInfo<OperationFailure>& info) { return std::string(info.param.name); });
 
+// A direct write inside an operation that fails fails the operation as a whole: neither the layer
+// row that went into its transaction before nor the cell and event queued after are stored, and
+// the failure is told. The write changes other tables than the row's, whose pages must go to the
+// journal first: past a file size limit it fails itself, not just the commit.
+struct DirectWriteFailure {
+  const char* name;
+  int (*write)(CDatabase& db);
+};
+
+void PrintTo(const DirectWriteFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class DocumentWriterDirectWriteFailure : public testing::TestWithParam<DirectWriteFailure> {};
+
+TEST_P(DocumentWriterDirectWriteFailure, FailsTheOperationAsAWhole) {
+  test::TempDir dir;
+  const auto path = dir / "doc.skdb";
+  CDatabase db(path.string());
+  auto queueCellAndEvent = [&](int stroke) {
+    const auto cell = docfix::cellPattern(stroke);
+    db.AddCellToQueue(cell.data(), 0, 0, stroke, 1);
+    myeventinfo event;
+    event.EventIndex = stroke;
+    event.EventClass = 11;
+    event.StrokeID = stroke;
+    db.AddEvent(event);
+  };
+  for (int stroke : {1, 2}) queueCellAndEvent(stroke);
+  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+
+  ASSERT_EQ(db.BeginOperation(), 0);
+  sk_layer_info layer;
+  layer.layerID = 1;
+  db.WriteLayerInfo(layer);
+  ASSERT_EQ(db.WaitQueuesEmpty(), 1);
+  {
+    test::FileSizeLimit limit(0);
+    EXPECT_EQ(GetParam().write(db), -1);
+  }
+  queueCellAndEvent(3);
+  EXPECT_EQ(db.EndOperation(), -1);
+  EXPECT_EQ(db.GetStoreFailure(), "File too large");
+  EXPECT_TRUE(db.IsQueueEmpty());
+  docfix::RawDb raw(path);
+  const std::vector<std::string> before = {"1", "2"};
+  EXPECT_EQ(raw.rows("SELECT StrokeID FROM StrokesDataInfo ORDER BY StrokeID"), before);
+  EXPECT_EQ(raw.rows("SELECT EventIndex FROM EventDataInfo ORDER BY EventIndex"), before);
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM Layer"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DocumentWriter, DocumentWriterDirectWriteFailure,
+    testing::Values(
+        DirectWriteFailure{"DeleteEventsAbove", [](CDatabase& db) { return db.DeleteEventsAbove(1); }},
+        DirectWriteFailure{"DeleteBelowStrokes", [](CDatabase& db) { return db.DeleteBelowStrokes(2, 1); }}),
+    [](const testing::TestParamInfo<DirectWriteFailure>& info) { return std::string(info.param.name); });
+
 // A layer row deleted once the writer has woken for it, before its pass: the row must not be
 // written back behind the deletion.
 struct RowDeletion {

@@ -1,6 +1,7 @@
 // A JPEG whose data lacks only its end-of-image marker, as encoders and transfers leave it, with
-// or without zero bytes after it, decodes through the decoder to the pixels libjpeg gives the
-// whole file. One whose data runs out inside a scan is refused as cut short, whatever follows it.
+// or without zero bytes or another file's bytes after it, decodes through the decoder to the
+// pixels libjpeg gives the whole file. One whose data runs out inside a scan is refused as cut
+// short, whatever follows it, and so is one libjpeg reads to its end but warns is damaged.
 // The pictures are libjpeg's own encoder's (cjpeg), the pixels its decoder's (djpeg).
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ImageDecoder.h"
@@ -27,7 +29,7 @@ const Bytes kEndOfImage = {0xFF, 0xD9};
 const Bytes kStartOfScan = {0xFF, 0xDA};
 
 // The pictures the encoder reads, written once: a photo (gradients under fixed noise, at a size
-// that leaves blocks part empty), a thumbnail of it, and two plain ones.
+// that leaves blocks part empty), a thumbnail of it, two plain ones and a plain block.
 const std::filesystem::path& pictures() {
   static const test::TempDir folder;
   static const bool written = [] {
@@ -43,6 +45,7 @@ const std::filesystem::path& pictures() {
     const auto plain = [&](cv::Scalar bgr) { return fixtures::encode(".ppm", cv::Mat(photo.size(), CV_8UC3, bgr)); };
     fixtures::writeBytes(folder / "red.ppm", plain({0, 0, 255}));
     fixtures::writeBytes(folder / "white.ppm", plain({255, 255, 255}));
+    fixtures::writeBytes(folder / "block.ppm", fixtures::encode(".ppm", cv::Mat(8, 8, CV_8UC3, {90, 120, 150})));
     return true;
   }();
   (void)written;
@@ -106,12 +109,20 @@ const Whole kPlainInStandardTables = {"PlainEndingInAZeroByte",
 const Whole kPlainInFittedTables = {"PlainEndingInZeroBytes", [] { return cjpeg("-optimize", "white.ppm"); }, 2};
 
 // Zeros after the data, as a transfer pads a file.
-constexpr std::size_t kZeros = 1024;
+const Bytes kZeros(1024, 0);
+// Another file's bytes after the data, past what libjpeg reads ahead: it steps over them to the
+// end marker it puts after the bytes.
+const std::string kText = "a line of another file's text, left behind the picture's data\n";
+const Bytes kOtherBytes = [] {
+  Bytes bytes;
+  for (int i = 0; i < 4; ++i) bytes.insert(bytes.end(), kText.begin(), kText.end());
+  return bytes;
+}();
 
 struct WithoutItsEnd {
   std::string name;
   Whole whole;
-  std::size_t zerosAfter;
+  Bytes after;
 };
 
 void PrintTo(const WithoutItsEnd& row, std::ostream* os) { *os << row.name; }
@@ -119,12 +130,15 @@ void PrintTo(const WithoutItsEnd& row, std::ostream* os) { *os << row.name; }
 std::vector<WithoutItsEnd> withoutTheirEnds() {
   std::vector<WithoutItsEnd> rows;
   for (const Whole& whole : kWholes) {
-    rows.push_back({std::string(whole.name), whole, 0});
+    rows.push_back({std::string(whole.name), whole, {}});
     rows.push_back({std::string(whole.name) + "FollowedByZeros", whole, kZeros});
+    // A picture of one scan and one of many.
+    if (whole.name == std::string_view("Sampled420") || whole.name == std::string_view("Progressive"))
+      rows.push_back({std::string(whole.name) + "FollowedByOtherBytes", whole, kOtherBytes});
   }
   rows.push_back({std::string(kPlainInStandardTables.name) + "FollowedByZeros", kPlainInStandardTables, kZeros});
   // Followed by zeros, it could not be told from data cut short there and padded.
-  rows.push_back({kPlainInFittedTables.name, kPlainInFittedTables, 0});
+  rows.push_back({kPlainInFittedTables.name, kPlainInFittedTables, {}});
   return rows;
 }
 
@@ -139,7 +153,7 @@ TEST_P(JpegWithoutItsEnd, DecodesToThePixelsOfTheWholeFile) {
   ASSERT_GT(whole.size(), 4u);
   ASSERT_EQ(zerosEndingItsData(whole), row.whole.zerosEndingItsData) << "the encoder ends its data otherwise";
   Bytes bytes = withoutItsEnd(whole);
-  bytes.resize(bytes.size() + row.zerosAfter, 0);
+  bytes.insert(bytes.end(), row.after.begin(), row.after.end());
   const std::string path = dir / "a.jpg";
   fixtures::writeBytes(path, bytes);
 
@@ -161,12 +175,15 @@ std::size_t lastScanMarker(const Bytes& jpeg) {
   return std::size_t(std::find_end(jpeg.begin(), jpeg.end(), kStartOfScan.begin(), kStartOfScan.end()) - jpeg.begin());
 }
 
-// Halfway through its last scan's data, which begins past the scan's header.
-Bytes cutInsideItsLastScan(const Bytes& jpeg) {
-  const std::size_t header = lastScanMarker(jpeg) + 2;
-  const std::size_t data = header + (jpeg[header] << 8 | jpeg[header + 1]);
-  return firstBytes(jpeg, (data + jpeg.size()) / 2);
+// Where its last scan's header, past the marker, and the scan's data begin.
+std::size_t lastScanHeader(const Bytes& jpeg) { return lastScanMarker(jpeg) + 2; }
+std::size_t lastScanData(const Bytes& jpeg) {
+  const std::size_t header = lastScanHeader(jpeg);
+  return header + (jpeg[header] << 8 | jpeg[header + 1]);
 }
+
+// Halfway through its last scan's data.
+Bytes cutInsideItsLastScan(const Bytes& jpeg) { return firstBytes(jpeg, (lastScanData(jpeg) + jpeg.size()) / 2); }
 
 // Before its last scan's marker, the scans before it whole.
 Bytes cutBeforeItsLastScan(const Bytes& jpeg) { return firstBytes(jpeg, lastScanMarker(jpeg)); }
@@ -232,6 +249,24 @@ const CutShort kCutShort[] = {
      }},
     // Arithmetic decoders read past the data as zeros without a word: whole data cannot be told.
     {"ArithmeticWithoutItsEndMarker", [] { return withoutItsEnd(cjpeg("-arithmetic")); }},
+    // Damaged, yet read to its last block without running out: libjpeg warns of the damage alone.
+    // A grey block in the standard tables whose data is a DC code of 17 one bits, longer than any
+    // (libjpeg takes it for a zero difference), an end of block (1010) and three bits of fill.
+    {"BadHuffmanCodeWithoutItsEndMarker",
+     [] {
+       const Bytes whole = cjpeg("-grayscale", "block.ppm");
+       Bytes damaged = firstBytes(whole, lastScanData(whole));
+       damaged.insert(damaged.end(), {0xFF, 0x00, 0xFF, 0x00, 0xD7});  // each 0xFF stuffed
+       return damaged;
+     }},
+    // A sequential scan whose header gives its coefficients as 0 to 62: libjpeg decodes all 64.
+    {"InvalidSequentialScanWithoutItsEndMarker",
+     [] {
+       Bytes damaged = withoutItsEnd(cjpeg("-sample 2x2"));
+       const std::size_t header = lastScanHeader(damaged);
+       damaged[header + 3 + 2 * damaged[header + 2] + 1] = 62;  // Se, past Ns and its components
+       return damaged;
+     }},
 };
 
 class JpegCutShort : public testing::TestWithParam<CutShort> {
