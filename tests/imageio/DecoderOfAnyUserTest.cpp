@@ -281,15 +281,19 @@ TEST(DecoderOfTheMachinesRoot, RunsNoneWhereItCannotLeaveRoot) {
   EXPECT_EQ(as.report(), "") << "the attempt was made";
 }
 
-// The decoder beside this process's helper, waiting confined; -1 when none came to be.
-pid_t confinedDecoder() {
+// The decoder of this process's helper that catches SIGUSR1, waiting for it (kDecodeOnSignal); -1
+// when none came to be. Its filter tells nothing here: without user namespaces, every process of
+// the user's is filtered from its start.
+pid_t decoderAwaitingItsSignal() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     for (const pid_t helper : fixtures::childrenOf(getpid())) {
       for (const pid_t decoder : fixtures::childrenOf(helper)) {
         std::ifstream status(fs::path("/proc") / std::to_string(decoder) / "status");
         for (std::string line; std::getline(status, line);) {
-          if (line.starts_with("Seccomp:") && line.ends_with("2")) return decoder;
+          if (line.starts_with("SigCgt:") && std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGUSR1 - 1))) {
+            return decoder;
+          }
         }
       }
     }
@@ -334,7 +338,7 @@ TEST_P(VforkBesideADecode, IsRefusedAtOnceAndThePictureBesideItOpens) {
       imageio::Image image;
       if (imageio::readImage(beside, image)) width = image.width;
     });
-    const pid_t waiting = confinedDecoder();
+    const pid_t waiting = decoderAwaitingItsSignal();
     int wrong = waiting > 0 ? 0 : kNoDecoderBeside;
     const std::vector<pid_t> helpers = fixtures::childrenOf(getpid());
     const auto start = std::chrono::steady_clock::now();
