@@ -443,4 +443,22 @@ TEST(SingleInstanceOfThisUser, AnotherUsersProcessOnTheNameNeitherGetsNorGivesFi
   EXPECT_EQ(received.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/p/own.png"});
 }
 
+// The running one ends between a later start's finding it and its forward, and another user's
+// process binds the name meanwhile: the connection the forward makes anew hands it nothing.
+TEST(SingleInstanceOfThisUser, AForwardHandsNothingToAnotherUserWhoTookTheNameSinceTheStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  test::TempDir folder;
+  const QString caches = QString::fromStdString(folder.path().string());
+  const HandOverAddress name(InstanceLock::nameOf(caches));
+  const int running = name.bind();
+  ASSERT_EQ(::listen(running, 8), 0);
+  const InstanceLock later(caches, "");
+  ASSERT_EQ(later.state(), InstanceLock::State::HeldElsewhere);
+  ::close(running);
+
+  OtherUser squatter(name, OtherUser::Act::Listen);
+  ASSERT_TRUE(squatter.ready());
+  EXPECT_FALSE(later.forward({InstanceLock::startTime(), {"/p/a.png"}}));
+}
+
 }  // namespace
