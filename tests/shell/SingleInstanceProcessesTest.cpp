@@ -74,6 +74,13 @@ class Wrapping {
 
 QString folderOf(const test::TempDir& folder) { return QString::fromStdString(folder.path().string()); }
 
+// ThreadSanitizer runs a thread of its own beside the test's: no child may be forked here.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "the sanitizer's own thread runs beside the test's"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() (void)0
+#endif
+
 // A process forked from this one that runs body and ends. It tells this process numbers, and may
 // wait for its word. Forked only while this process has no other thread, so that the child may
 // run anything; killed when the object goes.
@@ -165,6 +172,7 @@ pid_t startBrowser() {
 // its files to the browser, or say that Tamlivo runs. The holder has no application, as main
 // before it builds one.
 TEST(SingleInstanceAfterItsHolder, AProgramItStartedKeepsNeitherTheNameNorTheLockFile) {
+  SKIP_UNDER_THREAD_SANITIZER();
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed" : "quit");
     test::TempDir folder;
@@ -224,6 +232,7 @@ QByteArrayList waitingPaths(int listening) {
 // whoever runs: where only the name guards them (no file locks), it does not run beside the first;
 // where the first yields to an older Tamlivo that holds the lock file, the files reach the older.
 TEST(SingleInstanceWhileAStartDecides, ALaterStartWaitsAndHandsItsFilesToWhoeverRuns) {
+  SKIP_UNDER_THREAD_SANITIZER();
   using State = InstanceLock::State;
   const struct {
     const char* name;
