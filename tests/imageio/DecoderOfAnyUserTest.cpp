@@ -249,14 +249,18 @@ class AsAUser {
 #define SKIP_A_NAMESPACE_ROOT_UNDER_THREAD_SANITIZER() (void)0
 #endif
 
-class DecoderOfAnyUser : public testing::TestWithParam<std::tuple<UserAttempt, User, UserNamespaces>> {
+// A test of a row for each user, of whom only root may become root.
+template <typename... Columns>
+class AsEachUser : public testing::TestWithParam<std::tuple<Columns...>> {
  protected:
   void SetUp() override {
-    const UserKind kind = std::get<1>(GetParam()).kind;
+    const UserKind kind = std::get<User>(this->GetParam()).kind;
     if (kind != UserKind::Ordinary && geteuid() != 0) GTEST_SKIP() << "only root runs as root";
     if (kind == UserKind::NamespaceRoot) SKIP_A_NAMESPACE_ROOT_UNDER_THREAD_SANITIZER();
   }
 };
+
+class DecoderOfAnyUser : public AsEachUser<UserAttempt, User, UserNamespaces> {};
 
 TEST_P(DecoderOfAnyUser, AnAttemptIsRefused) {
   const auto& [attempt, user, namespaces] = GetParam();
@@ -314,14 +318,7 @@ enum VforkOutcome {
 // Whatever user runs the program, with user namespaces or without: a decoder whose thread waits
 // for a vfork, where no stop reaches, is refused at once as one that ran on, and the decode
 // beside it, held until then, opens its picture from the same helper.
-class VforkBesideADecode : public testing::TestWithParam<std::tuple<User, UserNamespaces>> {
- protected:
-  void SetUp() override {
-    const UserKind kind = std::get<0>(GetParam()).kind;
-    if (kind != UserKind::Ordinary && geteuid() != 0) GTEST_SKIP() << "only root runs as root";
-    if (kind == UserKind::NamespaceRoot) SKIP_A_NAMESPACE_ROOT_UNDER_THREAD_SANITIZER();
-  }
-};
+class VforkBesideADecode : public AsEachUser<User, UserNamespaces> {};
 
 TEST_P(VforkBesideADecode, IsRefusedAtOnceAndThePictureBesideItOpens) {
   const auto& [user, namespaces] = GetParam();

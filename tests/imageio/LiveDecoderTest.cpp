@@ -141,6 +141,16 @@ class LiveDecoder : public testing::Test {
     return confined;
   }
 
+  // The width of a picture read on a thread of its own, which must open.
+  static std::future<int> widthOf(const fs::path& picture) {
+    return std::async(std::launch::async, [picture] {
+      imageio::Image image;
+      imageio::Refusal why;
+      EXPECT_TRUE(imageio::readImage(picture, image, &why)) << testing::PrintToString(why.reason);
+      return image.width;
+    });
+  }
+
   void end(pid_t decoder) {
     kill(decoder, SIGKILL);
     EXPECT_TRUE(waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(decoder)); }));
@@ -303,12 +313,7 @@ TEST_P(HungUpDecoder, IsRefusedAtOnceAndAlone) {
   const fs::path hungUp = dir / (std::string(GetParam()) + ".png");
   fixtures::writeBytes(dir / "DecodeOnSignal.png", png);
   fixtures::writeBytes(hungUp, png);
-  auto beside = std::async(std::launch::async, [this] {
-    imageio::Image image;
-    imageio::Refusal why;
-    EXPECT_TRUE(imageio::readImage(dir / "DecodeOnSignal.png", image, &why)) << testing::PrintToString(why.reason);
-    return image.width;
-  });
+  auto beside = widthOf(dir / "DecodeOnSignal.png");
   pid_t waiting = -1;
   ASSERT_TRUE(awaitConfined(waiting));
   const std::vector<pid_t> helpers = fixtures::childrenOf(getpid());
@@ -350,12 +355,7 @@ int sealedPixels() {
 // own: the first decoder sealed its own against writing before it was killed.
 TEST_F(LiveDecoder, ARetriedDecodeGetsPixelsOfItsOwn) {
   fixtures::writeBytes(dir / "SealAndPark.png", fixtures::encode(".png", cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3))));
-  auto decode = std::async(std::launch::async, [this] {
-    imageio::Image image;
-    imageio::Refusal why;
-    EXPECT_TRUE(imageio::readImage(dir / "SealAndPark.png", image, &why)) << testing::PrintToString(why.reason);
-    return image.width;
-  });
+  auto decode = widthOf(dir / "SealAndPark.png");
   pid_t decoder = -1;
   ASSERT_TRUE(awaitConfined(decoder));
   ASSERT_TRUE(waitFor([] { return sealedPixels() >= 0; })) << "the decoder never sealed its pixels";
