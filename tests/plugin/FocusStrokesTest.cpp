@@ -11,6 +11,7 @@
 #include "DocumentRecords.h"
 #include "FocusEngineFixture.h"
 #include "PaintCanvas.h"
+#include "RemoveTree.h"
 
 namespace focustest {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(FocusStrokes, AStrokeAfterTheDocumentsFolderIsRemovedIsStoredWithNoAlert)
   engine->changeColor(0x0000FF);
   const int layer = engine->photo().scribbleLayerID;
   const std::vector<std::uint8_t> before = readLayer(layer);
-  std::filesystem::remove_all(dir.path());
+  ASSERT_EQ(test::removeTree(dir.path()), "");
   strokeThroughEngine({{150, 300}, {400, 320}});
   ASSERT_TRUE(settle());
   EXPECT_TRUE(host->notStored.empty()) << host->notStored.front();

@@ -21,6 +21,7 @@
 #include "DocumentShell.h"
 #include "InstanceLock.h"
 #include "PathHelpers.h"
+#include "RemoveTree.h"
 #include "StartTamlivo.h"
 #include "TempDir.h"
 #include "TimeLimits.h"
@@ -104,7 +105,7 @@ TEST_P(CachesRemovedUnderTheProgram, ALaterStartHandsItsPhotoOverAndEveryStrokeI
   for (int i = 0; i < kStrokes; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
   ASSERT_EQ(storedStrokes(working), kStrokes);
 
-  fs::remove_all(programCacheFolder());
+  ASSERT_EQ(test::removeTree(programCacheFolder()), "");
   int painted = kStrokes;
   if (GetParam().strokeAfter) {
     test::paintStroke(view->canvas(), view->brush(), 40);
@@ -184,7 +185,7 @@ TEST(DocumentHeldOutOfReach, TheDocumentsLockKeepsTheDocument) {
   DrawView* view = test::drawViewOf(shell);
   const std::string working = view->getWorkingDocumentPath();
   for (int i = 0; i < kStrokes; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
-  fs::remove_all(programCacheFolder());
+  ASSERT_EQ(test::removeTree(programCacheFolder()), "");
   test::paintStroke(view->canvas(), view->brush(), 40);
   const int stored = storedStrokes(working);
   ASSERT_GE(stored, kStrokes) << "the document was not made again";
@@ -228,7 +229,7 @@ TEST(SaveRightAfterTheRemoval, HoldsEveryStroke) {
   ASSERT_TRUE(shell.launched());
   DrawView* view = test::drawViewOf(shell);
   for (int i = 0; i < kStrokes; ++i) test::paintStroke(view->canvas(), view->brush(), 40);
-  fs::remove_all(programCacheFolder());
+  ASSERT_EQ(test::removeTree(programCacheFolder()), "");
   test::TempDir dir;
   const fs::path saved = dir / "saved.skdb";
   saveAs(shell, saved);
