@@ -14,6 +14,7 @@
 #include "Database.h"
 #include "DocumentTestFiles.h"
 #include "PrivateMounts.h"
+#include "RemoveTree.h"
 #include "TempDir.h"
 #include "docapi.h"
 
@@ -126,7 +127,7 @@ TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter
   storeStroke(db, 1);
   ASSERT_EQ(db.WaitQueuesEmpty(), 1);
 
-  fs::remove_all(folder);
+  ASSERT_EQ(test::removeTree(folder), "");
   // The operation that finds the folder gone goes on in the document made again.
   ASSERT_EQ(db.BeginOperation(), 0);
   storeStroke(db, 2);
@@ -141,7 +142,7 @@ TEST(DocumentWhoseFolderIsRemoved, IsMadeAgainWithEverythingStoredBeforeAndAfter
   EXPECT_EQ(db.EndOperation(), 0) << db.GetStoreFailure();
 
   // And so do items stored outside an operation.
-  fs::remove_all(folder);
+  ASSERT_EQ(test::removeTree(folder), "");
   storeStroke(db, 4);
   EXPECT_EQ(db.WaitQueuesEmpty(), 1) << db.GetStoreFailure();
   EXPECT_EQ(db.GetStoreFailure(), "");
@@ -176,7 +177,7 @@ TEST(DocumentWhoseFolderIsRemoved, ThatCannotBeMadeAgainNamesTheDisksReason) {
     storeStroke(db, 1);
     ASSERT_EQ(db.WaitQueuesEmpty(), 1);
 
-    fs::remove_all(small.folder);
+    ASSERT_EQ(test::removeTree(small.folder), "");
     ASSERT_TRUE(c.turn(small.disk, small.dir.path())) << small.disk.error();
     for (int stroke : {2, 3}) {
       ASSERT_EQ(db.BeginOperation(), 0);

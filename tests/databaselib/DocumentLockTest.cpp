@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "RemoveTree.h"
 #include "TempDir.h"
 #include "docapi.h"
 
@@ -157,7 +158,7 @@ TEST(DocumentLock, TheClaimFollowsTheDocumentMadeAgain) {
   fs::create_directory(folder);
   Holder holder(document);
   ASSERT_EQ(holder.ask('o'), 'y');
-  fs::remove_all(folder);
+  ASSERT_EQ(test::removeTree(folder), "");
   EXPECT_FALSE(heldElsewhere(document));
 
   holder.ask('s');

@@ -27,6 +27,7 @@
 
 #include "Database.h"
 #include "DocumentTestFiles.h"
+#include "RemoveTree.h"
 #include "TempDir.h"
 #include "TimeLimits.h"
 #include "docapi.h"
@@ -82,7 +83,7 @@ struct StoredDocument {
     for (int stroke : strokes) storeStroke(db, stroke);
     stored = db.WaitQueuesEmpty() == 1;
   }
-  void removeFolder() const { fs::remove_all(folder); }
+  void removeFolder() const { EXPECT_EQ(test::removeTree(folder), ""); }
 
   test::TempDir dir;
   const fs::path folder = dir / "Caches";
@@ -108,7 +109,7 @@ TEST(DocumentWhoseFolderIsRemoved, AClosedRightAfterTheRemovalHoldsEverythingQue
       ASSERT_TRUE(db.IsOpen());
       db.AddEvent(event(1));
       ASSERT_EQ(db.WaitQueuesEmpty(), 1);
-      fs::remove_all(folder);
+      ASSERT_EQ(test::removeTree(folder), "");
       for (int index = 2; index <= kEvents + 1; ++index) db.AddEvent(event(index));
     }
     const std::string count =
@@ -277,7 +278,7 @@ TEST(DocumentWhoseFolderIsRemoved, TheFoldersMadeAgainAreTheUsersAlone) {
   ASSERT_TRUE(db.IsOpen());
   storeStroke(db, 1);
   ASSERT_EQ(db.WaitQueuesEmpty(), 1);
-  fs::remove_all(top);
+  ASSERT_EQ(test::removeTree(top), "");
   {
     const struct UmaskScope {
       mode_t was = umask(0);
@@ -305,7 +306,7 @@ TEST(DocumentWhoseFolderIsRemoved, ALoopOfLinksInItsPlaceIsRefusedAndACloseEnds)
   ASSERT_TRUE(db->IsOpen());
   storeStroke(*db, 1);
   ASSERT_EQ(db->WaitQueuesEmpty(), 1);
-  fs::remove_all(dir / "cache");
+  ASSERT_EQ(test::removeTree(dir / "cache"), "");
   fs::create_directory_symlink("not-yet/../cache", dir / "cache");
 
   std::promise<std::string> refused;
@@ -489,7 +490,7 @@ std::string plantedRun(const Planting& p, const fs::path& dir, const std::functi
   if (!db.IsOpen()) return "not open: " + db.GetOpenRefusal();
   storeStroke(db, 1);
   failures.expectEq(db.WaitQueuesEmpty(), 1, "the first store");
-  fs::remove_all(dir / "cache");
+  if (const std::string why = test::removeTree(dir / "cache"); !why.empty()) return why;
   bool planted = p.when == When::BeforeTheStore;
   if (planted) plant();
   const HookScope hook([&](std::string_view point) {

@@ -16,6 +16,7 @@
 
 #include "FacadeFixture.h"
 #include "FileSizeLimit.h"
+#include "RemoveTree.h"
 
 using facadefix::FacadeTest;
 using facadefix::Quiet;
@@ -202,7 +203,7 @@ TEST_F(FacadeTest, FacadeStrokeAfterAnUndoAndTheFoldersRemovalIsStored) {
   Stroke(40, 40, 5);
   ASSERT_EQ(Doc_UndoStroke(doc), 0);
   ASSERT_EQ(Doc_Flush(doc), 0);
-  std::filesystem::remove_all(dir.path());
+  ASSERT_EQ(test::removeTree(dir.path()), "");
 
   testing::internal::CaptureStdout();
   Stroke(60, 60, 7);

@@ -25,6 +25,7 @@
 #include "EventLoopWaits.h"
 #include "ImageDecoder.h"
 #include "RateAppPrompt.h"
+#include "RemoveTree.h"
 #include "ResourceLocator.h"
 #include "ResultViewFixture.h"
 #include "SaveDialogInput.h"
@@ -265,7 +266,7 @@ TEST_P(PluginSaveOnAFillingDisk, TheAlertSaysWhyAndTheOldFileStays) {
   fs::create_directory(aside);
   ASSERT_TRUE(m_view->saveImage(QString::fromStdString((aside / name).string())));
   const auto newSize = fs::file_size(aside / name);
-  fs::remove_all(aside);
+  ASSERT_EQ(test::removeTree(aside), "");
 
   const fs::path path = m_dir / name;
   const std::string old(20000, 'o');
