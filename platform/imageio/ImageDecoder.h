@@ -42,8 +42,8 @@ struct Refusal {
     Unconfined,     // a format the codecs read only by path, where the kernel cannot confine
                     // the decoder's paths (it has no Landlock)
     DecoderKilled,  // the decoder was ended from outside: by the system or another program
-    DecoderStalled, // the decoder helper told nothing of its decoder's end in time: it is
-                    // replaced for the next picture
+    DecoderStalled, // the decoder's end was not told in time: a helper that told nothing,
+                    // not even that it heard the decoder hang up, is replaced for the next picture
   };
   Reason reason = Reason::None;
   int error = 0;
