@@ -6,8 +6,8 @@
 // the helper keeps the report socket, on which it alone tells how the decoder ended, and closes
 // the rest, so that the job socket hangs up when the decoder ends. A decoder may hang it up
 // before: the program then says so on the report socket, the helper says it heard, and it ends a
-// decoder that runs on. The helper says on the control socket when it is ready and accepts each launch as it takes
-// it. Every socket is SOCK_SEQPACKET: one record a message.
+// decoder that runs on. The helper says on the control socket when it is ready and accepts each
+// launch as it takes it. Every socket is SOCK_SEQPACKET: one record a message.
 
 #include <cstdint>
 

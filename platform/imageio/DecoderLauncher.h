@@ -2,9 +2,9 @@
 // The program's one decoder helper (tamlivo-decode), started with posix_spawn when the window shows
 // (startInBackground) or at the first picture, and again whenever it has gone, stops taking
 // launches or stops answering on a launch (DecoderProcess.cpp); each launch it is sent becomes a
-// decoder process, and no decoder's doing has it replaced. The
-// helper gets nothing of the program but its control socket: descriptors 0 to 2 on /dev/null, no
-// argument, no environment. Any thread may call any of these.
+// decoder process, and no decoder's doing has it replaced. The helper gets nothing of the program
+// but its control socket: descriptors 0 to 2 on /dev/null, no argument, no environment. Any thread
+// may call any of these.
 
 #include <cstdint>
 #include <mutex>

@@ -338,17 +338,15 @@ INSTANTIATE_TEST_SUITE_P(Ways, HungUpDecoder,
                                          confinement::kHangUpFromAVforkUnconfined),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// The memory of a decoder's pixels, as this process holds it, once sealed against writing; -1
-// while none is.
-int sealedPixels() {
+// Whether the memory of a decoder's pixels, as this process holds it, is sealed against writing.
+bool pixelsSealed() {
   for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
     std::error_code gone;
     if (!fs::read_symlink(fd.path(), gone).string().starts_with("/memfd:decoded")) continue;
-    const int number = std::stoi(fd.path().filename().string());
-    const int seals = fcntl(number, F_GET_SEALS);
-    if (seals >= 0 && (seals & F_SEAL_WRITE)) return number;
+    const int seals = fcntl(std::stoi(fd.path().filename().string()), F_GET_SEALS);
+    if (seals >= 0 && (seals & F_SEAL_WRITE)) return true;
   }
-  return -1;
+  return false;
 }
 
 // A picture whose helper was killed under its decoder goes to another helper, with pixels of its
@@ -358,7 +356,7 @@ TEST_F(LiveDecoder, ARetriedDecodeGetsPixelsOfItsOwn) {
   auto decode = widthOf(dir / "SealAndPark.png");
   pid_t decoder = -1;
   ASSERT_TRUE(awaitConfined(decoder));
-  ASSERT_TRUE(waitFor([] { return sealedPixels() >= 0; })) << "the decoder never sealed its pixels";
+  ASSERT_TRUE(waitFor(pixelsSealed)) << "the decoder never sealed its pixels";
   // The tests' decoder takes its orders from the picture's name as its descriptor shows it: the
   // next one decodes the picture.
   fs::rename(dir / "SealAndPark.png", dir / "plain.png");

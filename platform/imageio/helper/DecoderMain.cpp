@@ -3,9 +3,10 @@
 // launch it forks a decoder (DecoderChild.cpp) and, once that has ended, tells the launch's report
 // socket how, which the decoder never holds; it ends one that hangs up its job socket and runs on,
 // and ends the decoders of pictures the program gave up. No decoder's doing holds it up: it waits
-// on nothing but its sockets, its children and the bound of a stop. Forking this process costs milliseconds
-// where starting a program that loads the codecs' hundred and more libraries costs a tenth of a
-// second or more; no picture is ever read here, so every decoder starts from the same clean state.
+// on nothing but its sockets, its children and the bound of a stop. Forking this process costs
+// milliseconds where starting a program that loads the codecs' hundred and more libraries costs a
+// tenth of a second or more; no picture is ever read here, so every decoder starts from the same
+// clean state.
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -114,10 +115,12 @@ class Launcher {
  private:
   // A decoder running, or ended and not reaped yet.
   struct Decoder {
-    int report = -1;           // its report socket; -1 once the program has given it up
-    bool stopAsked = false;    // its job socket hung up (judgeHangUp)
-    Clock::time_point stopBy;  // then: ended at this time if it has not stopped
-    bool ended = false;        // killed here once it hung up, stopped or not
+    int report = -1;  // its report socket; -1 once the program has given it up
+    // Once its job socket hung up (judgeHangUp): when it is ended if it has not stopped by then.
+    std::optional<Clock::time_point> stopBy;
+    bool ended = false;  // killed here once it hung up, stopped or not
+
+    bool awaitsItsStop() const { return stopBy && !ended; }
   };
 
   bool launchOne() {
@@ -152,7 +155,7 @@ class Launcher {
     }
     for (auto& [pid, decoder] : m_jobs) {
       siginfo_t stopped{};
-      if (decoder.stopAsked && !decoder.ended && ::waitid(P_PID, id_t(pid), &stopped, WSTOPPED | WNOHANG) == 0 &&
+      if (decoder.awaitsItsStop() && ::waitid(P_PID, id_t(pid), &stopped, WSTOPPED | WNOHANG) == 0 &&
           stopped.si_pid == pid) {
         endHungUp(pid, decoder);
       }
@@ -205,9 +208,8 @@ class Launcher {
   void judgeHangUp(pid_t pid, Decoder& decoder) {
     const ReportRecord heard{.kind = ReportRecordKind::HangUpHeard};
     (void)::send(decoder.report, &heard, sizeof heard, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (decoder.stopAsked) return;
+    if (decoder.stopBy) return;
     ::kill(pid, SIGSTOP);
-    decoder.stopAsked = true;
     decoder.stopBy = Clock::now() + kStopBound;
   }
 
@@ -219,7 +221,7 @@ class Launcher {
   void endThoseNotStopped() {
     const Clock::time_point now = Clock::now();
     for (auto& [pid, decoder] : m_jobs) {
-      if (decoder.stopAsked && !decoder.ended && decoder.stopBy <= now) endHungUp(pid, decoder);
+      if (decoder.awaitsItsStop() && *decoder.stopBy <= now) endHungUp(pid, decoder);
     }
   }
 
@@ -227,7 +229,7 @@ class Launcher {
   int untilTheNextStopBound() const {
     std::optional<Clock::time_point> first;
     for (const auto& [pid, decoder] : m_jobs) {
-      if (decoder.stopAsked && !decoder.ended && (!first || decoder.stopBy < *first)) first = decoder.stopBy;
+      if (decoder.awaitsItsStop() && (!first || *decoder.stopBy < *first)) first = decoder.stopBy;
     }
     if (!first) return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now()).count();
